@@ -1,0 +1,36 @@
+#include "Errors.h"
+
+#include "Convert.h"
+
+namespace vostrel {
+
+ConversionError::ConversionError(const std::string& text)
+    : Error("'" + text + "' is not a valid integer value"), text_(text) {}
+
+CountOverflowError::CountOverflowError()
+    : Error("The count has reached 2147483647, the largest it can hold, and cannot be increased") {}
+
+FileError::FileError(int code) : Error(MessageFor(code)), code_(code) {}
+
+FileError::FileError(int code, const std::string& message) : Error(message), code_(code) {}
+
+std::string FileError::MessageFor(int code) {
+    switch (code) {
+    case 2:
+        return "File not found";
+    case 3:
+        return "Invalid filename";
+    case 4:
+        return "Too many open files";
+    case 5:
+        return "File access denied";
+    case 100:
+        return "Read beyond end of file";
+    case 101:
+        return "Disk full";
+    default:
+        return "I/O error " + IntToStr(code);
+    }
+}
+
+} // namespace vostrel
