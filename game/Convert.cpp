@@ -6,8 +6,8 @@ namespace vostrel {
 
 std::size_t FormatInt(std::int64_t value, char* buf) {
     // Work on the magnitude as unsigned so that the smallest value does not overflow.
-    std::uint64_t mag = value < 0 ? 0u - static_cast<std::uint64_t>(value)
-                                  : static_cast<std::uint64_t>(value);
+    std::uint64_t mag =
+        value < 0 ? 0u - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     char tmp[21];
     std::size_t n = 0;
     do {

@@ -8,29 +8,29 @@
 namespace vostrel {
 
 class Error : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // A text that should hold a decimal integer does not.
 class ConversionError : public Error {
-public:
+  public:
     explicit ConversionError(const std::string& text);
     const std::string& Text() const { return text_; }
 
-private:
+  private:
     std::string text_;
 };
 
 // A count cell is at the largest 32-bit value and cannot count further.
 class CountOverflowError : public Error {
-public:
+  public:
     CountOverflowError();
 };
 
 // A statistics-file operation failed; Code() is the runtime's I/O error code.
 class FileError : public Error {
-public:
+  public:
     explicit FileError(int code);
     FileError(int code, const std::string& message);
     int Code() const { return code_; }
@@ -38,7 +38,7 @@ public:
     // Message of an I/O error code: 2 "File not found", 5 "File access denied", ...
     static std::string MessageFor(int code);
 
-private:
+  private:
     int code_;
 };
 

@@ -1,0 +1,352 @@
+#include "Engine.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "Convert.h"
+#include "Numbers.h"
+#include "StatisticsFile.h"
+
+namespace vostrel {
+
+namespace {
+// Signed 32-bit view of an unsigned counter, as the displays compare them.
+std::int64_t S32(std::uint32_t v) {
+    return static_cast<std::int32_t>(v);
+}
+} // namespace
+
+const char* StatusText(char betKind) {
+    switch (betKind) {
+    case 'l':
+        return "Low number Bet";
+    case 'h':
+        return "High number Bet";
+    case 'e':
+        return "Even number Bet";
+    case 'o':
+        return "Odd number Bet";
+    case 'r':
+        return "Red number Bet";
+    case 'b':
+        return "Black number Bet";
+    default:
+        return "Out of Play";
+    }
+}
+
+bool IsBetLetter(char k) {
+    return k == 'l' || k == 'h' || k == 'e' || k == 'o' || k == 'r' || k == 'b';
+}
+
+const char* LabelName(Label l) {
+    static constexpr const char* names[kLabelCount] = {
+        "status", "porsz", "am",    "pp",     "pf",     "am2",    "pp2",  "pf2",
+        "maxam",  "maxpp", "maxpf", "maxam2", "maxpp2", "maxpf2", "ap_d", "csp_d",
+        "mp_d",   "buk_d", "ap_r",  "csp_r",  "mp_r",   "buk_r"};
+    return names[static_cast<int>(l)];
+}
+
+Engine::Engine(const Settings& settings, std::uint64_t seed) : settings_(settings), rng_(seed) {
+    state_.Martingale.Bankroll = BankrollBase();
+    state_.ModifiedMartingale.Bankroll = BankrollBase();
+}
+
+void Engine::SpinNumber(std::uint32_t n) {
+    if (n >= kNumberCount) {
+        throw std::invalid_argument("a roulette number is 0 to 36");
+    }
+    SpinStep(n);
+}
+
+void Engine::SpinStep(std::uint32_t n) {
+    ++generation_;
+    GameState& s = state_;
+    if (undoEnabled_) {
+        SaveSnapshot();
+    }
+    board_.ShiftBoard();
+    if (s.CurrentNumber != 0) {
+        s.PreviousNumber = s.CurrentNumber;
+    }
+    s.CurrentNumber = n;
+    highlighted_ = static_cast<int>(n);
+
+    // Statistics; a cell that does not convert stops the step here.
+    if (n < 19) {
+        counts_.AddOne(CountRows::NumberCell(n));
+        if (n != 0) {
+            counts_.AddOne(kLow);
+        }
+    } else {
+        counts_.AddOne(CountRows::NumberCell(n));
+        counts_.AddOne(kHigh);
+    }
+    if (IsOdd(n)) {
+        counts_.AddOne(kOdd);
+    } else if (n != 0) {
+        counts_.AddOne(kEven);
+    }
+    if (IsRed(n)) {
+        counts_.AddOne(kRed);
+    } else if (IsBlack(n)) {
+        counts_.AddOne(kBlack);
+    }
+
+    // Repetitions; spin 1 leaves them as they are.
+    if (s.SpinCount > 1) {
+        if (n == 0) {
+            s.LastZeroSpin = s.SpinCount;
+            ++s.EvenOddRepeats;
+            ++s.LowHighRepeats;
+            ++s.RedBlackRepeats;
+        } else {
+            const std::uint32_t p = s.PreviousNumber;
+            s.EvenOddRepeats = IsOdd(n) == IsOdd(p) ? s.EvenOddRepeats + 1 : 1;
+            s.LowHighRepeats = IsLowSide(n) == IsLowSide(p) ? s.LowHighRepeats + 1 : 1;
+            s.RedBlackRepeats =
+                (IsBlack(n) && IsBlack(p)) || (IsRed(n) && IsRed(p)) ? s.RedBlackRepeats + 1 : 1;
+        }
+    }
+
+    // Settlement.
+    if (s.BetOpen) {
+        bool wins = false;
+        switch (s.BetKind) {
+        case 'l':
+            wins = n >= 1 && n <= 18;
+            break;
+        case 'h':
+            wins = n >= 19;
+            break;
+        case 'e':
+            wins = !IsOdd(n) && n != 0;
+            break;
+        case 'o':
+            wins = IsOdd(n);
+            break;
+        case 'r':
+            wins = IsRed(n);
+            break;
+        case 'b':
+            wins = IsBlack(n);
+            break;
+        default:
+            break;
+        }
+        if (wins) {
+            WinBet();
+        } else {
+            LoseBet(n);
+        }
+    }
+
+    // A new bet against the current repetition.
+    if (!s.BetOpen) {
+        const std::int64_t r = settings_.Repeats;
+        const bool gap =
+            static_cast<std::int64_t>(s.SpinCount) >= static_cast<std::int64_t>(s.LastZeroSpin) + r;
+        const std::int64_t lh = s.LowHighRepeats, eo = s.EvenOddRepeats, rb = s.RedBlackRepeats;
+        char kind = 0;
+        if (settings_.LowHigh && lh >= r && gap && eo <= lh && rb <= lh) {
+            kind = IsLowSide(n) ? 'h' : 'l';
+        } else if (settings_.EvenOdd && eo >= r && gap && rb <= eo) {
+            kind = IsOdd(n) ? 'e' : 'o';
+        } else if (settings_.RedBlack && rb >= r && gap) {
+            kind = IsRed(n) ? 'b' : 'r';
+        }
+        if (kind != 0) {
+            s.BetKind = kind;
+            s.BetOpen = true;
+            OpenBet();
+        }
+    }
+
+    board_.WriteBoardNumber(n);
+    statusKind_ = s.BetKind;
+
+    // Largest repetitions, with and without zero.
+    const std::int64_t z = static_cast<std::int32_t>(s.SpinCount - s.LastZeroSpin);
+    L(Label::maxam) = std::max(L(Label::maxam), S32(s.LowHighRepeats));
+    L(Label::maxpp) = std::max(L(Label::maxpp), S32(s.EvenOddRepeats));
+    L(Label::maxpf) = std::max(L(Label::maxpf), S32(s.RedBlackRepeats));
+    L(Label::maxam2) = std::max(L(Label::maxam2), std::min(S32(s.LowHighRepeats), z));
+    L(Label::maxpp2) = std::max(L(Label::maxpp2), std::min(S32(s.EvenOddRepeats), z));
+    L(Label::maxpf2) = std::max(L(Label::maxpf2), std::min(S32(s.RedBlackRepeats), z));
+    L(Label::am) = s.LowHighRepeats;
+    L(Label::pp) = s.EvenOddRepeats;
+    L(Label::pf) = s.RedBlackRepeats;
+    L(Label::am2) = std::min(S32(s.LowHighRepeats), z);
+    L(Label::pp2) = std::min(S32(s.EvenOddRepeats), z);
+    L(Label::pf2) = std::min(S32(s.RedBlackRepeats), z);
+
+    // Progressions.
+    const std::int64_t b = BankrollBase();
+    const std::int64_t winD = s.Martingale.Bankroll - b;
+    const std::int64_t winR = s.ModifiedMartingale.Bankroll - b;
+    L(Label::csp_d) = std::max(L(Label::csp_d), winD);
+    L(Label::mp_d) = std::min(L(Label::mp_d), winD);
+    L(Label::csp_r) = std::max(L(Label::csp_r), winR);
+    L(Label::mp_r) = std::min(L(Label::mp_r), winR);
+    L(Label::buk_d) = s.Martingale.Breakdowns;
+    L(Label::buk_r) = s.ModifiedMartingale.Breakdowns;
+    L(Label::ap_d) = winD;
+    L(Label::ap_r) = winR;
+
+    L(Label::porsz) = s.SpinCount;
+    ++s.SpinCount;
+}
+
+void Engine::OpenBet() {
+    const auto start = static_cast<std::uint32_t>(static_cast<std::int32_t>(settings_.StartBet));
+    ProgressionState& m = state_.Martingale;
+    ProgressionState& mm = state_.ModifiedMartingale;
+    m.Stake = start;
+    m.Hedge = 0;
+    mm.Stake = start;
+    mm.Hedge = mm.Stake >> 1;
+    m.Bankroll -= m.Stake;
+    mm.Bankroll -= static_cast<std::int64_t>(mm.Stake) + mm.Hedge;
+    ++betsOpened_;
+}
+
+void Engine::WinBet() {
+    state_.Martingale.Bankroll += 2 * static_cast<std::int64_t>(state_.Martingale.Stake);
+    state_.ModifiedMartingale.Bankroll +=
+        2 * static_cast<std::int64_t>(state_.ModifiedMartingale.Stake);
+    state_.BetKind = '_';
+    state_.BetOpen = false;
+}
+
+void Engine::LoseBet(std::uint32_t n) {
+    ProgressionState& m = state_.Martingale;
+    ProgressionState& mm = state_.ModifiedMartingale;
+    mm.Stake = 2 * mm.Stake;
+    m.Stake = 2 * m.Stake;
+    if (static_cast<std::int64_t>(mm.Stake) > static_cast<std::int64_t>(settings_.MaxBet)) {
+        state_.BetOpen = false;
+        state_.BetKind = '_';
+        mm.Stake = 0;
+        m.Stake = 0;
+        mm.Bankroll += mm.Hedge;
+        ++mm.Breakdowns;
+        ++m.Breakdowns;
+    }
+    m.Bankroll -= m.Stake;
+    if (n != 0) {
+        mm.Bankroll += 2 * static_cast<std::int64_t>(mm.Hedge);
+    }
+    mm.Bankroll -= static_cast<std::int64_t>(mm.Stake) + mm.Hedge;
+}
+
+void Engine::ResetGameState() {
+    ++generation_;
+    GameState& s = state_;
+    s.SpinCount = 1;
+    s.LowHighRepeats = s.EvenOddRepeats = s.RedBlackRepeats = 1;
+    s.CurrentNumber = s.PreviousNumber = s.LastZeroSpin = 0;
+    s.BetKind = '_';
+    s.BetOpen = false;
+    for (Label l :
+         {Label::maxam, Label::maxpf, Label::maxpp, Label::maxam2, Label::maxpf2, Label::maxpp2,
+          Label::am, Label::pf, Label::pp, Label::am2, Label::pf2, Label::pp2, Label::porsz}) {
+        L(l) = 0;
+    }
+    statusKind_ = '_';
+}
+
+void Engine::ResetProgressions() {
+    ++generation_;
+    state_.Martingale = ProgressionState{};
+    state_.ModifiedMartingale = ProgressionState{};
+    state_.Martingale.Bankroll = BankrollBase();
+    state_.ModifiedMartingale.Bankroll = BankrollBase();
+    for (Label l : {Label::buk_d, Label::ap_d, Label::mp_d, Label::csp_d, Label::buk_r, Label::ap_r,
+                    Label::mp_r, Label::csp_r}) {
+        L(l) = 0;
+    }
+}
+
+void Engine::Reset(Reseed reseed) {
+    ++generation_;
+    if (reseed == Reseed::FromClock) {
+        rng_.SeedFromClock();
+    }
+    highlighted_ = -1;
+    counts_.SetAllZero();
+    ring_.Clear();
+    board_.ClearBoard();
+    ResetGameState();
+    ResetProgressions();
+    betsOpened_ = 0;
+}
+
+void Engine::SaveSnapshot() {
+    undorec& slot = ring_[state_.SpinCount];
+    slot.State = state_;
+    slot.Counts = counts_;
+    slot.BoardCells = board_;
+    for (std::size_t i = 0; i < kSavedLabels.size(); ++i) {
+        slot.Texts[i] = labels_[static_cast<int>(kSavedLabels[i])];
+    }
+    slot.Filled = true;
+}
+
+void Engine::RestoreSnapshot(std::uint32_t i) {
+    ++generation_;
+    const undorec& slot = ring_[i];
+    state_ = slot.State;
+    // Writing the saved texts back turns empty cells into single spaces.
+    counts_ = slot.Counts;
+    counts_.EmptyCellsToSpace();
+    board_ = slot.BoardCells;
+    board_.EmptyCellsToSpace();
+    highlighted_ = state_.SpinCount <= 1 ? -1 : static_cast<int>(state_.CurrentNumber);
+    statusKind_ = state_.BetKind;
+    L(Label::buk_d) = state_.Martingale.Breakdowns;
+    L(Label::buk_r) = state_.ModifiedMartingale.Breakdowns;
+    L(Label::ap_d) = state_.Martingale.Bankroll - BankrollBase();
+    L(Label::ap_r) = state_.ModifiedMartingale.Bankroll - BankrollBase();
+    for (std::size_t k = 0; k < kSavedLabels.size(); ++k) {
+        labels_[static_cast<int>(kSavedLabels[k])] = slot.Texts[k];
+    }
+    const std::int64_t g = static_cast<std::int32_t>(state_.SpinCount - 1 - state_.LastZeroSpin);
+    L(Label::am2) = std::min(g, L(Label::am));
+    L(Label::pp2) = std::min(g, L(Label::pp));
+    L(Label::pf2) = std::min(g, L(Label::pf));
+    L(Label::porsz) = static_cast<std::uint32_t>(state_.SpinCount - 1);
+}
+
+void Engine::Navigate(bool back) {
+    SaveSnapshot();
+    RestoreSnapshot(ring_.Target(state_.SpinCount, back));
+}
+
+std::string Engine::LabelText(Label l) const {
+    if (l == Label::status) {
+        return StatusText(statusKind_);
+    }
+    return IntToStr(LabelValue(l));
+}
+
+void Engine::SetCountRowText(CountGrid g, std::string_view text) {
+    ++generation_;
+    counts_.SetRowText(g, text);
+}
+
+void Engine::LoadStatistics(FileSystem& fs, const std::string& path) {
+    ++generation_;
+    vostrel::LoadStatistics(fs, path, counts_);
+}
+
+void Engine::SaveStatistics(FileSystem& fs, const std::string& path) const {
+    vostrel::SaveStatistics(fs, path, counts_);
+}
+
+bool Engine::SameDisplay(const Engine& o) const {
+    return state_ == o.state_ && counts_ == o.counts_ && board_ == o.board_ &&
+           std::equal(std::begin(labels_), std::end(labels_), std::begin(o.labels_)) &&
+           statusKind_ == o.statusKind_ && highlighted_ == o.highlighted_;
+}
+
+} // namespace vostrel
