@@ -87,7 +87,7 @@ void CountRows::EmptyCellsToSpace() {
     }
     for (int c = 0; c < kCells; ++c) {
         if (!HoldsInteger(c) && (*texts_)[c].empty()) {
-            MutableTexts()[c] = " ";
+            MutableTexts()[c].assign(1, ' ');
         }
     }
 }
