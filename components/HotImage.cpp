@@ -1,0 +1,706 @@
+#include "HotImage.h"
+
+#include <QByteArray>
+#include <QEvent>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPolygon>
+#include <QToolTip>
+
+#include <algorithm>
+#include <limits>
+
+namespace vostrel {
+
+namespace {
+
+using hotparse::ByteReader;
+using hotparse::ByteWriter;
+
+// Region and drawing coordinates are kept inside this range, so that stored coordinates from
+// a damaged block cannot overflow the region or drawing arithmetic. No picture is this large.
+constexpr std::int32_t kCoordLimit = 1 << 24;
+
+int Clamped(std::int32_t v) {
+    return std::clamp(v, -kCoordLimit, kCoordLimit);
+}
+
+std::span<const std::uint8_t> AsBytes(const QByteArray& block) {
+    return {reinterpret_cast<const std::uint8_t*>(block.constData()),
+            static_cast<std::size_t>(block.size())};
+}
+
+std::int32_t LoadI32(const std::uint8_t* p) {
+    const std::uint32_t bits = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
+                               std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+    return static_cast<std::int32_t>(bits);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TSpot
+
+TSpot::TSpot(std::uint8_t shape) : shape_(shape) {
+    if (shape_ != kPolygon) {
+        coords_.assign(4, 0);
+    }
+}
+
+TSpot::~TSpot() {
+    if (owner_ != nullptr) {
+        owner_->Unlink(this);
+    }
+}
+
+void TSpot::SetCoords(std::vector<std::int32_t> coords) {
+    FreeRegion();
+    if (shape_ != kPolygon) {
+        coords.resize(4, 0);
+    }
+    coords_ = std::move(coords);
+}
+
+void TSpot::SetRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+    SetCoords({left, top, right, bottom});
+}
+
+void TSpot::SetPoints(std::span<const QPoint> points) {
+    std::vector<std::int32_t> coords;
+    coords.reserve(points.size() * 2);
+    for (const QPoint& p : points) {
+        coords.push_back(p.x());
+        coords.push_back(p.y());
+    }
+    SetCoords(std::move(coords));
+}
+
+QRect TSpot::Rect() const {
+    if (coords_.size() < 4) {
+        return {};
+    }
+    const int l = Clamped(coords_[0]);
+    const int t = Clamped(coords_[1]);
+    return {l, t, Clamped(coords_[2]) - l, Clamped(coords_[3]) - t};
+}
+
+void TSpot::AssignSpot(const TSpot& source) {
+    if (&source == this) {
+        return;
+    }
+    FreeRegion();
+    coords_ = source.coords_;
+    shape_ = source.shape_;
+    HintText = source.HintText;
+    Active = source.Active;
+    ID = source.ID;
+}
+
+void TSpot::SetMaskItem(const TSpotMaskItem& item) {
+    if (item.States == 0) {
+        maskItem_.reset();
+    } else if (maskItem_) {
+        *maskItem_ = item;
+    } else {
+        maskItem_ = std::make_unique<TSpotMaskItem>(item);
+    }
+}
+
+std::optional<QRegion> TSpot::CreateRegion() const {
+    switch (shape_) {
+    case kPolygon: {
+        QPolygon polygon;
+        polygon.reserve(PointCount());
+        for (int i = 0; i < PointCount(); ++i) {
+            polygon.append(QPoint(Clamped(coords_[2 * i]), Clamped(coords_[2 * i + 1])));
+        }
+        return QRegion(polygon, Qt::OddEvenFill);
+    }
+    case kRectangle:
+        return QRegion(Rect());
+    case kEllipse:
+        return QRegion(Rect(), QRegion::Ellipse);
+    default:
+        return std::nullopt;
+    }
+}
+
+const QRegion* TSpot::GetRegion() const {
+    if (!region_) {
+        region_ = CreateRegion();
+    }
+    return region_ ? &*region_ : nullptr;
+}
+
+bool TSpot::ContainsPoint(QPoint p) const {
+    if (shape_ == kRectangle) {
+        return coords_[0] <= p.x() && p.x() < coords_[2] && coords_[1] <= p.y() &&
+               p.y() < coords_[3];
+    }
+    const QRegion* region = GetRegion();
+    if (region == nullptr) {
+        return false;
+    }
+    if (region->contains(p)) {
+        return true;
+    }
+    // Only the spots under the last point tested keep a region.
+    FreeRegion();
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// THotSpots
+
+THotSpots::THotSpots(THotImage* image) : image_(image) {}
+
+THotSpots::~THotSpots() {
+    Clear();
+}
+
+TSpot* THotSpots::Items(int index) const {
+    if (index < 0 || index >= Count()) {
+        throw ListError::IndexOutOfBounds(index);
+    }
+    return spots_[static_cast<std::size_t>(index)];
+}
+
+int THotSpots::IndexOf(const TSpot* spot) const {
+    const auto it = std::find(spots_.begin(), spots_.end(), spot);
+    return it == spots_.end() ? -1 : static_cast<int>(it - spots_.begin());
+}
+
+TSpot* THotSpots::Add(std::unique_ptr<TSpot> spot) {
+    if (!spot) {
+        return nullptr;
+    }
+    if (spot->owner_ != nullptr) {
+        spot->owner_->Unlink(spot.get());
+    }
+    spots_.push_back(spot.get());
+    spot->owner_ = this;
+    return spot.release();
+}
+
+std::unique_ptr<TSpot> THotSpots::Remove(TSpot* spot) {
+    if (spot == nullptr || spot->owner_ != this) {
+        return nullptr;
+    }
+    Unlink(spot);
+    return std::unique_ptr<TSpot>(spot);
+}
+
+void THotSpots::Unlink(TSpot* spot) {
+    if (image_ != nullptr) {
+        image_->SpotRemoved(spot);
+    }
+    const auto it = std::find(spots_.begin(), spots_.end(), spot);
+    if (it != spots_.end()) {
+        spots_.erase(it);
+    }
+    spot->owner_ = nullptr;
+}
+
+void THotSpots::Clear() {
+    // Each spot takes itself out of the list as it is freed.
+    while (!spots_.empty()) {
+        delete spots_.back();
+    }
+}
+
+int THotSpots::IndexAt(QPoint p) const {
+    for (std::size_t i = 0; i < spots_.size(); ++i) {
+        const TSpot* spot = spots_[i];
+        if (spot->IsActive() && spot->ContainsPoint(p)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+TSpot* THotSpots::SpotAt(QPoint p) const {
+    const int index = IndexAt(p);
+    return index < 0 ? nullptr : spots_[static_cast<std::size_t>(index)];
+}
+
+TSpot* THotSpots::FindByID(std::int32_t id) const {
+    for (TSpot* spot : spots_) {
+        if (spot->ID == id) {
+            return spot;
+        }
+    }
+    return nullptr;
+}
+
+bool THotSpots::HasMaskItems() const {
+    return std::any_of(spots_.begin(), spots_.end(),
+                       [](const TSpot* s) { return s->MaskItem() != nullptr; });
+}
+
+void THotSpots::Assign(const THotSpots& source) {
+    if (&source == this) {
+        return;
+    }
+    Clear();
+    for (const TSpot* from : source.spots_) {
+        TSpot* spot = Add(std::make_unique<TSpot>(TSpot::kPolygon));
+        spot->AssignSpot(*from);
+        if (from->MaskItem() != nullptr) {
+            spot->SetMaskItem(*from->MaskItem());
+        }
+    }
+}
+
+std::vector<std::uint8_t> THotSpots::WriteSpots() const {
+    ByteWriter w;
+    w.WriteI32(0);
+    w.WriteI32(Count());
+    for (const TSpot* spot : spots_) {
+        if (spot->HintText.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+            throw HotSpotsError("Hint text too long to store");
+        }
+        w.WriteU8(spot->Shape());
+        w.WriteI32(spot->ID);
+        w.WriteU8(spot->Active);
+        w.WriteI32(static_cast<std::int32_t>(spot->HintText.size()));
+        w.WriteBytes(spot->HintText.data(), spot->HintText.size());
+        if (spot->Shape() == TSpot::kPolygon) {
+            const int k = spot->PointCount();
+            w.WriteI32(k);
+            for (int i = 0; i < 2 * k; ++i) {
+                w.WriteI32(spot->Coords()[static_cast<std::size_t>(i)]);
+            }
+        } else {
+            for (int i = 0; i < 4; ++i) {
+                w.WriteI32(spot->Coords()[static_cast<std::size_t>(i)]);
+            }
+        }
+    }
+    return w.Take();
+}
+
+std::vector<std::uint8_t> THotSpots::WriteMaskItems() const {
+    ByteWriter w;
+    w.WriteI32(16);
+    const auto withItem = std::count_if(spots_.begin(), spots_.end(),
+                                        [](const TSpot* s) { return s->MaskItem() != nullptr; });
+    w.WriteI32(static_cast<std::int32_t>(withItem));
+    for (std::size_t i = 0; i < spots_.size(); ++i) {
+        const TSpotMaskItem* item = spots_[i]->MaskItem();
+        if (item == nullptr) {
+            continue;
+        }
+        w.WriteI32(static_cast<std::int32_t>(i));
+        w.WriteU8(item->States);
+        for (const auto& pos : item->Position) {
+            w.WriteI32(pos.X);
+            w.WriteI32(pos.Y);
+        }
+    }
+    return w.Take();
+}
+
+void THotSpots::ReadSpots(std::span<const std::uint8_t> block) {
+    Clear();
+    ByteReader r(block);
+    const std::int32_t first = r.ReadI32();
+    // The older form starts with the count and has only polygons, without shape bytes.
+    const bool withShapes = first == 0;
+    const std::int32_t count = withShapes ? r.ReadI32() : first;
+    // Every record takes bytes of the block, so a huge count ends in a read error, not in a
+    // long loop or an allocation.
+    for (std::int32_t n = 0; n < count; ++n) {
+        std::uint8_t shape = TSpot::kPolygon;
+        if (withShapes) {
+            r.ReadU8Into(shape);
+        }
+        // In the list before its fields are read: a damaged block leaves it there.
+        TSpot* spot = Add(std::make_unique<TSpot>(shape));
+        r.ReadI32Into(spot->ID);
+        r.ReadU8Into(spot->Active);
+        const std::int32_t hintLength = r.ReadI32();
+        if (hintLength < 0 || static_cast<std::size_t>(hintLength) > r.Remaining()) {
+            throw StreamReadError();
+        }
+        spot->HintText.resize(static_cast<std::size_t>(hintLength));
+        r.ReadInto(spot->HintText.data(), spot->HintText.size());
+        if (shape == TSpot::kPolygon) {
+            const std::int32_t points = r.ReadI32();
+            const std::int64_t entries = 2 * std::int64_t{points};
+            if (entries < 0 || entries > hotparse::kMaxListSize) {
+                throw ListError::CountOutOfBounds(entries);
+            }
+            if (static_cast<std::uint64_t>(entries) * 4 > r.Remaining()) {
+                throw StreamReadError();
+            }
+            spot->coords_.assign(static_cast<std::size_t>(entries), 0);
+            for (auto& c : spot->coords_) {
+                r.ReadI32Into(c);
+            }
+        } else {
+            for (auto& c : spot->coords_) {
+                r.ReadI32Into(c);
+            }
+        }
+    }
+}
+
+void THotSpots::ReadMaskItems(std::span<const std::uint8_t> block) {
+    ByteReader r(block);
+    const std::int32_t itemSize = r.ReadI32();
+    const std::int32_t items = r.ReadI32();
+    for (std::int32_t n = 0; n < items; ++n) {
+        const std::int32_t index = r.ReadI32();
+        if (index < 0) {
+            continue; // nothing more belongs to this item
+        }
+        TSpotMaskItem item;
+        item.States = r.ReadU8() & 0x03;
+        std::uint8_t positions[16] = {};
+        if (itemSize < 0) {
+            throw StreamReadError();
+        }
+        if (itemSize > 16) {
+            r.ReadInto(positions, 16);
+            r.Skip(static_cast<std::size_t>(itemSize) - 16);
+        } else {
+            r.ReadInto(positions, static_cast<std::size_t>(itemSize));
+        }
+        item.Position[0] = {LoadI32(positions), LoadI32(positions + 4)};
+        item.Position[1] = {LoadI32(positions + 8), LoadI32(positions + 12)};
+        if (index < Count()) {
+            spots_[static_cast<std::size_t>(index)]->SetMaskItem(item);
+        }
+    }
+}
+
+void THotSpots::ReadSpots(const QByteArray& block) {
+    ReadSpots(AsBytes(block));
+}
+
+void THotSpots::ReadMaskItems(const QByteArray& block) {
+    ReadMaskItems(AsBytes(block));
+}
+
+// ---------------------------------------------------------------------------------------------
+// THotImage
+
+THotImage::THotImage(QWidget* parent)
+    : QWidget(parent), hotSpots_(std::make_unique<THotSpots>(this)) {
+    setMouseTracking(true);
+    QWidget::setCursor(cursor_);
+    setAccessibleName(tr("Picture with hot spots"));
+}
+
+THotImage::~THotImage() {
+    // The spots go with the widget; nothing is announced for them any more.
+    hotSpot_ = nullptr;
+    highlightedSpot_ = nullptr;
+    OnSelectSpot = nullptr;
+    highlightBitmap_ = QImage();
+    hotSpots_.reset();
+}
+
+void THotImage::SetPicture(const QImage& picture) {
+    picture_ = picture;
+    if (autoSize_ && !picture_.isNull()) {
+        resize(picture_.size());
+    }
+    updateGeometry();
+    update();
+}
+
+void THotImage::SetAutoSize(bool on) {
+    autoSize_ = on;
+    if (autoSize_ && !picture_.isNull()) {
+        resize(picture_.size());
+    }
+}
+
+void THotImage::SetMaskPicture(const QImage& mask) {
+    maskPicture_ = mask;
+}
+
+void THotImage::SetHotCursor(const QCursor& cursor) {
+    hotCursor_ = cursor;
+}
+
+void THotImage::SetCursor(const QCursor& cursor) {
+    cursor_ = cursor;
+    if (hotSpot_ == nullptr) {
+        QWidget::setCursor(cursor_);
+    }
+}
+
+void THotImage::SetHint(const QString& hint) {
+    hint_ = hint;
+    if (hotSpot_ == nullptr) {
+        setToolTip(hint_);
+        UpdateAccessibleText();
+    }
+}
+
+int THotImage::HotSpotIndex() const {
+    return hotSpot_ == nullptr ? -1 : hotSpots_->IndexOf(hotSpot_);
+}
+
+QSize THotImage::sizeHint() const {
+    return picture_.isNull() ? QWidget::sizeHint() : picture_.size();
+}
+
+TSpot* THotImage::SpotAtPos(QPoint pos) const {
+    // The picture is drawn unscaled at the widget's top-left: widget and picture pixels agree.
+    return hotSpots_->SpotAt(pos);
+}
+
+void THotImage::HitTest(QPoint pos) {
+    if (pos == lastHitPos_) {
+        return;
+    }
+    lastHitPos_ = pos;
+    // A pressed spot keeps the mouse even where it overlaps a spot earlier in the list.
+    TSpot* spot = nullptr;
+    if (pressed_ && highlightedSpot_ != nullptr && highlightedSpot_->ContainsPoint(pos)) {
+        spot = highlightedSpot_;
+    } else {
+        spot = SpotAtPos(pos);
+    }
+    SetHotSpot(spot);
+}
+
+void THotImage::SetHotSpot(TSpot* spot) {
+    if (spot == hotSpot_) {
+        return;
+    }
+    hotSpot_ = spot;
+    if (QToolTip::isVisible()) {
+        QToolTip::hideText(); // the next hint belongs to the new spot
+    }
+    QWidget::setCursor(spot != nullptr ? hotCursor_ : cursor_);
+    UpdateAccessibleText();
+    if (OnSelectSpot) {
+        OnSelectSpot(*this, spot);
+    }
+}
+
+void THotImage::SpotRemoved(TSpot* spot) {
+    if (spot == hotSpot_) {
+        SetHotSpot(nullptr);
+    }
+    // Never keep a spot that may be freed next.
+    if (spot == highlightedSpot_) {
+        HighlightSpot(nullptr, 0);
+        highlightedSpot_ = nullptr;
+    }
+}
+
+void THotImage::UpdateAccessibleText() {
+    setAccessibleDescription(hotSpot_ != nullptr ? QString::fromLatin1(hotSpot_->HintText) : hint_);
+}
+
+bool THotImage::GetMaskOffset(TSpot* spot, std::uint8_t& state, QPoint& position) const {
+    if (maskPicture_.isNull() || spot == nullptr || spot->MaskItem() == nullptr) {
+        return false;
+    }
+    const TSpotMaskItem& item = *spot->MaskItem();
+    if (state > 1) {
+        return false;
+    }
+    if (!item.HasState(state)) {
+        if (state == 1 && item.HasState(0)) {
+            state = 0; // no pressed image: the normal one shows
+        } else {
+            return false;
+        }
+    }
+    const auto& pos = item.Position[state];
+    position = QPoint(Clamped(pos.X), Clamped(pos.Y));
+    return true;
+}
+
+void THotImage::HighlightSpot(TSpot* spot, std::uint8_t state) {
+    QPoint position;
+    bool image = GetMaskOffset(spot, state, position);
+    if (spot == highlightedSpot_ && state == highlightState_) {
+        return;
+    }
+    highlightState_ = state;
+    highlightedSpot_ = spot;
+
+    const bool wasVisible = highlightVisible_;
+    const QRect oldArea = highlightBitmap_.isNull() ? QRect() : HighlightArea();
+
+    QRect box;
+    if (image) {
+        const std::optional<QRegion> region = spot->CreateRegion();
+        if (region) {
+            // Only what can be on the widget is composed.
+            const QRect drawable(QPoint(0, 0), picture_.size().expandedTo(size()));
+            box = region->boundingRect() & drawable;
+        }
+        if (box.isEmpty()) {
+            image = false;
+        } else {
+            highlightOrigin_ = box.topLeft();
+            QImage bitmap(box.size(), QImage::Format_ARGB32_Premultiplied);
+            bitmap.fill(Qt::transparent);
+            QPainter painter(&bitmap);
+            const QRegion local = region->translated(-box.topLeft());
+            if (spot->Shape() != TSpot::kRectangle) {
+                // Outside the spot's shape the box shows the ordinary picture.
+                painter.setClipRegion(QRegion(bitmap.rect()) - local);
+                painter.drawImage(-box.topLeft(), picture_);
+            }
+            painter.setClipRegion(local);
+            // The mask point at the mask position lands on the box's top-left corner.
+            painter.drawImage(-position, maskPicture_);
+            painter.end();
+            highlightBitmap_ = std::move(bitmap);
+        }
+    }
+    if (!image) {
+        highlightBitmap_ = QImage();
+    }
+    if (wasVisible && !oldArea.isEmpty()) {
+        update(oldArea);
+    }
+    if (image) {
+        update(box);
+    }
+    highlightVisible_ = image;
+}
+
+void THotImage::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    if (highlightVisible_) {
+        // The highlight first, then the picture around it: nothing is painted twice.
+        const QRect area = HighlightArea();
+        painter.drawImage(area.topLeft(), highlightBitmap_);
+        painter.setClipRegion(event->region() - QRegion(area));
+    }
+    if (!picture_.isNull()) {
+        painter.drawImage(QPoint(0, 0), picture_);
+    }
+    if (OnPaint) {
+        painter.setClipRegion(event->region());
+        OnPaint(*this, painter);
+    }
+}
+
+void THotImage::mousePressEvent(QMouseEvent* event) {
+    HitTest(event->position().toPoint());
+    QWidget::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        pressed_ = true;
+        clickArmed_ = true;
+        HighlightSpot(hotSpot_, 1);
+    }
+}
+
+void THotImage::mouseDoubleClickEvent(QMouseEvent* event) {
+    HitTest(event->position().toPoint());
+    QWidget::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        // The second press of a double click raises DblClick; its release raises no Click.
+        pressed_ = true;
+        clickArmed_ = false;
+        HighlightSpot(hotSpot_, 1);
+        DblClick();
+    }
+}
+
+void THotImage::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    // The widget holds the mouse while the button is down: the hot spot is the one the last
+    // move found, not looked up again here.
+    pressed_ = false;
+    HighlightSpot(hotSpot_, 0);
+    QWidget::mouseReleaseEvent(event);
+    const bool armed = clickArmed_;
+    clickArmed_ = false;
+    if (armed && rect().contains(event->position().toPoint())) {
+        Click();
+    }
+}
+
+void THotImage::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    if (pressed_) {
+        if (rect().contains(pos)) {
+            HitTest(pos);
+        } else {
+            SetHotSpot(nullptr);
+        }
+        // The spot pressed stays highlighted: pressed while the mouse is on it.
+        HighlightSpot(highlightedSpot_, highlightedSpot_ == hotSpot_ ? 1 : 0);
+    } else {
+        HitTest(pos);
+        HighlightSpot(hotSpot_, 0);
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void THotImage::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    if (!pressed_) {
+        HighlightSpot(nullptr, 0);
+    }
+}
+
+void THotImage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && !isEnabled()) {
+        pressed_ = false;
+        clickArmed_ = false;
+        HighlightSpot(nullptr, 0);
+        if (isVisible()) {
+            repaint();
+        }
+    }
+}
+
+bool THotImage::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        QString text = hint_;
+        if (hotSpot_ != nullptr) {
+            text = QString::fromLatin1(hotSpot_->HintText);
+            if (OnGetHintText) {
+                OnGetHintText(*this, hotSpot_, text);
+            }
+        }
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), text, this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void THotImage::Click() {
+    if (hotAreasOnly_ && (hotSpot_ == nullptr || hotSpot_ != highlightedSpot_)) {
+        return;
+    }
+    if (OnClick) {
+        OnClick(*this);
+    }
+}
+
+void THotImage::DblClick() {
+    if (hotAreasOnly_ && (hotSpot_ == nullptr || hotSpot_ != highlightedSpot_)) {
+        return;
+    }
+    if (OnDblClick) {
+        OnDblClick(*this);
+    }
+}
+
+} // namespace vostrel
