@@ -1,0 +1,232 @@
+// TMgrid: a string grid that paints its own cells, with three kinds of cell background (fixed
+// cells, odd rows, even rows), each a colour or a tiling pattern, and a per-cell style callback.
+#pragma once
+
+#include <QFrame>
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// A colour value 0x00BBGGRR (red in the lowest byte); a value with the top byte 0xFF (negative)
+// names one of the system's colours by its index in the lowest byte.
+using TColor = std::int32_t;
+
+inline constexpr TColor clBlack = 0x000000;
+inline constexpr TColor clMaroon = 0x000080;
+inline constexpr TColor clGreen = 0x008000;
+inline constexpr TColor clNavy = 0x800000;
+inline constexpr TColor clGray = 0x808080;
+inline constexpr TColor clSilver = 0xC0C0C0;
+inline constexpr TColor clRed = 0x0000FF;
+inline constexpr TColor clLime = 0x00FF00;
+inline constexpr TColor clYellow = 0x00FFFF;
+inline constexpr TColor clBlue = 0xFF0000;
+inline constexpr TColor clFuchsia = 0xFF00FF;
+inline constexpr TColor clAqua = 0xFFFF00;
+inline constexpr TColor clWhite = 0xFFFFFF;
+inline constexpr TColor clWindow = static_cast<TColor>(0xFF000005u);
+inline constexpr TColor clWindowText = static_cast<TColor>(0xFF000008u);
+inline constexpr TColor clHighlight = static_cast<TColor>(0xFF00000Du);
+inline constexpr TColor clHighlightText = static_cast<TColor>(0xFF00000Eu);
+inline constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000Fu);
+inline constexpr TColor clBtnShadow = static_cast<TColor>(0xFF000010u);
+inline constexpr TColor clGrayText = static_cast<TColor>(0xFF000011u);
+inline constexpr TColor clBtnText = static_cast<TColor>(0xFF000012u);
+inline constexpr TColor clBtnHighlight = static_cast<TColor>(0xFF000014u);
+
+// The Qt colour of a TColor; system colours come from the given palette.
+QColor ColorFromTColor(TColor color, const QPalette& palette);
+// The TColor of an RGB colour (alpha is dropped).
+TColor TColorFromColor(const QColor& color);
+
+// Per-cell style callback: row first, then column. Fcolor comes in as -1 and becomes the text
+// colour (0x00BBGGRR) when 0 or more on return; Bold, Italic and underline come in from the
+// grid's font and are the text's style on return.
+using TSettingEvent =
+    std::function<void(int ARow, int ACol, int& Fcolor, bool& Bold, bool& Italic, bool& underline)>;
+
+class TMgrid : public QFrame {
+    Q_OBJECT
+    Q_PROPERTY(int ColCount READ ColCount WRITE SetColCount)
+    Q_PROPERTY(int RowCount READ RowCount WRITE SetRowCount)
+    Q_PROPERTY(int FixedCols READ FixedCols WRITE SetFixedCols)
+    Q_PROPERTY(int FixedRows READ FixedRows WRITE SetFixedRows)
+    Q_PROPERTY(int DefaultColWidth READ DefaultColWidth WRITE SetDefaultColWidth)
+    Q_PROPERTY(int DefaultRowHeight READ DefaultRowHeight WRITE SetDefaultRowHeight)
+    Q_PROPERTY(int GridLineWidth READ GridLineWidth WRITE SetGridLineWidth)
+    Q_PROPERTY(int Options READ OptionBits WRITE SetOptionBits)
+    Q_PROPERTY(int Color READ Color WRITE SetColor)
+    Q_PROPERTY(int FixedColor READ FixedColor WRITE SetFixedColor)
+    Q_PROPERTY(int FontColor READ FontColor WRITE SetFontColor)
+    Q_PROPERTY(int BorderColor READ BorderColor WRITE SetBorderColor)
+    Q_PROPERTY(int OddRowColor READ OddRowColor WRITE SetOddRowColor)
+    Q_PROPERTY(int EvenRowColor READ EvenRowColor WRITE SetEvenRowColor)
+    Q_PROPERTY(bool Ctl3D READ Ctl3D WRITE SetCtl3D)
+    Q_PROPERTY(bool DoubleBuffered READ DoubleBuffered WRITE SetDoubleBuffered)
+
+  public:
+    enum GridOption : unsigned {
+        goFixedVertLine = 0x01,     // lines between fixed columns
+        goFixedHorzLine = 0x02,     // lines between fixed rows
+        goVertLine = 0x04,          // lines between normal columns (they take GridLineWidth)
+        goHorzLine = 0x08,          // lines between normal rows (they take GridLineWidth)
+        goRangeSelect = 0x10,       // a range of cells may be selected
+        goDrawFocusSelected = 0x20, // the focused cell is drawn as selected too
+    };
+    static constexpr unsigned DefaultOptions =
+        goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect;
+
+    explicit TMgrid(QWidget* parent = nullptr);
+    ~TMgrid() override;
+
+    // Shape. Counts are at least 1 and the fixed counts stay below them.
+    int ColCount() const { return colCount_; }
+    void SetColCount(int count);
+    int RowCount() const { return rowCount_; }
+    void SetRowCount(int count);
+    int FixedCols() const { return fixedCols_; }
+    void SetFixedCols(int count);
+    int FixedRows() const { return fixedRows_; }
+    void SetFixedRows(int count);
+    int DefaultColWidth() const { return defaultColWidth_; }
+    void SetDefaultColWidth(int width); // also sets every column to this width
+    int DefaultRowHeight() const { return defaultRowHeight_; }
+    void SetDefaultRowHeight(int height); // also sets every row to this height
+    int ColWidth(int col) const;
+    void SetColWidth(int col, int width);
+    int RowHeight(int row) const;
+    void SetRowHeight(int row, int height);
+    int GridLineWidth() const { return gridLineWidth_; }
+    void SetGridLineWidth(int width);
+    unsigned Options() const { return options_; }
+    void SetOptions(unsigned options);
+
+    // Cell texts, addressed column first. Outside the grid: empty, and setting does nothing.
+    QString Cell(int col, int row) const;
+    void SetCell(int col, int row, const QString& text);
+
+    // Geometry in widget coordinates; an empty rectangle outside the grid.
+    QRect CellRect(int col, int row) const;
+    // The cell under a widget point; false when the point is on no cell.
+    bool MouseToCell(const QPoint& point, int& col, int& row) const;
+
+    // The focused cell and the selected range (left = first column, top = first row).
+    int Col() const { return col_; }
+    int Row() const { return row_; }
+    void SetCol(int col);
+    void SetRow(int row);
+    QRect Selection() const;
+    void SetSelection(const QRect& selection); // focused cell at its bottom-right
+
+    // Colours: the grid's background outside the cells, the fixed-cell colour of the base grid
+    // (used for fixed line strips), and the text colour of non-fixed cells.
+    TColor Color() const { return color_; }
+    void SetColor(TColor color);
+    TColor FixedColor() const { return fixedColor_; }
+    void SetFixedColor(TColor color);
+    TColor FontColor() const { return fontColor_; }
+    void SetFontColor(TColor color);
+
+    // The three cell backgrounds. Each setter repaints, also when the value is unchanged.
+    TColor BorderColor() const { return borderColor_; }
+    void SetBorderColor(TColor color);
+    TColor OddRowColor() const { return oddRowColor_; }
+    void SetOddRowColor(TColor color);
+    TColor EvenRowColor() const { return evenRowColor_; }
+    void SetEvenRowColor(TColor color);
+    // Patterns are copied in; a pattern holding an image is tiled instead of the colour, an
+    // empty (null) image brings the colour back.
+    const QImage& BorderPattern() const { return borderPattern_; }
+    void SetBorderPattern(const QImage& pattern);
+    const QImage& OddRowPattern() const { return oddRowPattern_; }
+    void SetOddRowPattern(const QImage& pattern);
+    const QImage& EvenRowPattern() const { return evenRowPattern_; }
+    void SetEvenRowPattern(const QImage& pattern);
+
+    // Style callback, called for every cell painted. Storing it does not repaint.
+    const TSettingEvent& OnSetting() const { return onSetting_; }
+    void SetOnSetting(TSettingEvent handler);
+
+    // Raised edges on fixed cells.
+    bool Ctl3D() const { return ctl3D_; }
+    void SetCtl3D(bool on);
+    // Paint each update into an off-screen image first, then show it in one go.
+    bool DoubleBuffered() const { return doubleBuffered_; }
+    void SetDoubleBuffered(bool on);
+
+    QSize sizeHint() const override;
+
+  signals:
+    // A mouse click on the grid (press and release of the left button on it).
+    void Clicked();
+    // The focused cell or the selected range changed.
+    void SelectionChanged();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    int OptionBits() const { return static_cast<int>(options_); }
+    void SetOptionBits(int bits) { SetOptions(static_cast<unsigned>(bits)); }
+
+    bool IsFixed(int col, int row) const { return col < fixedCols_ || row < fixedRows_; }
+    int VertLineWidth() const;
+    int HorzLineWidth() const;
+    void RebuildGeometry();
+    void ResizeCells(int cols, int rows);
+    int ColAt(int x) const; // column whose cell-and-line span holds x, or -1
+    int RowAt(int y) const;
+    QRect TextExtent(int col, int row, const QString& text) const;
+    QRect SelectionArea(int left, int top, int right, int bottom) const;
+    bool ShownSelected(int col, int row) const;
+    void MoveTo(int col, int row, bool extend);
+    void PaintArea(QPainter& painter, const QRegion& region);
+    void PaintLines(QPainter& painter, int col, int row);
+    void DrawCell(QPainter& painter, int col, int row, const QRect& rect);
+    void NotifyAccessibleCell(int col, int row);
+    void NotifyAccessibleReset();
+
+    int colCount_ = 5;
+    int rowCount_ = 5;
+    int fixedCols_ = 1;
+    int fixedRows_ = 1;
+    int defaultColWidth_ = 64;
+    int defaultRowHeight_ = 24;
+    int gridLineWidth_ = 1;
+    unsigned options_ = DefaultOptions;
+    std::vector<int> colWidths_;
+    std::vector<int> rowHeights_;
+    std::vector<int> colLefts_; // offset of each column from the client left, plus the end
+    std::vector<int> rowTops_;
+    std::vector<QString> cells_; // row-major, rowCount_ x colCount_
+
+    int col_ = 1;
+    int row_ = 1;
+    int anchorCol_ = 1; // the other corner of a range selection
+    int anchorRow_ = 1;
+    bool pressed_ = false;
+
+    TColor color_ = clWindow;
+    TColor fixedColor_ = clBtnFace;
+    TColor fontColor_ = clWindowText;
+    TColor borderColor_ = clSilver;
+    TColor oddRowColor_ = clAqua;
+    TColor evenRowColor_ = clLime;
+    QImage borderPattern_;
+    QImage oddRowPattern_;
+    QImage evenRowPattern_;
+    TSettingEvent onSetting_;
+    bool ctl3D_ = true;
+    bool doubleBuffered_ = false;
+};
