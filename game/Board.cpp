@@ -1,16 +1,9 @@
 #include "Board.h"
 
-#include <cstring>
-
 #include "Numbers.h"
 #include "RowText.h"
 
 namespace vostrel {
-
-void Board::ShiftBoard() {
-    std::memmove(cells_.data() + kCols, cells_.data(), (kRows - 1) * kCols);
-    cells_[0] = cells_[1] = cells_[2] = kEmpty;
-}
 
 void Board::WriteBoardNumber(std::uint32_t n) {
     int col;
@@ -23,15 +16,16 @@ void Board::WriteBoardNumber(std::uint32_t n) {
     } else {
         return;
     }
-    cells_[col] = static_cast<std::uint8_t>(n);
+    SetCell(0, col, static_cast<std::uint8_t>(n));
 }
 
 void Board::ClearBoard() {
-    cells_.fill(kEmpty);
+    rows_.fill(kEmptyRow);
+    top_ = 0;
 }
 
 std::string Board::CellText(int row, int col) const {
-    const std::uint8_t c = cells_[row * kCols + col];
+    const std::uint8_t c = Cell(row, col);
     if (c == kEmpty) {
         return {};
     }
@@ -47,7 +41,7 @@ std::string Board::CellText(int row, int col) const {
 }
 
 int Board::CellNumber(int row, int col) const {
-    const std::uint8_t c = cells_[row * kCols + col];
+    const std::uint8_t c = Cell(row, col);
     return c < kNumberCount ? c : -1;
 }
 
@@ -62,7 +56,7 @@ std::string Board::ColumnText(int col) const {
 
 void Board::SetColumnText(int col, std::string_view text) {
     for (int r = 0; r < kRows; ++r) {
-        cells_[r * kCols + col] = kEmpty;
+        SetCell(r, col, kEmpty);
     }
     int row = 0;
     ForEachLine(text, [&](std::string_view line) {
@@ -75,18 +69,30 @@ void Board::SetColumnText(int col, std::string_view text) {
             const int v = (line[0] - '0') * 10 + (line[1] - '0');
             code = v < static_cast<int>(kNumberCount) ? static_cast<std::uint8_t>(v) : kSpace;
         }
-        cells_[row * kCols + col] = code;
+        SetCell(row, col, code);
         ++row;
         return row < kRows;
     });
 }
 
 void Board::EmptyCellsToSpace() {
-    for (auto& c : cells_) {
-        if (c == kEmpty) {
-            c = kSpace;
+    // Row order does not matter here, so walk the ring as stored.
+    for (auto& row : rows_) {
+        for (int c = 0; c < kCols; ++c) {
+            if (((row >> (8 * c)) & 0xFFu) == kEmpty) {
+                row = (row & ~(0xFFu << (8 * c))) | (static_cast<std::uint32_t>(kSpace) << (8 * c));
+            }
         }
     }
+}
+
+bool Board::operator==(const Board& o) const {
+    for (int r = 0; r < kRows; ++r) {
+        if (Row(r) != o.Row(r)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace vostrel

@@ -17,9 +17,16 @@ class Board {
     Board() { ClearBoard(); }
 
     // Every row down one place, row 0 emptied; the 21st-newest number leaves.
-    void ShiftBoard();
+    void ShiftBoard() {
+        top_ = top_ == 0 ? kRows - 1 : top_ - 1;
+        rows_[top_] = kEmptyRow;
+    }
     // Writes n ("  7", "17") into row 0 in the column of its colour.
     void WriteBoardNumber(std::uint32_t n);
+    // The same with the column already known (0 black, 1 zero, 2 red).
+    void WriteTop(int col, std::uint32_t n) {
+        rows_[top_] = (rows_[top_] & ~(0xFFu << (8 * col))) | (n << (8 * col));
+    }
     void ClearBoard();
 
     std::string CellText(int row, int col) const;
@@ -35,13 +42,24 @@ class Board {
     // What writing back this board's own column texts gives: empty cells become " ".
     void EmptyCellsToSpace();
 
-    bool operator==(const Board&) const = default;
+    bool operator==(const Board& o) const;
 
   private:
     static constexpr std::uint8_t kEmpty = 0xFF;
     static constexpr std::uint8_t kSpace = 0xFE;
-    // cells_[row * 3 + col]
-    std::array<std::uint8_t, kRows * kCols> cells_{};
+    static constexpr std::uint32_t kEmptyRow = 0xFFFFFF;
+
+    // A ring of rows so that a shift moves nothing: row r is rows_[(top_ + r) % kRows]; a row
+    // packs its three cells into bytes 0..2.
+    std::uint32_t& Row(int r) { return rows_[(top_ + r) % kRows]; }
+    std::uint32_t Row(int r) const { return rows_[(top_ + r) % kRows]; }
+    std::uint8_t Cell(int r, int c) const { return static_cast<std::uint8_t>(Row(r) >> (8 * c)); }
+    void SetCell(int r, int c, std::uint8_t v) {
+        Row(r) = (Row(r) & ~(0xFFu << (8 * c))) | (static_cast<std::uint32_t>(v) << (8 * c));
+    }
+
+    std::array<std::uint32_t, kRows> rows_{};
+    int top_ = 0;
 };
 
 } // namespace vostrel

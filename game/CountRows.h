@@ -5,6 +5,7 @@
 // integer arithmetic.
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,6 +47,28 @@ class CountRows {
         }
     }
 
+    // Adds one to each of a number's cells (kNoCell skipped), in order; the first that fails
+    // stops the rest.
+    void AddCells(const std::uint8_t (&cells)[4]) {
+        const std::uint64_t mask =
+            (1ull << cells[0]) | (1ull << cells[1]) | (1ull << cells[2]) | (1ull << cells[3]);
+        const bool atTop = (value_[cells[0]] == INT32_MAX) | (value_[cells[1]] == INT32_MAX) |
+                           (value_[cells[2]] == INT32_MAX) | (value_[cells[3]] == INT32_MAX);
+        if (((textMask_ & mask) != 0) | atTop) {
+            for (std::uint8_t c : cells) {
+                if (c < kCells) {
+                    AddOne(c);
+                }
+            }
+            return;
+        }
+        ++value_[cells[0]];
+        ++value_[cells[1]];
+        ++value_[cells[2]];
+        ++value_[cells[3]];
+        value_[kCells] = 0; // the spare cell that stands for "no cell"
+    }
+
     std::string Text(int cell) const;
     std::string Text(CountGrid g, int col) const { return Text(First(g) + col); }
     // The integer a cell holds, when it holds one as this system writes it.
@@ -69,7 +92,7 @@ class CountRows {
     void SetCellText(int cell, std::string_view text);
     std::array<std::string, kCells>& MutableTexts();
 
-    std::array<std::int32_t, kCells> value_{};
+    std::array<std::int32_t, kCells + 1> value_{};
     std::uint64_t textMask_ = 0;
     // Shared between copies (the undo ring copies rows every spin); copied before a write.
     std::shared_ptr<std::array<std::string, kCells>> texts_;

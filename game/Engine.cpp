@@ -53,6 +53,7 @@ Engine::Engine(const Settings& settings, std::uint64_t seed) : settings_(setting
 }
 
 void Engine::SpinNumber(std::uint32_t n) {
+    // The step indexes tables by the number; nothing outside 0..36 may reach it.
     if (n >= kNumberCount) {
         throw std::invalid_argument("a roulette number is 0 to 36");
     }
@@ -72,26 +73,9 @@ void Engine::SpinStep(std::uint32_t n) {
     s.CurrentNumber = n;
     highlighted_ = static_cast<int>(n);
 
+    const NumberInfo& ni = kNumberInfo[n];
     // Statistics; a cell that does not convert stops the step here.
-    if (n < 19) {
-        counts_.AddOne(CountRows::NumberCell(n));
-        if (n != 0) {
-            counts_.AddOne(kLow);
-        }
-    } else {
-        counts_.AddOne(CountRows::NumberCell(n));
-        counts_.AddOne(kHigh);
-    }
-    if (IsOdd(n)) {
-        counts_.AddOne(kOdd);
-    } else if (n != 0) {
-        counts_.AddOne(kEven);
-    }
-    if (IsRed(n)) {
-        counts_.AddOne(kRed);
-    } else if (IsBlack(n)) {
-        counts_.AddOne(kBlack);
-    }
+    counts_.AddCells(ni.cells);
 
     // Repetitions; spin 1 leaves them as they are.
     if (s.SpinCount > 1) {
@@ -101,40 +85,20 @@ void Engine::SpinStep(std::uint32_t n) {
             ++s.LowHighRepeats;
             ++s.RedBlackRepeats;
         } else {
-            const std::uint32_t p = s.PreviousNumber;
-            s.EvenOddRepeats = IsOdd(n) == IsOdd(p) ? s.EvenOddRepeats + 1 : 1;
-            s.LowHighRepeats = IsLowSide(n) == IsLowSide(p) ? s.LowHighRepeats + 1 : 1;
+            const NumberInfo& pi = kNumberInfo[s.PreviousNumber];
+            // Same side: one more; other side: a new repetition of 1.
+            s.EvenOddRepeats = static_cast<std::uint32_t>(ni.odd == pi.odd) * s.EvenOddRepeats + 1;
+            s.LowHighRepeats = static_cast<std::uint32_t>(ni.low == pi.low) * s.LowHighRepeats + 1;
             s.RedBlackRepeats =
-                (IsBlack(n) && IsBlack(p)) || (IsRed(n) && IsRed(p)) ? s.RedBlackRepeats + 1 : 1;
+                static_cast<std::uint32_t>((ni.black & pi.black) | (ni.red & pi.red)) *
+                    s.RedBlackRepeats +
+                1;
         }
     }
 
     // Settlement.
     if (s.BetOpen) {
-        bool wins = false;
-        switch (s.BetKind) {
-        case 'l':
-            wins = n >= 1 && n <= 18;
-            break;
-        case 'h':
-            wins = n >= 19;
-            break;
-        case 'e':
-            wins = !IsOdd(n) && n != 0;
-            break;
-        case 'o':
-            wins = IsOdd(n);
-            break;
-        case 'r':
-            wins = IsRed(n);
-            break;
-        case 'b':
-            wins = IsBlack(n);
-            break;
-        default:
-            break;
-        }
-        if (wins) {
+        if ((WinMask(s.BetKind) >> n) & 1u) {
             WinBet();
         } else {
             LoseBet(n);
@@ -149,11 +113,11 @@ void Engine::SpinStep(std::uint32_t n) {
         const std::int64_t lh = s.LowHighRepeats, eo = s.EvenOddRepeats, rb = s.RedBlackRepeats;
         char kind = 0;
         if (settings_.LowHigh && lh >= r && gap && eo <= lh && rb <= lh) {
-            kind = IsLowSide(n) ? 'h' : 'l';
+            kind = ni.low ? 'h' : 'l';
         } else if (settings_.EvenOdd && eo >= r && gap && rb <= eo) {
-            kind = IsOdd(n) ? 'e' : 'o';
+            kind = ni.odd ? 'e' : 'o';
         } else if (settings_.RedBlack && rb >= r && gap) {
-            kind = IsRed(n) ? 'b' : 'r';
+            kind = ni.red ? 'b' : 'r';
         }
         if (kind != 0) {
             s.BetKind = kind;
@@ -162,7 +126,7 @@ void Engine::SpinStep(std::uint32_t n) {
         }
     }
 
-    board_.WriteBoardNumber(n);
+    board_.WriteTop(ni.boardColumn, n);
     statusKind_ = s.BetKind;
 
     // Largest repetitions, with and without zero.

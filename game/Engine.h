@@ -33,12 +33,9 @@ class Engine {
     // --- Spins -----------------------------------------------------------------------------
     // One spin with a drawn number (the spin timer's tick).
     void SpinDrawn() { SpinStep(rng_.DrawNumber()); }
-    // One spin with a given number 0..36 (a click on the table).
+    // One spin with a given number 0..36 (a click on the table); other values are refused
+    // with std::invalid_argument.
     void SpinNumber(std::uint32_t n);
-    // The whole spin step with number n. Throws ConversionError / CountOverflowError from the
-    // counts; earlier steps then stay done and nothing later happens.
-    void SpinStep(std::uint32_t n);
-
     // Whether every spin first saves the state into the undo ring (the windows); a Monte Carlo
     // run turns it off.
     void SetUndoEnabled(bool on) { undoEnabled_ = on; }
@@ -98,6 +95,10 @@ class Engine {
     bool SameDisplay(const Engine& other) const;
 
   private:
+    // The whole spin step with number n (0..36). Throws ConversionError / CountOverflowError from
+    // the counts; earlier steps then stay done and nothing later happens.
+    void SpinStep(std::uint32_t n);
+
     std::int64_t& L(Label l) { return labels_[static_cast<int>(l)]; }
     void ShowRepetitions();
 

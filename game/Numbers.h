@@ -28,3 +28,65 @@ constexpr bool IsLowSide(std::uint32_t n) {
 } // zero counts as low here
 
 } // namespace vostrel
+
+namespace vostrel {
+
+// What the spin step needs to know of a number, looked up once per spin.
+struct NumberInfo {
+    // Count cells to add one to, in the order the step adds them; kNoCell where a chance does not
+    // apply (zero, or a colourless number).
+    std::uint8_t cells[4];
+    std::uint8_t boardColumn;
+    bool odd, low, red, black;
+};
+
+inline constexpr std::uint8_t kNoCell = 43;
+
+constexpr NumberInfo MakeNumberInfo(std::uint32_t n) {
+    NumberInfo i{};
+    i.cells[0] = static_cast<std::uint8_t>(6 + n);
+    i.cells[1] = n == 0 ? kNoCell : n < 19 ? 4 : 5;       // Low, High
+    i.cells[2] = IsOdd(n) ? 3 : n != 0 ? 2 : kNoCell;     // Odd, Even
+    i.cells[3] = IsRed(n) ? 0 : IsBlack(n) ? 1 : kNoCell; // Red, Black
+    i.boardColumn = IsBlack(n) ? 0 : IsRed(n) ? 2 : 1;
+    i.odd = IsOdd(n);
+    i.low = IsLowSide(n);
+    i.red = IsRed(n);
+    i.black = IsBlack(n);
+    return i;
+}
+
+inline constexpr NumberInfo kNumberInfo[kNumberCount] = {
+    MakeNumberInfo(0),  MakeNumberInfo(1),  MakeNumberInfo(2),  MakeNumberInfo(3),
+    MakeNumberInfo(4),  MakeNumberInfo(5),  MakeNumberInfo(6),  MakeNumberInfo(7),
+    MakeNumberInfo(8),  MakeNumberInfo(9),  MakeNumberInfo(10), MakeNumberInfo(11),
+    MakeNumberInfo(12), MakeNumberInfo(13), MakeNumberInfo(14), MakeNumberInfo(15),
+    MakeNumberInfo(16), MakeNumberInfo(17), MakeNumberInfo(18), MakeNumberInfo(19),
+    MakeNumberInfo(20), MakeNumberInfo(21), MakeNumberInfo(22), MakeNumberInfo(23),
+    MakeNumberInfo(24), MakeNumberInfo(25), MakeNumberInfo(26), MakeNumberInfo(27),
+    MakeNumberInfo(28), MakeNumberInfo(29), MakeNumberInfo(30), MakeNumberInfo(31),
+    MakeNumberInfo(32), MakeNumberInfo(33), MakeNumberInfo(34), MakeNumberInfo(35),
+    MakeNumberInfo(36)};
+
+// Numbers on which a bet of a kind wins, by the kind's character code.
+constexpr std::uint64_t WinMask(char kind) {
+    constexpr std::uint64_t all = (1ull << 37) - 1;
+    switch (kind) {
+    case 'l':
+        return ((1ull << 19) - 1) & ~1ull;
+    case 'h':
+        return all & ~((1ull << 19) - 1);
+    case 'e':
+        return 0x1555555554ull & all;
+    case 'o':
+        return 0xAAAAAAAAAull & all;
+    case 'r':
+        return kRedMask;
+    case 'b':
+        return kBlackMask;
+    default:
+        return 0;
+    }
+}
+
+} // namespace vostrel

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "Convert.h"
+#include "Errors.h"
+
+using namespace vostrel;
+
+TEST(Convert, StrToIntAcceptsSignedDecimals) {
+    const struct {
+        const char* text;
+        std::int32_t value;
+    } cases[] = {{"0", 0},
+                 {"12", 12},
+                 {"-5", -5},
+                 {"+3", 3},
+                 {" 7", 7},
+                 {"7 ", 7},
+                 {"007", 7},
+                 {"2147483647", INT32_MAX},
+                 {"-2147483648", INT32_MIN}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
+    }
+}
+
+TEST(Convert, StrToIntRejectsWithTheRuntimeMessage) {
+    for (const char* text : {"", " ", "abc", "1,000", "12a", "2147483648", "-2147483649",
+                             "99999999999999999999", "-", "+", "1 2", "0x10"}) {
+        try {
+            StrToInt(text);
+            ADD_FAILURE() << "accepted '" << text << "'";
+        } catch (const ConversionError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("'") + text + "' is not a valid integer value");
+        }
+    }
+}
+
+TEST(Convert, IntToStrIsPlainDecimal) {
+    EXPECT_EQ(IntToStr(0), "0");
+    EXPECT_EQ(IntToStr(-610), "-610");
+    EXPECT_EQ(IntToStr(32760), "32760");
+    EXPECT_EQ(IntToStr(INT64_MIN), "-9223372036854775808");
+    EXPECT_EQ(IntToStr(INT64_MAX), "9223372036854775807");
+}
+
+TEST(Convert, FileErrorMessagesByCode) {
+    EXPECT_STREQ(FileError(2).what(), "File not found");
+    EXPECT_STREQ(FileError(3).what(), "Invalid filename");
+    EXPECT_STREQ(FileError(4).what(), "Too many open files");
+    EXPECT_STREQ(FileError(5).what(), "File access denied");
+    EXPECT_STREQ(FileError(100).what(), "Read beyond end of file");
+    EXPECT_STREQ(FileError(101).what(), "Disk full");
+    EXPECT_STREQ(FileError(32).what(), "I/O error 32");
+}
