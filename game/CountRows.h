@@ -52,9 +52,10 @@ class CountRows {
     void AddCells(const std::uint8_t (&cells)[4]) {
         const std::uint64_t mask =
             (1ull << cells[0]) | (1ull << cells[1]) | (1ull << cells[2]) | (1ull << cells[3]);
-        const bool atTop = (value_[cells[0]] == INT32_MAX) | (value_[cells[1]] == INT32_MAX) |
-                           (value_[cells[2]] == INT32_MAX) | (value_[cells[3]] == INT32_MAX);
-        if (((textMask_ & mask) != 0) | atTop) {
+        // Sums of 0/1 rather than || so the common case takes one predictable branch.
+        const int atTop = int(value_[cells[0]] == INT32_MAX) + int(value_[cells[1]] == INT32_MAX) +
+                          int(value_[cells[2]] == INT32_MAX) + int(value_[cells[3]] == INT32_MAX);
+        if (int((textMask_ & mask) != 0) + atTop != 0) {
             for (std::uint8_t c : cells) {
                 if (c < kCells) {
                     AddOne(c);

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang-14, ASan + UBSan) and runs each for SECONDS (default 20)
+# from its seed corpus fuzz/*/corpus-<name>, where the target is fuzz_<name>. New inputs go to a
+# scratch folder, so the repository is never written. Exits non-zero on the first crash.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-20}
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)" --target fuzzers
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+status=0
+for bin in build/fuzz/bin/fuzz_*; do
+  [ -x "$bin" ] || continue
+  name=$(basename "$bin")
+  seeds=$(ls -d fuzz/*/corpus-"${name#fuzz_}" 2>/dev/null | head -n 1 || true)
+  mkdir -p "$scratch/$name"
+  echo "-- $name for ${seconds}s (seeds: ${seeds:-none})"
+  if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+      "$bin" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+      -artifact_prefix="$scratch/$name-" "$scratch/$name" ${seeds:+"$seeds"} \
+      >"$scratch/$name.log" 2>&1; then
+    tail -n 40 "$scratch/$name.log"
+    echo "fuzz: $name FAILED" >&2
+    status=1
+  else
+    grep -E '^#[0-9]+.*(DONE|pulse)' "$scratch/$name.log" | tail -n 1 || true
+  fi
+done
+exit $status
