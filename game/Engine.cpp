@@ -98,11 +98,7 @@ void Engine::SpinStep(std::uint32_t n) {
 
     // Settlement.
     if (s.BetOpen) {
-        if ((WinMask(s.BetKind) >> n) & 1u) {
-            WinBet();
-        } else {
-            LoseBet(n);
-        }
+        Settle(((WinMask(s.BetKind) >> n) & 1u) != 0, n);
     }
 
     // A new bet against the current repetition.
@@ -175,32 +171,42 @@ void Engine::OpenBet() {
 }
 
 void Engine::WinBet() {
-    state_.Martingale.Bankroll += 2 * static_cast<std::int64_t>(state_.Martingale.Stake);
-    state_.ModifiedMartingale.Bankroll +=
-        2 * static_cast<std::int64_t>(state_.ModifiedMartingale.Stake);
-    state_.BetKind = '_';
-    state_.BetOpen = false;
+    Settle(true, 0);
 }
 
 void Engine::LoseBet(std::uint32_t n) {
+    Settle(false, n);
+}
+
+// Win: both stakes paid back double, the hedge lost, the bet closed.
+// Loss: both stakes doubled; a doubled stake above the maximum breaks down (stakes 0, the hedge
+// given back, one more breakdown each, the bet closed); then the doubled stake is placed, the
+// hedge paid back double unless the number is 0, and the hedge placed again.
+// Written without branches on the outcome: a spin's outcome is a coin toss for the predictor.
+void Engine::Settle(bool wins, std::uint32_t n) {
     ProgressionState& m = state_.Martingale;
     ProgressionState& mm = state_.ModifiedMartingale;
-    mm.Stake = 2 * mm.Stake;
-    m.Stake = 2 * m.Stake;
-    if (static_cast<std::int64_t>(mm.Stake) > static_cast<std::int64_t>(settings_.MaxBet)) {
-        state_.BetOpen = false;
-        state_.BetKind = '_';
-        mm.Stake = 0;
-        m.Stake = 0;
-        mm.Bankroll += mm.Hedge;
-        ++mm.Breakdowns;
-        ++m.Breakdowns;
-    }
-    m.Bankroll -= m.Stake;
-    if (n != 0) {
-        mm.Bankroll += 2 * static_cast<std::int64_t>(mm.Hedge);
-    }
-    mm.Bankroll -= static_cast<std::int64_t>(mm.Stake) + mm.Hedge;
+    const std::int64_t w = wins;
+    const std::uint32_t doubledM = 2 * m.Stake;
+    const std::uint32_t doubledMM = 2 * mm.Stake;
+    const std::int64_t brk =
+        (1 - w) * static_cast<std::int64_t>(static_cast<std::int64_t>(doubledMM) >
+                                            static_cast<std::int64_t>(settings_.MaxBet));
+    const std::int64_t placedM = (1 - w) * (1 - brk) * static_cast<std::int64_t>(doubledM);
+    const std::int64_t placedMM = (1 - w) * (1 - brk) * static_cast<std::int64_t>(doubledMM);
+    const std::int64_t hedge = mm.Hedge;
+    const std::int64_t nonZero = n != 0;
+    m.Bankroll += w * 2 * static_cast<std::int64_t>(m.Stake) - placedM;
+    mm.Bankroll += w * 2 * static_cast<std::int64_t>(mm.Stake) +
+                   (1 - w) * (brk * hedge + nonZero * 2 * hedge - placedMM - hedge);
+    // After a win the stakes keep their values; after a loss they are the doubled ones or 0.
+    m.Stake = static_cast<std::uint32_t>(w * m.Stake + placedM);
+    mm.Stake = static_cast<std::uint32_t>(w * mm.Stake + placedMM);
+    m.Breakdowns += static_cast<std::uint32_t>(brk);
+    mm.Breakdowns += static_cast<std::uint32_t>(brk);
+    const bool closes = (w | brk) != 0;
+    state_.BetOpen = state_.BetOpen && !closes;
+    state_.BetKind = closes ? '_' : state_.BetKind;
 }
 
 void Engine::ResetGameState() {
