@@ -1,0 +1,476 @@
+// The main window for real: the real TForm1 and TForm2, driven by mouse clicks and key presses.
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Cologrid.h"
+#include "DXTimer.h"
+#include "ErrorHandler.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "UpDown.h"
+
+using vostrel::Label;
+
+namespace {
+
+struct Shown {
+    QString caption;
+    QString text;
+};
+
+const char* const kProgressionLabels[] = {"ap_d", "csp_d", "mp_d", "buk_d",
+                                          "ap_r", "csp_r", "mp_r", "buk_r"};
+
+class Form1Test : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ErrorBox::SetRecorder([this](const QString& caption, const QString& text) {
+            errors.push_back({caption, text});
+        });
+        form = std::make_unique<TForm1>();
+        form2 = new TForm2(form.get());
+        form2->setAttribute(Qt::WA_QuitOnClose, false);
+        form->SetForm2(form2);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    void TearDown() override {
+        form.reset();
+        ErrorBox::SetRecorder({});
+    }
+
+    template <class T> T* W(const char* name) const {
+        T* widget = form->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QString Text(const char* label) const { return W<QLabel>(label)->text(); }
+    QLineEdit* Edit(const char* name) const { return W<QLineEdit>(name); }
+
+    // Replaces an edit box's whole text in one change, as pasting over a selection does.
+    void Paste(QLineEdit* edit, const QString& text) {
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        if (text.isEmpty()) {
+            QTest::keyClick(edit, Qt::Key_Delete);
+        } else {
+            QApplication::clipboard()->setText(text);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        }
+        ASSERT_EQ(edit->text(), text);
+    }
+
+    void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+    void ClickAuto() { Click(W<QToolButton>("SpeedButton1")); }
+
+    // Runs automatic spins at delay 0 until cond holds (or a generous bound passes).
+    template <class F> bool SpinUntil(F cond) {
+        Paste(Edit("Edit1"), QStringLiteral("0"));
+        ClickAuto();
+        const bool met = QTest::qWaitFor(cond, 20000);
+        ClickAuto();
+        return met;
+    }
+
+    // The texts of every display and board cell.
+    std::map<QString, QString> Displays() const {
+        std::map<QString, QString> out;
+        for (int i = 0; i < vostrel::kLabelCount; ++i) {
+            const char* name = vostrel::LabelName(static_cast<Label>(i));
+            out[QString::fromLatin1(name)] = Text(name);
+        }
+        auto* grid = W<TMgrid>("Mgrid1");
+        for (int row = 0; row < 21; ++row) {
+            for (int col = 0; col < 3; ++col) {
+                out[QStringLiteral("cell %1,%2").arg(col).arg(row)] = grid->Cell(col, row);
+            }
+        }
+        return out;
+    }
+
+    // Every display shows what the engine holds.
+    void ExpectDisplaysMatchEngine() const {
+        const vostrel::Engine& game = form->Game();
+        for (int i = 0; i < vostrel::kLabelCount; ++i) {
+            const auto l = static_cast<Label>(i);
+            EXPECT_EQ(Text(vostrel::LabelName(l)), QString::fromStdString(game.LabelText(l)))
+                << vostrel::LabelName(l);
+        }
+        auto* grid = W<TMgrid>("Mgrid1");
+        for (int row = 0; row < 21; ++row) {
+            for (int col = 0; col < 3; ++col) {
+                EXPECT_EQ(grid->Cell(col, row),
+                          QString::fromStdString(game.GetBoard().CellText(row, col)))
+                    << col << "," << row;
+            }
+        }
+    }
+
+    std::unique_ptr<TForm1> form;
+    TForm2* form2 = nullptr;
+    std::vector<Shown> errors;
+};
+
+TEST_F(Form1Test, StartsWithTheStoredLayoutAndEmptyDisplays) {
+    EXPECT_EQ(form->windowTitle(), "Vostrel");
+    EXPECT_EQ(form->size(), QSize(777, 496));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+
+    for (int i = 0; i < vostrel::kLabelCount; ++i) {
+        const auto l = static_cast<Label>(i);
+        EXPECT_EQ(Text(vostrel::LabelName(l)), l == Label::status ? "Out of Play" : "0")
+            << vostrel::LabelName(l);
+    }
+    auto* grid = W<TMgrid>("Mgrid1");
+    EXPECT_EQ(grid->ColCount(), 3);
+    EXPECT_EQ(grid->RowCount(), 21);
+    EXPECT_FALSE(grid->isEnabled());
+    for (int row = 0; row < 21; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            EXPECT_TRUE(grid->Cell(col, row).isEmpty()) << col << "," << row;
+        }
+    }
+
+    EXPECT_FALSE(W<QToolButton>("SpeedButton1")->isChecked());
+    EXPECT_FALSE(form->DXTimer1->Enabled());
+    EXPECT_EQ(form->DXTimer1->Interval(), 1000);
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_EQ(form->Timer1->interval(), 500);
+    for (const char* box : {"CheckBox1", "CheckBox2", "CheckBox3"}) {
+        EXPECT_TRUE(W<QCheckBox>(box)->isChecked()) << box;
+    }
+
+    struct UpDownCase {
+        const char* upDown;
+        const char* edit;
+        const char* text;
+        int min, max, position, step;
+        bool wrap;
+    };
+    for (const UpDownCase& c : {UpDownCase{"ismbe", "Edit5", "3", 1, 20, 3, 1, true},
+                                UpDownCase{"beszp", "Edit2", "10", 1, 100, 10, 1, false},
+                                UpDownCase{"maxp", "Edit3", "320", 2, 32760, 320, 10, false},
+                                UpDownCase{"UpDown1", "Edit1", "1000", 0, 5000, 1000, 50, true}}) {
+        auto* upDown = W<UpDown>(c.upDown);
+        EXPECT_EQ(upDown->Associate(), Edit(c.edit)) << c.upDown;
+        EXPECT_EQ(Edit(c.edit)->text(), c.text) << c.upDown;
+        EXPECT_EQ(upDown->Min(), c.min) << c.upDown;
+        EXPECT_EQ(upDown->Max(), c.max) << c.upDown;
+        EXPECT_EQ(upDown->Position(), c.position) << c.upDown;
+        EXPECT_EQ(upDown->Increment(), c.step) << c.upDown;
+        EXPECT_EQ(upDown->Wrap(), c.wrap) << c.upDown;
+    }
+
+    // The engine starts with the window's settings and both bankrolls at 2 x 320 - 10.
+    const vostrel::Settings& s = form->Game().settings();
+    EXPECT_EQ(s, (vostrel::Settings{10, 320, 3, true, true, true}));
+    EXPECT_EQ(form->Game().State().Martingale.Bankroll, 630);
+    EXPECT_EQ(form->Game().State().ModifiedMartingale.Bankroll, 630);
+    EXPECT_EQ(form->Game().Highlighted(), -1);
+    EXPECT_FALSE(form2->isVisible());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Form1Test, ControlsSitWhereTheLayoutPutsThem) {
+    struct Place {
+        const char* name;
+        QRect rect;
+    };
+    for (const Place& p :
+         {Place{"GroupBox1", {344, 16, 161, 137}},  Place{"GroupBox2", {520, 16, 121, 137}},
+          Place{"GroupBox3", {344, 176, 185, 145}}, Place{"GroupBox4", {568, 176, 185, 145}},
+          Place{"GroupBox6", {344, 384, 185, 97}},  Place{"GroupBox5", {568, 384, 185, 97}},
+          Place{"Mgrid1", {8, 16, 89, 465}},        Place{"Panel1", {120, 16, 200, 376}},
+          Place{"Button3", {128, 408, 75, 25}},     Place{"Button4", {240, 408, 75, 25}},
+          Place{"Button2", {184, 456, 75, 25}},     Place{"SpeedButton1", {664, 24, 73, 41}},
+          Place{"Button1", {664, 80, 75, 25}},      Place{"Edit1", {664, 132, 41, 21}},
+          Place{"UpDown1", {705, 132, 16, 21}},     Place{"Edit5", {104, 100, 25, 21}},
+          Place{"ismbe", {129, 100, 16, 21}},       Place{"Edit2", {32, 32, 49, 21}},
+          Place{"beszp", {81, 32, 15, 21}},         Place{"Edit3", {32, 96, 49, 21}},
+          Place{"maxp", {81, 96, 15, 21}},          Place{"CheckBox3", {24, 24, 113, 17}}}) {
+        EXPECT_EQ(W<QWidget>(p.name)->geometry(), p.rect) << p.name;
+    }
+    EXPECT_EQ(W<QGroupBox>("GroupBox6")->title(), "Repetitions              with 0  without 0");
+    EXPECT_EQ(W<QGroupBox>("GroupBox5")->title(), "Max.Repetitions      with 0  without 0");
+    EXPECT_EQ(W<QPushButton>("Button3")->property("Tag").toInt(), 1);
+    EXPECT_EQ(W<QPushButton>("Button4")->property("Tag").toInt(), 2);
+    for (const char* bold : {"Label18", "status", "Label16", "porsz"}) {
+        EXPECT_TRUE(W<QLabel>(bold)->font().bold()) << bold;
+    }
+    EXPECT_FALSE(W<QLabel>("Label5")->font().bold());
+    EXPECT_EQ(W<QLabel>("Label5")->font().pixelSize(), 11);
+
+    // Every control can be told apart through the accessibility interface.
+    for (QWidget* widget : form->findChildren<QWidget*>()) {
+        const bool named = qobject_cast<QLineEdit*>(widget) || qobject_cast<UpDown*>(widget) ||
+                           qobject_cast<QLabel*>(widget) ||
+                           qobject_cast<QAbstractButton*>(widget) ||
+                           qobject_cast<QGroupBox*>(widget);
+        if (!named || widget->parent() == nullptr ||
+            qobject_cast<UpDown*>(widget->parentWidget())) {
+            continue;
+        }
+        QAccessibleInterface* acc = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(acc, nullptr) << widget->objectName().toStdString();
+        EXPECT_FALSE(acc->text(QAccessible::Name).trimmed().isEmpty())
+            << widget->objectName().toStdString();
+    }
+}
+
+TEST_F(Form1Test, AutoDisablesExactlyTheBetControls) {
+    const char* const betControls[] = {"beszp", "Edit2", "maxp", "Edit3"};
+    const char* const alwaysUsable[] = {"ismbe",     "Edit5",   "CheckBox1", "CheckBox2",
+                                        "CheckBox3", "Edit1",   "UpDown1",   "Button1",
+                                        "Button2",   "Button3", "Button4",   "SpeedButton1"};
+    ClickAuto();
+    EXPECT_TRUE(W<QToolButton>("SpeedButton1")->isChecked());
+    EXPECT_TRUE(form->DXTimer1->Enabled());
+    for (const char* name : betControls) {
+        EXPECT_FALSE(W<QWidget>(name)->isEnabled()) << name;
+    }
+    for (const char* name : alwaysUsable) {
+        EXPECT_TRUE(W<QWidget>(name)->isEnabled()) << name;
+    }
+
+    ClickAuto();
+    EXPECT_FALSE(W<QToolButton>("SpeedButton1")->isChecked());
+    EXPECT_FALSE(form->DXTimer1->Enabled());
+    for (const char* name : betControls) {
+        EXPECT_TRUE(W<QWidget>(name)->isEnabled()) << name;
+    }
+}
+
+TEST_F(Form1Test, TimerSpinsAtDelayZeroCountRoundsAndStopWithAuto) {
+    ASSERT_TRUE(SpinUntil([&] { return form->Game().State().SpinCount > 5; }));
+    // Auto is up again: the displays show the engine at once and no more spins come.
+    const std::uint32_t spins = form->Game().State().SpinCount;
+    EXPECT_TRUE(form->DisplaysCurrent());
+    ExpectDisplaysMatchEngine();
+    EXPECT_EQ(Text("porsz").toLongLong(), form->Game().LabelValue(Label::porsz));
+    EXPECT_GE(Text("porsz").toInt(), 5);
+    EXPECT_FALSE(W<TMgrid>("Mgrid1")->Cell(0, 0).isEmpty() &&
+                 W<TMgrid>("Mgrid1")->Cell(1, 0).isEmpty() &&
+                 W<TMgrid>("Mgrid1")->Cell(2, 0).isEmpty());
+    for (int i = 0; i < 50; ++i) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(form->Game().State().SpinCount, spins);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Form1Test, DelayEditSetsTheIntervalOrShowsTheConversionError) {
+    struct Case {
+        const char* text;
+        int interval;      // -1: unchanged, with an error
+        const char* error; // box text, or null
+    };
+    for (const Case& c : {
+             Case{"abc", -1, "'abc' is not a valid integer value."},
+             Case{"", -1, "'' is not a valid integer value."},
+             Case{"1,500", -1, "'1,500' is not a valid integer value."},
+             Case{"4294967296", -1, "'4294967296' is not a valid integer value."},
+             Case{"-5", 0, nullptr},
+             Case{"10000", 10000, nullptr},
+             Case{"250", 250, nullptr},
+         }) {
+        Paste(Edit("Edit1"), QStringLiteral("1000"));
+        ASSERT_EQ(form->DXTimer1->Interval(), 1000);
+        errors.clear();
+        Paste(Edit("Edit1"), QString::fromLatin1(c.text));
+        EXPECT_EQ(Edit("Edit1")->text(), c.text) << "the text stays as typed";
+        if (c.error != nullptr) {
+            EXPECT_EQ(form->DXTimer1->Interval(), 1000) << c.text;
+            ASSERT_EQ(errors.size(), 1u) << c.text;
+            EXPECT_EQ(errors[0].text, c.error);
+            EXPECT_EQ(errors[0].caption, ErrorBox::Caption());
+        } else {
+            EXPECT_EQ(form->DXTimer1->Interval(), c.interval) << c.text;
+            EXPECT_TRUE(errors.empty()) << c.text;
+        }
+    }
+
+    // Typing letter by letter gives one box per change, each for the text as it then stands.
+    Paste(Edit("Edit1"), QStringLiteral("7"));
+    errors.clear();
+    QTest::keyClicks(Edit("Edit1"), QStringLiteral("x"));
+    QTest::keyClick(Edit("Edit1"), Qt::Key_Backspace);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text, "'7x' is not a valid integer value.");
+    EXPECT_EQ(form->DXTimer1->Interval(), 7);
+}
+
+TEST_F(Form1Test, BadDelayUnderAutoShowsTheErrorAndSpinsGoOn) {
+    Paste(Edit("Edit1"), QStringLiteral("0"));
+    ClickAuto();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Game().State().SpinCount > 3; }, 20000));
+    Paste(Edit("Edit1"), QStringLiteral("zz"));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text, "'zz' is not a valid integer value.");
+    EXPECT_TRUE(form->DXTimer1->Enabled());
+    EXPECT_TRUE(W<QToolButton>("SpeedButton1")->isChecked());
+    const std::uint32_t spins = form->Game().State().SpinCount;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Game().State().SpinCount > spins + 3; }, 20000));
+    ClickAuto();
+    ExpectDisplaysMatchEngine();
+}
+
+TEST_F(Form1Test, UpDown1WrapsAtBothEnds) {
+    auto* upDown = W<UpDown>("UpDown1");
+    Paste(Edit("Edit1"), QStringLiteral("5000"));
+    EXPECT_EQ(form->DXTimer1->Interval(), 5000);
+
+    Click(upDown->UpButton());
+    EXPECT_EQ(Edit("Edit1")->text(), "0");
+    EXPECT_EQ(form->DXTimer1->Interval(), 0);
+
+    Click(upDown->DownButton());
+    EXPECT_EQ(Edit("Edit1")->text(), "5000");
+    EXPECT_EQ(form->DXTimer1->Interval(), 5000);
+
+    // The arrow keys in the edit box step the same way.
+    QTest::keyClick(Edit("Edit1"), Qt::Key_Down);
+    EXPECT_EQ(Edit("Edit1")->text(), "4950");
+    EXPECT_EQ(form->DXTimer1->Interval(), 4950);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Form1Test, ResetUnderAutoKeepsAutoAndStartsFromTheResetState) {
+    Paste(Edit("Edit1"), QStringLiteral("0"));
+    ClickAuto();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Game().State().SpinCount > 30; }, 20000));
+    // A long delay, so that no spin comes between the Reset and the checks.
+    Paste(Edit("Edit1"), QStringLiteral("100000"));
+    Click(W<QPushButton>("Button1"));
+
+    EXPECT_TRUE(W<QToolButton>("SpeedButton1")->isChecked());
+    EXPECT_TRUE(form->DXTimer1->Enabled());
+    for (const char* name : {"beszp", "Edit2", "maxp", "Edit3"}) {
+        EXPECT_FALSE(W<QWidget>(name)->isEnabled()) << name;
+    }
+    EXPECT_EQ(form->Game().State().SpinCount, 1u);
+    for (int i = 0; i < vostrel::kLabelCount; ++i) {
+        const auto l = static_cast<Label>(i);
+        EXPECT_EQ(Text(vostrel::LabelName(l)), l == Label::status ? "Out of Play" : "0")
+            << vostrel::LabelName(l);
+    }
+    ExpectDisplaysMatchEngine();
+    // Settings are untouched.
+    EXPECT_EQ(Edit("Edit1")->text(), "100000");
+    EXPECT_EQ(Edit("Edit3")->text(), "320");
+
+    // Spins go on from the reset state.
+    Paste(Edit("Edit1"), QStringLiteral("0"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Text("porsz") != "0"; }, 20000));
+    ClickAuto();
+    ExpectDisplaysMatchEngine();
+}
+
+TEST_F(Form1Test, ResetWithAutoUpLeavesTheTimerOff) {
+    ASSERT_TRUE(SpinUntil([&] { return form->Game().State().SpinCount > 10; }));
+    Paste(Edit("Edit1"), QStringLiteral("0"));
+    Click(W<QPushButton>("Button1"));
+    EXPECT_FALSE(form->DXTimer1->Enabled());
+    for (int i = 0; i < 50; ++i) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(form->Game().State().SpinCount, 1u);
+    EXPECT_EQ(Text("porsz"), "0");
+    for (const char* name : {"beszp", "Edit2", "maxp", "Edit3"}) {
+        EXPECT_TRUE(W<QWidget>(name)->isEnabled()) << name;
+    }
+}
+
+TEST_F(Form1Test, MaximumChangeResetsOnlyTheProgressionDisplays) {
+    const vostrel::Engine& game = form->Game();
+    ASSERT_TRUE(SpinUntil([&] {
+        return game.State().SpinCount > 50 && game.LabelValue(Label::mp_d) != 0 &&
+               game.LabelValue(Label::csp_r) != 0;
+    }));
+    const std::map<QString, QString> before = Displays();
+    const std::uint32_t spins = game.State().SpinCount;
+
+    Click(W<UpDown>("maxp")->UpButton());
+    EXPECT_EQ(Edit("Edit3")->text(), "330");
+    EXPECT_EQ(game.settings().MaxBet, 330);
+    EXPECT_EQ(game.State().Martingale.Bankroll, 650);
+    EXPECT_EQ(game.State().ModifiedMartingale.Bankroll, 650);
+    EXPECT_EQ(game.State().SpinCount, spins);
+
+    const std::map<QString, QString> after = Displays();
+    for (const auto& [name, text] : before) {
+        const bool progression =
+            std::find(std::begin(kProgressionLabels), std::end(kProgressionLabels),
+                      name.toStdString()) != std::end(kProgressionLabels);
+        if (progression) {
+            EXPECT_EQ(after.at(name), "0") << name.toStdString();
+        } else {
+            EXPECT_EQ(after.at(name), text) << name.toStdString();
+        }
+    }
+    ExpectDisplaysMatchEngine();
+
+    // Any text in the maximum's box is taken without an error.
+    Paste(Edit("Edit3"), QStringLiteral("lots"));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Form1Test, SettingsFollowTheControls) {
+    const vostrel::Settings& s = form->Game().settings();
+    Click(W<QCheckBox>("CheckBox2"));
+    EXPECT_FALSE(s.EvenOdd);
+    EXPECT_TRUE(s.LowHigh);
+    Click(W<QCheckBox>("CheckBox2"));
+    EXPECT_TRUE(s.EvenOdd);
+    Click(W<QCheckBox>("CheckBox3"));
+    EXPECT_FALSE(s.LowHigh);
+    Click(W<QCheckBox>("CheckBox1"));
+    EXPECT_FALSE(s.RedBlack);
+
+    Click(W<UpDown>("ismbe")->DownButton());
+    EXPECT_EQ(s.Repeats, 2);
+    Paste(Edit("Edit2"), QStringLiteral("25"));
+    EXPECT_EQ(s.StartBet, 25);
+    Paste(Edit("Edit3"), QStringLiteral("1,000"));
+    EXPECT_EQ(s.MaxBet, 1000);
+    EXPECT_EQ(form->Game().State().Martingale.Bankroll, 1990);
+}
+
+TEST_F(Form1Test, StatisticsOpensOneWindowAndBringsItToTheFront) {
+    auto countForms = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            n += qobject_cast<TForm2*>(w) != nullptr ? 1 : 0;
+        }
+        return n;
+    };
+    ASSERT_EQ(countForms(), 1);
+    Click(W<QPushButton>("Button2"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form2));
+    EXPECT_TRUE(form2->isVisible());
+    EXPECT_EQ(form2->windowTitle(), "Statistics");
+
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    Click(W<QPushButton>("Button2"));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(form2));
+    EXPECT_EQ(countForms(), 1);
+    EXPECT_TRUE(errors.empty());
+}
+
+} // namespace

@@ -1,0 +1,302 @@
+#include "Unit1.h"
+
+#include <QBitmap>
+#include <QCheckBox>
+#include <QFont>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QToolButton>
+
+#include <exception>
+
+#include "Cologrid.h"
+#include "DXTimer.h"
+#include "ErrorHandler.h"
+#include "QtConvert.h"
+#include "Unit2.h"
+#include "UpDown.h"
+#include "ui_Unit1.h"
+
+#ifdef VOSTREL_HAVE_RESOURCES
+#include "Resources.h"
+#endif
+
+using vostrel::Label;
+
+namespace {
+
+// Text colours of the board's columns: black numbers, zero, red numbers (0x00BBGGRR).
+constexpr int kBoardColours[3] = {0x82E3DC, 0x00FF00, 0x0000FF};
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()) {
+    setObjectName(QStringLiteral("Form1"));
+    ui_->setupUi(this);
+
+    // The window's font: an Arial-metric sans at the 11 pixels the layout was made for.
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(11);
+    setFont(font);
+
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(777, 496);
+
+    for (int i = 0; i < vostrel::kLabelCount; ++i) {
+        const auto l = static_cast<Label>(i);
+        labels_[i] = findChild<QLabel*>(QString::fromLatin1(vostrel::LabelName(l)));
+    }
+
+    // The board: black cells, bold 16-pixel numbers coloured by column, no input of its own.
+    QFont boardFont(QStringLiteral("Arial"));
+    boardFont.setPixelSize(16);
+    boardFont.setBold(true);
+    ui_->Mgrid1->setFont(boardFont);
+    ui_->Mgrid1->SetOnSetting(
+        [this](int row, int col, int& fcolor, bool& bold, bool& italic, bool& underline) {
+            Mgrid1Setting(row, col, fcolor, bold, italic, underline);
+        });
+    ui_->Mgrid1->setFocusPolicy(Qt::NoFocus);
+
+    ShowAutoPicture();
+
+    DXTimer1 = new TDXTimer(this);
+    DXTimer1->setObjectName(QStringLiteral("DXTimer1"));
+    DXTimer1->SetInterval(1000);
+    DXTimer1->SetEnabled(false);
+    DXTimer1->SetActiveOnly(false);
+    DXTimer1->OnTimer = [this](QObject* sender, int lag) { DXTimer1Timer(sender, lag); };
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(500);
+
+    frameTimer_.setSingleShot(true);
+    connect(&frameTimer_, &QTimer::timeout, this, [this] { RefreshDisplays(); });
+
+    // The settings the game reads follow the controls on every change.
+    for (QCheckBox* box : {ui_->CheckBox1, ui_->CheckBox2, ui_->CheckBox3}) {
+        connect(box, &QCheckBox::toggled, this, [this] { SyncSettings(); });
+    }
+    for (UpDown* upDown : {ui_->ismbe, ui_->beszp, ui_->maxp}) {
+        connect(upDown, &UpDown::PositionChanged, this, [this] { SyncSettings(); });
+    }
+    for (QLineEdit* edit : {ui_->Edit5, ui_->Edit2, ui_->Edit3}) {
+        connect(edit, &QLineEdit::textChanged, this, [this] { SyncSettings(); });
+    }
+    SyncSettings();
+
+    connect(ui_->SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(ui_->Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
+    connect(ui_->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(ui_->Edit3, &QLineEdit::textChanged, this, [this] { Edit3Change(); });
+    connect(ui_->Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    for (QPushButton* button : {ui_->Button3, ui_->Button4}) {
+        connect(button, &QPushButton::clicked, this, [this, button] { Button3Click(button); });
+    }
+
+    FormCreate();
+    RefreshDisplays();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::ShowAutoPicture() {
+#ifdef VOSTREL_HAVE_RESOURCES
+    // The picture's bottom-left pixel gives its transparent colour.
+    RunHandler([this] {
+        const QImage picture = vostrel::LoadAutoPicture();
+        if (picture.isNull()) {
+            return;
+        }
+        QPixmap pixmap = QPixmap::fromImage(picture);
+        const QColor clear = picture.pixelColor(0, picture.height() - 1);
+        pixmap.setMask(pixmap.createMaskFromColor(clear, Qt::MaskInColor));
+        ui_->SpeedButton1->setIcon(QIcon(pixmap));
+    });
+#endif
+}
+
+void TForm1::FormCreate() {
+    Run([this] {
+        ui_->Mgrid1->SetDoubleBuffered(true);
+        engine_.Rng().SeedFromClock();
+        // Both bankrolls at BankrollBase, every other progression field 0.
+        engine_.ResetProgressions();
+    });
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    if (!centred_) {
+        centred_ = true;
+        if (const QScreen* screen = this->screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QWidget::showEvent(event);
+}
+
+void TForm1::Run(const std::function<void()>& handler) {
+    RunHandler([&] {
+        try {
+            handler();
+        } catch (...) {
+            // The box shows over the state the handler reached.
+            RefreshDisplays();
+            throw;
+        }
+    });
+    RefreshDisplays();
+}
+
+void TForm1::SyncSettings() {
+    vostrel::Settings& s = engine_.settings();
+    s.StartBet = ui_->beszp->Position();
+    s.MaxBet = ui_->maxp->Position();
+    s.Repeats = ui_->ismbe->Position();
+    s.LowHigh = ui_->CheckBox3->isChecked();
+    s.EvenOdd = ui_->CheckBox2->isChecked();
+    s.RedBlack = ui_->CheckBox1->isChecked();
+}
+
+void TForm1::SpeedButton1Click() {
+    Run([this] {
+        const bool down = ui_->SpeedButton1->isChecked();
+        DXTimer1->SetEnabled(down);
+        ui_->beszp->setEnabled(!down);
+        ui_->Edit2->setEnabled(ui_->beszp->isEnabled());
+        ui_->maxp->setEnabled(!down);
+        ui_->Edit3->setEnabled(ui_->maxp->isEnabled());
+    });
+}
+
+void TForm1::Edit1Change() {
+    Run([this] { DXTimer1->SetInterval(QStrToInt(ui_->Edit1->text())); });
+}
+
+void TForm1::Button1Click() {
+    Run([this] {
+        const bool ran = DXTimer1->Enabled();
+        DXTimer1->SetEnabled(false);
+        engine_.Reset(vostrel::Engine::Reseed::FromClock);
+        DXTimer1->SetEnabled(ran);
+    });
+}
+
+void TForm1::Edit3Change() {
+    Run([this] {
+        SyncSettings();
+        engine_.MaxBetChanged();
+    });
+}
+
+void TForm1::Button2Click() {
+    Run([this] {
+        if (form2_ == nullptr) {
+            return;
+        }
+        form2_->show();
+        form2_->raise();
+        form2_->activateWindow();
+    });
+}
+
+void TForm1::Button3Click(QObject* Sender) {
+    Run([this, Sender] {
+        const int tag = Sender != nullptr ? Sender->property("Tag").toInt() : 0;
+        if (tag == 1) {
+            engine_.Back();
+        } else if (tag == 2) {
+            engine_.Forward();
+        }
+    });
+}
+
+void TForm1::DXTimer1Timer(QObject* Sender, int LagCount) {
+    try {
+        if (Sender != nullptr) {
+            engine_.SpinDrawn();
+        } else {
+            engine_.SpinNumber(static_cast<std::uint32_t>(LagCount));
+        }
+    } catch (const std::exception&) {
+        RefreshDisplays();
+        throw;
+    }
+    AfterSpin();
+}
+
+void TForm1::AfterSpin() {
+    if (refreshMode_ == RefreshMode::EverySpin) {
+        RefreshDisplays();
+        repaint();
+        return;
+    }
+    if (!sinceShown_.isValid() || sinceShown_.elapsed() >= kFrameMs) {
+        RefreshDisplays();
+        return;
+    }
+    if (!frameTimer_.isActive()) {
+        frameTimer_.start(kFrameMs - static_cast<int>(sinceShown_.elapsed()));
+    }
+}
+
+void TForm1::Mgrid1Setting(int /*ARow*/, int ACol, int& Fcolor, bool& /*Bold*/, bool& /*Italic*/,
+                           bool& /*underline*/) {
+    if (ACol >= 0 && ACol < 3) {
+        Fcolor = kBoardColours[ACol];
+    }
+}
+
+void TForm1::RefreshDisplays() {
+    frameTimer_.stop();
+    sinceShown_.start();
+    if (shownGeneration_ == engine_.Generation()) {
+        return;
+    }
+    shownGeneration_ = engine_.Generation();
+    ++refreshCount_;
+    for (int i = 0; i < vostrel::kLabelCount; ++i) {
+        const auto l = static_cast<Label>(i);
+        const std::int64_t value = engine_.LabelValue(l);
+        const bool changed = l == Label::status ? engine_.StatusKind() != shownStatusKind_
+                                                : value != shownValues_[i];
+        if (changed || refreshMode_ == RefreshMode::EverySpin) {
+            shownValues_[i] = value;
+            if (l == Label::status) {
+                shownStatusKind_ = engine_.StatusKind();
+            }
+            const QString text = QString::fromStdString(engine_.LabelText(l));
+            if (labels_[i] != nullptr && labels_[i]->text() != text) {
+                labels_[i]->setText(text);
+            }
+        }
+    }
+    ShowBoard();
+}
+
+void TForm1::ShowBoard() {
+    const vostrel::Board& board = engine_.GetBoard();
+    if (board == shownBoard_ && refreshMode_ != RefreshMode::EverySpin) {
+        return;
+    }
+    for (int row = 0; row < vostrel::Board::kRows; ++row) {
+        for (int col = 0; col < vostrel::Board::kCols; ++col) {
+            const std::string text = board.CellText(row, col);
+            if (text != shownBoard_.CellText(row, col) || refreshMode_ == RefreshMode::EverySpin) {
+                ui_->Mgrid1->SetCell(col, row, QString::fromStdString(text));
+            }
+        }
+    }
+    shownBoard_ = board;
+}

@@ -1,0 +1,100 @@
+#pragma once
+// TForm1: the main window. It holds the settings, the displays of the game, the number board, the
+// table picture and the two timers; its handlers pass every action to the engine and then show
+// the engine's state.
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "Board.h"
+#include "Engine.h"
+#include "Labels.h"
+
+namespace Ui {
+class TForm1;
+}
+
+class QLabel;
+class TForm2;
+class TDXTimer;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The statistics window that "Statistics" shows; not owned.
+    void SetForm2(TForm2* form2) { form2_ = form2; }
+    TForm2* Form2() const { return form2_; }
+
+    vostrel::Engine& Game() { return engine_; }
+    const vostrel::Engine& Game() const { return engine_; }
+
+    // The spin timer and the repeat timer of Back/Forward.
+    TDXTimer* DXTimer1 = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    // --- Handlers --------------------------------------------------------------------------
+    void FormCreate();
+    void SpeedButton1Click();
+    void Edit1Change();
+    void Button1Click();
+    void Edit3Change();
+    void Button2Click();
+    void Button3Click(QObject* Sender);
+    // The spin step: a drawn number when Sender is set, else LagCount is the number to play.
+    void DXTimer1Timer(QObject* Sender, int LagCount);
+    void Mgrid1Setting(int ARow, int ACol, int& Fcolor, bool& Bold, bool& Italic, bool& underline);
+
+    // --- Showing the engine ------------------------------------------------------------------
+    // While spins come faster than the screen shows them, the widgets follow the engine at most
+    // once a frame; EverySpin refreshes after every spin instead (for comparison runs).
+    enum class RefreshMode { Coalesced, EverySpin };
+    void SetRefreshMode(RefreshMode mode) { refreshMode_ = mode; }
+    RefreshMode GetRefreshMode() const { return refreshMode_; }
+    // Brings every display to the engine's state now.
+    void RefreshDisplays();
+    // True when every display shows the engine's current state.
+    bool DisplaysCurrent() const { return shownGeneration_ == engine_.Generation(); }
+    // How many times the widgets were brought up to date (for the benchmark).
+    std::uint64_t RefreshCount() const { return refreshCount_; }
+
+    static constexpr int kFrameMs = 16;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void ShowAutoPicture();
+    // Runs one handler: an error goes to the application's error box, then the displays show
+    // whatever state the handler reached.
+    void Run(const std::function<void()>& handler);
+    void SyncSettings();
+    void AfterSpin();
+    void ShowBoard();
+    QLabel* LabelWidget(vostrel::Label l) const { return labels_[static_cast<int>(l)]; }
+
+    std::unique_ptr<Ui::TForm1> ui_;
+    vostrel::Engine engine_;
+    TForm2* form2_ = nullptr;
+
+    std::array<QLabel*, vostrel::kLabelCount> labels_{};
+    std::array<std::int64_t, vostrel::kLabelCount> shownValues_{};
+    char shownStatusKind_ = 0;
+    vostrel::Board shownBoard_;
+    std::uint64_t shownGeneration_ = ~std::uint64_t{0};
+    std::uint64_t refreshCount_ = 0;
+
+    RefreshMode refreshMode_ = RefreshMode::Coalesced;
+    QTimer frameTimer_;        // catches the displays up within a frame of the last spin
+    QElapsedTimer sinceShown_; // time since the last refresh
+    bool centred_ = false;
+};

@@ -1,0 +1,238 @@
+#include "Unit2.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFont>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+
+#include "Cologrid.h"
+#include "Engine.h"
+#include "ErrorHandler.h"
+#include "ui_Unit2.h"
+
+using vostrel::CountGrid;
+using vostrel::CountRows;
+
+namespace {
+
+constexpr CountGrid kGrids[3] = {CountGrid::Chances, CountGrid::LowNumbers, CountGrid::HighNumbers};
+
+const char* const kChanceHeaders[6] = {"Red", "Black", "Even", "Odd", "Low", "High"};
+
+// The dialogs' filter: the data files, then all files; the first is selected on opening.
+QStringList Filters() {
+    return {QStringLiteral("Adat file (*.rdat)"), QStringLiteral("Minden file (*.*)")};
+}
+
+QFileDialog* MakeDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QString& name) {
+    auto* dialog = new QFileDialog(parent);
+    dialog->setObjectName(name);
+    // Qt's own dialog, the same on every platform (and one that tests can drive).
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setAcceptMode(mode);
+    // Open accepts a typed name of a file that does not exist; the load then reports it.
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilters(Filters());
+    dialog->selectNameFilter(Filters().front());
+    dialog->setDefaultSuffix(QStringLiteral("rdat"));
+    dialog->setSizeGripEnabled(true);
+    return dialog;
+}
+
+// The path as the operating system spells it.
+std::string LocalPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+} // namespace
+
+TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window), ui_(std::make_unique<Ui::TForm2>()) {
+    setObjectName(QStringLiteral("Form2"));
+    ui_->setupUi(this);
+
+    // The window's font: an Arial-metric sans at the 11 pixels the layout was made for; the
+    // grids' at 13 pixels.
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(11);
+    setFont(font);
+    QFont gridFont(QStringLiteral("Liberation Sans"));
+    gridFont.setPixelSize(13);
+
+    for (TMgrid* grid : {ui_->Mgrid1, ui_->Mgrid2, ui_->Mgrid3}) {
+        grid->setFont(gridFont);
+        grid->SetFontColor(clWindowText);
+        grid->SetCtl3D(true);
+        grid->SetDoubleBuffered(true);
+        grid->SetOnSetting(
+            [this](int ARow, int ACol, int& Fcolor, bool& Bold, bool& Italic, bool& underline) {
+                Mgrid1Setting(ARow, ACol, Fcolor, Bold, Italic, underline);
+            });
+    }
+
+    OpenDialog1 = MakeDialog(this, QFileDialog::AcceptOpen, QStringLiteral("OpenDialog1"));
+    SaveDialog1 = MakeDialog(this, QFileDialog::AcceptSave, QStringLiteral("SaveDialog1"));
+
+    connect(ui_->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(ui_->Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+
+    FormCreate();
+}
+
+TForm2::TForm2(vostrel::Engine& engine, QWidget* parent) : TForm2(parent) {
+    SetEngine(&engine);
+}
+
+TForm2::~TForm2() = default;
+
+TMgrid* TForm2::Mgrid1() const {
+    return ui_->Mgrid1;
+}
+TMgrid* TForm2::Mgrid2() const {
+    return ui_->Mgrid2;
+}
+TMgrid* TForm2::Mgrid3() const {
+    return ui_->Mgrid3;
+}
+QPushButton* TForm2::Button1() const {
+    return ui_->Button1;
+}
+QPushButton* TForm2::Button2() const {
+    return ui_->Button2;
+}
+
+TMgrid* TForm2::GridOf(CountGrid g) const {
+    switch (g) {
+    case CountGrid::Chances:
+        return ui_->Mgrid1;
+    case CountGrid::LowNumbers:
+        return ui_->Mgrid2;
+    case CountGrid::HighNumbers:
+        break;
+    }
+    return ui_->Mgrid3;
+}
+
+void TForm2::FormCreate() {
+    for (int k = 0; k < 6; ++k) {
+        ui_->Mgrid1->SetCell(k, 0, QString::fromLatin1(kChanceHeaders[k]));
+        ui_->Mgrid1->SetCell(k, 1, QStringLiteral("0"));
+    }
+    for (int k = 0; k <= 18; ++k) {
+        ui_->Mgrid2->SetCell(k, 0, QString::number(k));
+        ui_->Mgrid2->SetCell(k, 1, QStringLiteral("0"));
+    }
+    for (int k = 0; k <= 17; ++k) {
+        ui_->Mgrid3->SetCell(k, 0, QString::number(k + 19));
+        ui_->Mgrid3->SetCell(k, 1, QStringLiteral("0"));
+    }
+    shown_.fill(Shown{});
+}
+
+void TForm2::Mgrid1Setting(int ARow, int /*ACol*/, int& Fcolor, bool& Bold, bool& Italic,
+                           bool& /*underline*/) {
+    Fcolor = clBlack;
+    if (ARow == 0) {
+        Bold = true;
+        Italic = true;
+    }
+}
+
+void TForm2::SetEngine(vostrel::Engine* engine) {
+    engine_ = engine;
+    shownGeneration_ = ~std::uint64_t{0};
+    RefreshFromEngine();
+}
+
+void TForm2::RefreshFromEngine() {
+    if (engine_ == nullptr || engine_->Generation() == shownGeneration_) {
+        return;
+    }
+    shownGeneration_ = engine_->Generation();
+    const CountRows& counts = engine_->Counts();
+    for (CountGrid g : kGrids) {
+        TMgrid* grid = GridOf(g);
+        const int first = CountRows::First(g);
+        for (int col = 0; col < CountRows::Columns(g); ++col) {
+            const int cell = first + col;
+            Shown& shown = shown_[static_cast<std::size_t>(cell)];
+            if (counts.HoldsInteger(cell)) {
+                const std::int32_t value = counts.Value(cell);
+                if (shown.isInt && shown.value == value) {
+                    continue;
+                }
+                shown.isInt = true;
+                shown.value = value;
+                shown.text.clear();
+                grid->SetCell(col, 1, QString::number(value));
+            } else {
+                std::string text = counts.Text(cell);
+                if (!shown.isInt && shown.text == text) {
+                    continue;
+                }
+                shown.isInt = false;
+                // Loaded texts are single-byte characters.
+                grid->SetCell(
+                    col, 1, QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+                shown.text = std::move(text);
+            }
+            ++cellsSet_;
+        }
+    }
+}
+
+void TForm2::Button1Click() {
+    RunHandler([this] {
+        if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty()) {
+            return;
+        }
+        if (engine_ == nullptr) {
+            return;
+        }
+        const std::string path = LocalPath(OpenDialog1->selectedFiles().front());
+        // The rows read before a failure stay loaded, so they are shown in either case.
+        try {
+            engine_->LoadStatistics(*fs_, path);
+        } catch (...) {
+            RefreshFromEngine();
+            throw;
+        }
+        RefreshFromEngine();
+    });
+}
+
+void TForm2::Button2Click() {
+    RunHandler([this] {
+        if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) {
+            return;
+        }
+        if (engine_ == nullptr) {
+            return;
+        }
+        engine_->SaveStatistics(*fs_, LocalPath(SaveDialog1->selectedFiles().front()));
+    });
+}
+
+void TForm2::CentreOverParent() {
+    QRect over;
+    if (QWidget* owner = parentWidget(); owner != nullptr && owner->isVisible()) {
+        over = owner->window()->frameGeometry();
+    } else if (QScreen* screen = QGuiApplication::primaryScreen(); screen != nullptr) {
+        over = screen->availableGeometry();
+    } else {
+        return;
+    }
+    QRect frame = frameGeometry();
+    frame.moveCenter(over.center());
+    move(frame.topLeft());
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        CentreOverParent();
+        ui_->Button1->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    QWidget::showEvent(event);
+}

@@ -1,0 +1,93 @@
+#pragma once
+// TForm2: the statistics window. It shows the engine's count rows in three colour grids (the
+// six chances, numbers 0-18, numbers 19-36) and loads and saves them as an "rdat" file. Created
+// hidden at start-up; the main window's "Statistics" button shows it without blocking, and
+// closing it only hides it.
+
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "CountRows.h"
+#include "StatisticsFile.h"
+
+namespace Ui {
+class TForm2;
+}
+namespace vostrel {
+class Engine;
+}
+
+class QFileDialog;
+class QPushButton;
+class TMgrid;
+
+class TForm2 : public QWidget {
+    Q_OBJECT
+
+  public:
+    // A window that shows no engine until SetEngine is called; Load and Save do nothing then.
+    explicit TForm2(QWidget* parent = nullptr);
+    // A window that shows (and loads into) the given engine, which must outlive it.
+    explicit TForm2(vostrel::Engine& engine, QWidget* parent = nullptr);
+    ~TForm2() override;
+
+    // The engine whose counts the window shows and into which Load writes; not owned. Shows its
+    // counts at once.
+    void SetEngine(vostrel::Engine* engine);
+    vostrel::Engine* Engine() const { return engine_; }
+
+    // Brings the count cells to the engine's counts. Cheap when nothing changed (one generation
+    // compare) and otherwise sets only the cells whose text changed, so only those repaint. Works
+    // whether the window is shown or hidden.
+    void RefreshFromEngine();
+    // How many cells the last refreshes changed in total (for the benchmark and tests).
+    std::uint64_t CellsSet() const { return cellsSet_; }
+
+    // The file access that Load and Save use; the operating system's files unless replaced
+    // (not owned; nullptr brings the default back).
+    void SetFileSystem(vostrel::FileSystem* fs) { fs_ = fs != nullptr ? fs : &posixFs_; }
+
+    // The grids, the buttons and the two file dialogs.
+    TMgrid* Mgrid1() const;
+    TMgrid* Mgrid2() const;
+    TMgrid* Mgrid3() const;
+    QPushButton* Button1() const;
+    QPushButton* Button2() const;
+    QFileDialog* OpenDialog1 = nullptr;
+    QFileDialog* SaveDialog1 = nullptr;
+
+    // --- Handlers --------------------------------------------------------------------------
+    void FormCreate();
+    void Mgrid1Setting(int ARow, int ACol, int& Fcolor, bool& Bold, bool& Italic, bool& underline);
+    // Load.
+    void Button1Click();
+    // Save.
+    void Button2Click();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    TMgrid* GridOf(vostrel::CountGrid g) const;
+    void CentreOverParent();
+
+    std::unique_ptr<Ui::TForm2> ui_;
+    vostrel::Engine* engine_ = nullptr;
+    vostrel::PosixFileSystem posixFs_;
+    vostrel::FileSystem* fs_ = &posixFs_;
+
+    // What each count cell shows now: an integer, or (when the engine holds verbatim text
+    // there) that text.
+    struct Shown {
+        bool isInt = true;
+        std::int32_t value = 0;
+        std::string text;
+    };
+    std::array<Shown, vostrel::CountRows::kCells> shown_{};
+    std::uint64_t shownGeneration_ = ~std::uint64_t{0};
+    std::uint64_t cellsSet_ = 0;
+};
