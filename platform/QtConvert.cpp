@@ -1,0 +1,42 @@
+#include "QtConvert.h"
+
+#include "Convert.h"
+
+std::string ToStd(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+QString FromStd(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString IntToQStr(std::int64_t value) {
+    char buf[21];
+    const std::size_t len = vostrel::FormatInt(value, buf);
+    return QString::fromLatin1(buf, static_cast<qsizetype>(len));
+}
+
+QString IntToQStrThousands(std::int64_t value) {
+    char buf[21];
+    const std::size_t len = vostrel::FormatInt(value, buf);
+    const std::size_t sign = value < 0 ? 1 : 0;
+    const std::size_t digits = len - sign;
+    QString out;
+    out.reserve(static_cast<qsizetype>(len + digits / 3));
+    for (std::size_t i = 0; i < len; ++i) {
+        if (i > sign && (digits - (i - sign)) % 3 == 0) {
+            out.append(QLatin1Char(','));
+        }
+        out.append(QLatin1Char(buf[i]));
+    }
+    return out;
+}
+
+std::int32_t QStrToInt(const QString& text) {
+    return vostrel::StrToInt(ToStd(text));
+}
+
+std::optional<std::int32_t> TryQStrToInt(const QString& text) {
+    return vostrel::TryStrToInt(ToStd(text));
+}
