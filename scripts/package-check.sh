@@ -160,6 +160,34 @@ if [ $rc -eq 124 ]; then pass "vostrel starts and keeps running (offscreen, 4 s)
   fail "vostrel starts and keeps running (offscreen, 4 s)" "exit $rc: $(cat "$scratch/app.log")"
 fi
 
+# On a real X server (Xvfb) through the xcb platform a desktop session uses: the main window
+# must appear with its caption.
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" \
+    >"$scratch/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+  display=:$(head -n1 "$scratch/display" 2>/dev/null)
+  if [ "$display" = ":" ]; then
+    fail "Xvfb starts" "$(cat "$scratch/xvfb.log")"
+  else
+    DISPLAY=$display QT_QPA_PLATFORM=xcb "$app" >"$scratch/app-x.log" 2>&1 &
+    app_pid=$!
+    if DISPLAY=$display timeout 15 xdotool search --sync --onlyvisible --name '^Vostrel$' \
+      >/dev/null 2>&1; then
+      pass "vostrel shows its window \"Vostrel\" on an X server (xcb)"
+    else
+      fail "vostrel shows its window \"Vostrel\" on an X server (xcb)" "$(cat "$scratch/app-x.log")"
+    fi
+    kill "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+  fi
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+else
+  echo "SKIP  window on an X server (Xvfb or xdotool is not installed)"
+fi
+
 echo "== Desktop entry, icons, manual pages"
 desktop=$root/usr/share/applications/vostrel.desktop
 if command -v desktop-file-validate >/dev/null; then
