@@ -238,8 +238,13 @@ void TForm1::DXTimer1Timer(QObject* Sender, int LagCount) {
 
 void TForm1::AfterSpin() {
     if (refreshMode_ == RefreshMode::EverySpin) {
+        // Every display written and repainted for every spin, as a window without coalescing
+        // would; the repaint comes with the next pass of the event loop.
         RefreshDisplays();
-        repaint();
+        for (QLabel* label : labels_) {
+            label->update();
+        }
+        ui_->Mgrid1->update();
         return;
     }
     if (!sinceShown_.isValid() || sinceShown_.elapsed() >= kFrameMs) {
@@ -271,7 +276,7 @@ void TForm1::RefreshDisplays() {
         const std::int64_t value = engine_.LabelValue(l);
         const bool changed = l == Label::status ? engine_.StatusKind() != shownStatusKind_
                                                 : value != shownValues_[i];
-        if (changed || refreshMode_ == RefreshMode::EverySpin) {
+        if (changed || firstRefresh_) {
             shownValues_[i] = value;
             if (l == Label::status) {
                 shownStatusKind_ = engine_.StatusKind();
@@ -283,17 +288,18 @@ void TForm1::RefreshDisplays() {
         }
     }
     ShowBoard();
+    firstRefresh_ = false;
 }
 
 void TForm1::ShowBoard() {
     const vostrel::Board& board = engine_.GetBoard();
-    if (board == shownBoard_ && refreshMode_ != RefreshMode::EverySpin) {
+    if (board == shownBoard_ && !firstRefresh_) {
         return;
     }
     for (int row = 0; row < vostrel::Board::kRows; ++row) {
         for (int col = 0; col < vostrel::Board::kCols; ++col) {
             const std::string text = board.CellText(row, col);
-            if (text != shownBoard_.CellText(row, col) || refreshMode_ == RefreshMode::EverySpin) {
+            if (text != shownBoard_.CellText(row, col) || firstRefresh_) {
                 ui_->Mgrid1->SetCell(col, row, QString::fromStdString(text));
             }
         }

@@ -92,6 +92,7 @@ class TForm1 : public QWidget {
     vostrel::Board shownBoard_;
     std::uint64_t shownGeneration_ = ~std::uint64_t{0};
     std::uint64_t refreshCount_ = 0;
+    bool firstRefresh_ = true; // the first refresh writes every display
 
     RefreshMode refreshMode_ = RefreshMode::Coalesced;
     QTimer frameTimer_;        // catches the displays up within a frame of the last spin

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -327,6 +328,49 @@ TEST_F(Form1Test, BadDelayUnderAutoShowsTheErrorAndSpinsGoOn) {
     const std::uint32_t spins = form->Game().State().SpinCount;
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->Game().State().SpinCount > spins + 3; }, 20000));
     ClickAuto();
+    ExpectDisplaysMatchEngine();
+}
+
+TEST_F(Form1Test, FailingSpinUnderAutoShowsOneBoxPerTickNeverAStack) {
+    // Count cells that hold no number make every spin stop with the conversion error.
+    std::string low, high;
+    for (int i = 0; i < 19; ++i) {
+        low += "x\r\n";
+        high += i < 18 ? "x\r\n" : "";
+    }
+    form->Game().SetCountRowText(vostrel::CountGrid::LowNumbers, low);
+    form->Game().SetCountRowText(vostrel::CountGrid::HighNumbers, high);
+
+    int ticks = 0;
+    int ticksWhileOpen = 0;
+    const TDXTimer::TimerEvent spin = form->DXTimer1->OnTimer;
+    form->DXTimer1->OnTimer = [&](QObject* sender, int lag) {
+        ++ticks;
+        spin(sender, lag);
+    };
+    // A box that stays open for a while, running its own event loop as a modal box does.
+    ErrorBox::SetRecorder([&](const QString& caption, const QString& text) {
+        errors.push_back({caption, text});
+        ExpectDisplaysMatchEngine();
+        const int before = ticks;
+        QEventLoop loop;
+        QTimer::singleShot(30, &loop, &QEventLoop::quit);
+        loop.exec();
+        ticksWhileOpen += ticks - before;
+    });
+
+    Paste(Edit("Edit1"), QStringLiteral("0"));
+    ClickAuto();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() >= 3; }, 20000));
+    ClickAuto();
+    EXPECT_EQ(ticksWhileOpen, 0);
+    EXPECT_EQ(static_cast<int>(errors.size()), ticks);
+    for (const Shown& e : errors) {
+        EXPECT_EQ(e.text, "'x' is not a valid integer value.");
+    }
+    // Each failed spin got as far as shifting the board; nothing was counted.
+    EXPECT_EQ(Text("porsz"), "0");
+    EXPECT_TRUE(W<QToolButton>("SpeedButton1")->isEnabled());
     ExpectDisplaysMatchEngine();
 }
 
