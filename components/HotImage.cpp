@@ -20,8 +20,11 @@ using hotparse::ByteReader;
 using hotparse::ByteWriter;
 
 // Region and drawing coordinates are kept inside this range, so that stored coordinates from
-// a damaged block cannot overflow the region or drawing arithmetic. No picture is this large.
-constexpr std::int32_t kCoordLimit = 1 << 24;
+// a damaged block cannot overflow the region or drawing arithmetic, nor make a polygon region
+// costly: Qt's polygon regions take time growing with the square of their height, and it builds
+// none taller than about 100000 lines (leaking its edge table when asked to). No picture that
+// this widget shows is this large.
+constexpr std::int32_t kCoordLimit = 1 << 12;
 
 int Clamped(std::int32_t v) {
     return std::clamp(v, -kCoordLimit, kCoordLimit);
@@ -134,10 +137,33 @@ const QRegion* TSpot::GetRegion() const {
     return region_ ? &*region_ : nullptr;
 }
 
+bool TSpot::MayContain(QPoint p) const {
+    if (shape_ != kPolygon) {
+        const QRect r = Rect();
+        return r.left() <= p.x() && p.x() <= r.right() && r.top() <= p.y() && p.y() <= r.bottom();
+    }
+    if (coords_.size() < 2) {
+        return false;
+    }
+    int left = kCoordLimit, top = kCoordLimit, right = -kCoordLimit, bottom = -kCoordLimit;
+    for (int i = 0; i < PointCount(); ++i) {
+        const int x = Clamped(coords_[2 * i]);
+        const int y = Clamped(coords_[2 * i + 1]);
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    return left <= p.x() && p.x() <= right && top <= p.y() && p.y() <= bottom;
+}
+
 bool TSpot::ContainsPoint(QPoint p) const {
     if (shape_ == kRectangle) {
         return coords_[0] <= p.x() && p.x() < coords_[2] && coords_[1] <= p.y() &&
                p.y() < coords_[3];
+    }
+    if (!region_ && !MayContain(p)) {
+        return false; // outside the shape's box: no region needs building to know
     }
     const QRegion* region = GetRegion();
     if (region == nullptr) {

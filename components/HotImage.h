@@ -111,6 +111,9 @@ class TSpot {
   private:
     friend class THotSpots;
 
+    // False when p lies outside the box of every point the shape can hold.
+    bool MayContain(QPoint p) const;
+
     std::vector<std::int32_t> coords_;
     THotSpots* owner_ = nullptr;
     mutable std::optional<QRegion> region_;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 using namespace vostrel;
@@ -234,4 +235,20 @@ TEST(THotSpots, RemoveHandsTheSpotBackAndClearFreesAll) {
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
     EXPECT_FALSE(list.HasMaskItems());
+}
+
+TEST(TSpot, HugeCoordinatesStillGiveAUsableRegion) {
+    // Stored coordinates far beyond any picture: the spot is tested as if cut at the edge of
+    // the largest picture (4096 pixels), and its region is neither empty nor built from wrapped
+    // values.
+    TSpot spot(TSpot::kPolygon);
+    spot.SetCoords({0, 0, 2097152186, 0, 0, 1879048215});
+    EXPECT_TRUE(spot.ContainsPoint({100, 100}));
+    EXPECT_FALSE(spot.ContainsPoint({-5, 100}));
+    ASSERT_NE(spot.GetRegion(), nullptr);
+    EXPECT_EQ(spot.GetRegion()->boundingRect().topLeft(), QPoint(0, 0));
+    TSpot ell(TSpot::kEllipse);
+    ell.SetRect(std::numeric_limits<std::int32_t>::min(), -10,
+                std::numeric_limits<std::int32_t>::max(), 10);
+    EXPECT_TRUE(ell.ContainsPoint({0, 0}));
 }
