@@ -26,6 +26,11 @@
 
 using vostrel::Label;
 
+// Readable QString values in failure messages.
+void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace {
 
 struct Shown {
@@ -493,6 +498,27 @@ TEST_F(Form1Test, SettingsFollowTheControls) {
     Paste(Edit("Edit3"), QStringLiteral("1,000"));
     EXPECT_EQ(s.MaxBet, 1000);
     EXPECT_EQ(form->Game().State().Martingale.Bankroll, 1990);
+}
+
+TEST_F(Form1Test, BackAndForwardStepThroughTheRingAndShowItAtOnce) {
+    ASSERT_TRUE(SpinUntil([&] { return form->Game().State().SpinCount > 5; }));
+    const std::map<QString, QString> latest = Displays();
+    const int rounds = Text("porsz").toInt();
+
+    Click(W<QPushButton>("Button3"));
+    EXPECT_EQ(Text("porsz").toInt(), rounds - 1);
+    ExpectDisplaysMatchEngine();
+
+    // A restored board writes its empty cells back as a single space, which shows nothing.
+    Click(W<QPushButton>("Button4"));
+    std::map<QString, QString> forward = Displays();
+    for (auto& [name, text] : forward) {
+        if (text == " ") {
+            text.clear();
+        }
+    }
+    EXPECT_EQ(forward, latest);
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(Form1Test, StatisticsOpensOneWindowAndBringsItToTheFront) {
