@@ -1,0 +1,159 @@
+// Speed of vostrel-sim's machinery against the engine's own draw loop, in one run:
+// Monte Carlo spins per second on one thread and on all cores, their scaling against the bare
+// draw loop's scaling over the same threads, and the trace's spins per second to /dev/null.
+// Plain figures by default; --json prints one object. --quick runs smaller sizes.
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "MonteCarlo.h"
+#include "Output.h"
+#include "Random.h"
+#include "Session.h"
+
+using namespace vostrel;
+using namespace vostrel::sim;
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Draws per second of the bare draw loop, each thread with its own generator.
+double BareDraws(unsigned threads, std::uint64_t perThread) {
+    std::atomic<std::uint64_t> sink{0};
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) {
+        pool.emplace_back([&, t] {
+            Random r(1000 + t);
+            std::uint64_t sum = 0;
+            for (std::uint64_t i = 0; i < perThread; ++i) {
+                sum += r.DrawNumber();
+            }
+            sink += sum;
+        });
+    }
+    for (auto& th : pool) {
+        th.join();
+    }
+    const double s = Seconds(start);
+    if (sink.load() == 0) {
+        std::puts("");
+    }
+    return static_cast<double>(threads) * static_cast<double>(perThread) / s;
+}
+
+double MonteCarloSpins(unsigned threads, std::uint64_t games, std::uint64_t spins) {
+    MonteCarloConfig cfg;
+    cfg.games = games;
+    cfg.spinsPerGame = spins;
+    cfg.seed = 7;
+    cfg.threads = threads;
+    const auto start = std::chrono::steady_clock::now();
+    const MonteCarloResult r = RunMonteCarlo(cfg);
+    const double s = Seconds(start);
+    if (r.martingale.betsOpened == 0) {
+        std::puts("");
+    }
+    return static_cast<double>(games) * static_cast<double>(spins) / s;
+}
+
+double TraceSpins(TraceFormat format, std::uint64_t spins) {
+    const int fd = ::open("/dev/null", O_WRONLY);
+    Session session(Settings{}, 7);
+    DrawnSpinSource source(spins);
+    SingleRunOptions options;
+    options.trace = format;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        OutBuffer out(fd);
+        RunSingle(session, source, out, options);
+    }
+    const double s = Seconds(start);
+    ::close(fd);
+    return static_cast<double>(spins) / s;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool json = false, quick = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--json") == 0) {
+            json = true;
+        } else if (std::strcmp(argv[i], "--quick") == 0) {
+            quick = true;
+        } else {
+            std::fprintf(stderr, "usage: bench_cli [--json] [--quick]\n");
+            return 2;
+        }
+    }
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::uint64_t draws = quick ? 20'000'000 : 200'000'000;
+    const std::uint64_t spins = 10'000;
+    const std::uint64_t games1 = quick ? 200 : 2'000;
+    const std::uint64_t gamesN = games1 * cores;
+    const std::uint64_t traceSpins = quick ? 200'000 : 1'000'000;
+
+    const double draw1 = BareDraws(1, draws);
+    const double drawN = BareDraws(cores, draws);
+    const double mc1 = MonteCarloSpins(1, games1, spins);
+    const double mcN = MonteCarloSpins(cores, gamesN, spins);
+    const double traceJson = TraceSpins(TraceFormat::Jsonl, traceSpins);
+    const double traceCsv = TraceSpins(TraceFormat::Csv, traceSpins);
+
+    const double ratio = mc1 / draw1;
+    const double drawScaling = drawN / draw1;
+    const double mcScaling = mcN / mc1;
+    const double scalingShare = mcScaling / drawScaling;
+    if (json) {
+        std::string o = "{\"threads\": ";
+        AppendUInt(o, cores);
+        o += ", \"bare_draws_per_s_1_thread\": ";
+        AppendDouble(o, draw1);
+        o += ", \"bare_draws_per_s_all_threads\": ";
+        AppendDouble(o, drawN);
+        o += ", \"monte_carlo_spins_per_s_1_thread\": ";
+        AppendDouble(o, mc1);
+        o += ", \"monte_carlo_spins_per_s_all_threads\": ";
+        AppendDouble(o, mcN);
+        o += ", \"ratio_to_bare_draw_1_thread\": ";
+        AppendDouble(o, ratio);
+        o += ", \"bare_draw_scaling\": ";
+        AppendDouble(o, drawScaling);
+        o += ", \"monte_carlo_scaling\": ";
+        AppendDouble(o, mcScaling);
+        o += ", \"scaling_share_of_bare_draw\": ";
+        AppendDouble(o, scalingShare);
+        o += ", \"trace_jsonl_spins_per_s\": ";
+        AppendDouble(o, traceJson);
+        o += ", \"trace_csv_spins_per_s\": ";
+        AppendDouble(o, traceCsv);
+        o += "}\n";
+        std::fputs(o.c_str(), stdout);
+    } else {
+        std::printf("threads (all cores)                    %u\n", cores);
+        std::printf("bare draw loop, 1 thread               %.1f M draws/s\n", draw1 / 1e6);
+        std::printf("bare draw loop, %u threads             %.1f M draws/s (x%.2f)\n", cores,
+                    drawN / 1e6, drawScaling);
+        std::printf("Monte Carlo, 1 thread                  %.2f M spins/s (%.3f of bare draw; "
+                    "goal 0.12)\n",
+                    mc1 / 1e6, ratio);
+        std::printf("Monte Carlo, %u threads                %.2f M spins/s (x%.2f, %.0f%% of the "
+                    "bare draw's scaling; goal 85%%)\n",
+                    cores, mcN / 1e6, mcScaling, scalingShare * 100);
+        std::printf("trace jsonl to /dev/null               %.2f M spins/s (goal 1)\n",
+                    traceJson / 1e6);
+        std::printf("trace csv to /dev/null                 %.2f M spins/s\n", traceCsv / 1e6);
+    }
+    return 0;
+}

@@ -1,0 +1,333 @@
+#include "Input.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+#include "Output.h"
+
+namespace vostrel::sim {
+
+ByteReader ByteReader::FromText(std::string_view text) {
+    ByteReader r;
+    r.data_ = text.data();
+    r.len_ = text.size();
+    return r;
+}
+
+ByteReader::ByteReader(int fd, std::string name, int spoolFd)
+    : fd_(fd), spool_(spoolFd), name_(std::move(name)), buf_(1 << 16) {
+    data_ = buf_.data();
+}
+
+bool ByteReader::Fill() {
+    if (fd_ < 0) {
+        return false;
+    }
+    for (;;) {
+        const ssize_t got = ::read(fd_, buf_.data(), buf_.size());
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw UsageError("cannot read " + name_ + ": " + std::strerror(errno));
+        }
+        pos_ = 0;
+        len_ = static_cast<std::size_t>(got);
+        if (got == 0) {
+            return false;
+        }
+        if (spool_ >= 0) {
+            std::size_t done = 0;
+            while (done < len_) {
+                const ssize_t w = ::write(spool_, buf_.data() + done, len_ - done);
+                if (w < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (w <= 0) {
+                    throw UsageError("cannot keep a copy of " + name_ +
+                                     " in a temporary file: " + std::strerror(errno));
+                }
+                done += static_cast<std::size_t>(w);
+            }
+        }
+        return true;
+    }
+}
+
+bool ReadLine(ByteReader& in, std::string& line, std::size_t maxLength, std::uint64_t lineNumber,
+              const std::string& where) {
+    line.clear();
+    int c = in.Get();
+    if (c < 0) {
+        return false;
+    }
+    while (c >= 0 && c != '\n') {
+        if (line.size() == maxLength) {
+            throw UsageError(where + ": line " + std::to_string(lineNumber) +
+                             ": line too long (at most " + std::to_string(maxLength) + " bytes)");
+        }
+        line += static_cast<char>(c);
+        c = in.Get();
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return true;
+}
+
+void NumberParser::Fail(std::uint64_t line, std::uint64_t col, const std::string& what) const {
+    throw UsageError(where_ + ": line " + std::to_string(line) + ", column " + std::to_string(col) +
+                     ": " + what);
+}
+
+namespace {
+bool IsSeparator(int c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+} // namespace
+
+bool NumberParser::Next(std::uint32_t& n) {
+    // Blanks and line ends between numbers, with at most one comma.
+    bool comma = false;
+    std::uint64_t commaLine = 0, commaCol = 0;
+    for (;;) {
+        const int c = in_.Peek();
+        if (c < 0) {
+            if (comma) {
+                Fail(commaLine, commaCol, "the list ends with a comma; a number must follow it");
+            }
+            return false;
+        }
+        if (c == '\n') {
+            in_.Get();
+            ++line_;
+            col_ = 0;
+        } else if (IsSeparator(c)) {
+            in_.Get();
+            ++col_;
+        } else if (c == ',') {
+            in_.Get();
+            ++col_;
+            if (comma) {
+                Fail(line_, col_, "two commas without a number between them");
+            }
+            comma = true;
+            commaLine = line_;
+            commaCol = col_;
+        } else {
+            break;
+        }
+    }
+    const std::uint64_t startLine = line_, startCol = col_ + 1;
+    std::string token;
+    for (;;) {
+        const int c = in_.Peek();
+        if (c < 0 || c == ',' || IsSeparator(c)) {
+            break;
+        }
+        in_.Get();
+        ++col_;
+        if (token.size() < 64) {
+            token += static_cast<char>(c);
+        }
+    }
+    std::uint32_t v = 0;
+    bool ok = !token.empty() && token.size() <= 8;
+    for (char c : token) {
+        if (c < '0' || c > '9') {
+            ok = false;
+            break;
+        }
+        v = v * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (!ok || v > 36) {
+        Fail(startLine, startCol,
+             "'" + Printable(token) + "' is not a roulette number (whole numbers 0 to 36)");
+    }
+    n = v;
+    return true;
+}
+
+std::uint64_t ParseUnsigned(std::string_view text, std::uint64_t lo, std::uint64_t hi,
+                            const std::string& what) {
+    const std::string range = std::to_string(lo) + " to " + std::to_string(hi);
+    bool ok = !text.empty();
+    std::uint64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            ok = false;
+            break;
+        }
+        const auto d = static_cast<std::uint64_t>(c - '0');
+        if (v > (UINT64_MAX - d) / 10) {
+            v = UINT64_MAX; // beyond any range; reported below
+            break;
+        }
+        v = v * 10 + d;
+    }
+    if (!ok) {
+        throw UsageError(what + ": '" + Printable(text) +
+                         "' is not a whole number (allowed: " + range + ")");
+    }
+    if (v < lo || v > hi) {
+        throw UsageError(what + ": " + Printable(text) + " is out of range (allowed: " + range +
+                         ")");
+    }
+    return v;
+}
+
+namespace {
+
+std::vector<std::string_view> Words(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
+            ++i;
+        }
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+            ++i;
+        }
+        if (i > start) {
+            words.push_back(line.substr(start, i - start));
+        }
+    }
+    return words;
+}
+
+const char kEventList[] = "spin [N], back, forward, reset, set SETTING VALUE, load PATH, save PATH";
+const char kSettingList[] = "start-bet, max-bet, repeats, low-high, even-odd, red-black";
+
+void NoMoreWords(const std::vector<std::string_view>& w, std::size_t expected,
+                 const std::string& form) {
+    if (w.size() > expected) {
+        throw UsageError("unexpected '" + Printable(w[expected]) +
+                         "' after the event (the form is '" + form + "')");
+    }
+}
+
+} // namespace
+
+bool ParseScriptLine(std::string_view line, Event& ev) {
+    const std::vector<std::string_view> w = Words(line);
+    if (w.empty() || w[0][0] == '#') {
+        return false;
+    }
+    ev = Event{};
+    const std::string_view head = w[0];
+    auto joined = [&] {
+        std::string t;
+        for (std::size_t i = 0; i < w.size(); ++i) {
+            if (i != 0) {
+                t += ' ';
+            }
+            t += w[i];
+        }
+        return t;
+    };
+    if (head == "spin") {
+        if (w.size() == 1) {
+            ev.kind = EventKind::SpinDrawn;
+        } else {
+            NoMoreWords(w, 2, "spin N");
+            ev.kind = EventKind::SpinNumber;
+            ev.value = static_cast<std::int32_t>(ParseUnsigned(w[1], 0, 36, "spin: the number"));
+        }
+    } else if (head == "back" || head == "forward" || head == "reset") {
+        NoMoreWords(w, 1, std::string(head));
+        ev.kind = head == "back"      ? EventKind::Back
+                  : head == "forward" ? EventKind::Forward
+                                      : EventKind::Reset;
+    } else if (head == "set") {
+        if (w.size() < 2) {
+            throw UsageError(std::string("set: a setting is missing (settings: ") + kSettingList +
+                             ")");
+        }
+        const std::string_view name = w[1];
+        struct Numeric {
+            const char* name;
+            EventKind kind;
+            std::uint64_t lo, hi;
+        };
+        static constexpr Numeric numeric[] = {{"start-bet", EventKind::SetStartBet, 1, 100},
+                                              {"max-bet", EventKind::SetMaxBet, 2, 32760},
+                                              {"repeats", EventKind::SetRepeats, 1, 20}};
+        static constexpr const char* pairs[] = {"low-high", "even-odd", "red-black"};
+        bool found = false;
+        for (const Numeric& s : numeric) {
+            if (name == s.name) {
+                const std::string what = std::string("set ") + s.name;
+                if (w.size() < 3) {
+                    throw UsageError(what + ": the value is missing (allowed: " +
+                                     std::to_string(s.lo) + " to " + std::to_string(s.hi) + ")");
+                }
+                NoMoreWords(w, 3, what + " N");
+                ev.kind = s.kind;
+                ev.value = static_cast<std::int32_t>(ParseUnsigned(w[2], s.lo, s.hi, what));
+                found = true;
+            }
+        }
+        for (int p = 0; p < 3 && !found; ++p) {
+            if (name == pairs[p]) {
+                const std::string what = std::string("set ") + pairs[p];
+                if (w.size() < 3 || (w[2] != "on" && w[2] != "off")) {
+                    throw UsageError(what + ": " +
+                                     (w.size() < 3 ? std::string("the value is missing")
+                                                   : "'" + Printable(w[2]) + "' is not a value") +
+                                     " (allowed: on, off)");
+                }
+                NoMoreWords(w, 3, what + " on|off");
+                ev.kind = EventKind::SetPair;
+                ev.value = p;
+                ev.on = w[2] == "on";
+                found = true;
+            }
+        }
+        if (!found) {
+            throw UsageError("set: unknown setting '" + Printable(name) +
+                             "' (settings: " + kSettingList + ")");
+        }
+    } else if (head == "load" || head == "save") {
+        // The path is the rest of the line after the word; blanks around it are not part of it.
+        const std::size_t at = line.find(head) + head.size();
+        std::size_t b = at, e = line.size();
+        while (b < e && (line[b] == ' ' || line[b] == '\t')) {
+            ++b;
+        }
+        while (e > b && (line[e - 1] == ' ' || line[e - 1] == '\t')) {
+            --e;
+        }
+        if (b == e) {
+            throw UsageError(std::string(head) + ": the file name is missing (the form is '" +
+                             std::string(head) + " PATH')");
+        }
+        ev.kind = head == "load" ? EventKind::Load : EventKind::Save;
+        ev.path = std::string(line.substr(b, e - b));
+        ev.text = std::string(head) + ' ' + ev.path;
+        return true;
+    } else {
+        throw UsageError("unknown event '" + Printable(head) + "' (events: " + kEventList + ")");
+    }
+    ev.text = joined();
+    return true;
+}
+
+bool ApplySetting(const Event& e, Settings& s) {
+    switch (e.kind) {
+    case EventKind::SetStartBet:
+        s.StartBet = static_cast<std::int16_t>(e.value);
+        return true;
+    case EventKind::SetRepeats:
+        s.Repeats = static_cast<std::int16_t>(e.value);
+        return true;
+    case EventKind::SetPair:
+        (e.value == 0 ? s.LowHigh : e.value == 1 ? s.EvenOdd : s.RedBlack) = e.on;
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace vostrel::sim

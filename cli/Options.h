@@ -1,0 +1,40 @@
+#pragma once
+// The command line of vostrel-sim.
+
+#include <cstdint>
+#include <string>
+
+#include "GameState.h"
+#include "Trace.h"
+
+namespace vostrel::sim {
+
+enum class Mode { Help, Version, Numbers, Spins, Script, MonteCarlo };
+
+struct Options {
+    Mode mode = Mode::Help;
+    std::string numbers; // the list, "@FILE" or "@-"
+    std::string script;  // a path or "-"
+    std::uint64_t spins = 0;
+    std::uint64_t games = 0;
+    unsigned threads = 0; // 0: all cores
+    bool seedGiven = false;
+    std::uint64_t seed = 0;
+    Settings settings;
+    TraceFormat trace = TraceFormat::None;
+    bool json = false;
+    std::string plot;
+};
+
+// Largest values accepted, so that no count of a game can overflow and the Monte Carlo results
+// fit in memory.
+inline constexpr std::uint64_t kMaxSpins = 2147483647;
+inline constexpr std::uint64_t kMaxGames = 100000000;
+inline constexpr unsigned kMaxThreads = 1024;
+
+// Throws UsageError for anything malformed or contradictory.
+Options ParseOptions(int argc, const char* const* argv);
+
+const char* HelpText();
+
+} // namespace vostrel::sim

@@ -1,0 +1,206 @@
+#include "Session.h"
+
+#include <algorithm>
+
+#include "Errors.h"
+
+namespace vostrel::sim {
+
+std::optional<std::string> Session::Play(const Event& e) {
+    try {
+        switch (e.kind) {
+        case EventKind::SpinNumber:
+            engine_.SpinNumber(static_cast<std::uint32_t>(e.value));
+            break;
+        case EventKind::SpinDrawn:
+            engine_.SpinDrawn();
+            break;
+        case EventKind::Back:
+            engine_.Back();
+            break;
+        case EventKind::Forward:
+            engine_.Forward();
+            break;
+        case EventKind::Reset:
+            engine_.Reset(Engine::Reseed::Keep);
+            break;
+        case EventKind::SetMaxBet:
+            // Only a change of the maximum's text resets the progressions.
+            if (engine_.settings().MaxBet != e.value) {
+                engine_.settings().MaxBet = static_cast<std::int16_t>(e.value);
+                engine_.MaxBetChanged();
+            }
+            break;
+        case EventKind::Load:
+            engine_.LoadStatistics(fs_, e.path);
+            break;
+        case EventKind::Save:
+            engine_.SaveStatistics(fs_, e.path);
+            break;
+        default:
+            ApplySetting(e, engine_.settings());
+            break;
+        }
+    } catch (const vostrel::Error& err) {
+        std::string text = err.what();
+        if (text.empty() || text.back() != '.') {
+            text += '.';
+        }
+        return text;
+    }
+    return std::nullopt;
+}
+
+bool NumberListSource::Next(Event& e) {
+    std::uint32_t n = 0;
+    if (!parser_.Next(n)) {
+        return false;
+    }
+    e.kind = EventKind::SpinNumber;
+    e.value = static_cast<std::int32_t>(n);
+    e.text = "spin ";
+    e.text += std::to_string(n);
+    return true;
+}
+
+bool DrawnSpinSource::Next(Event& e) {
+    if (left_ == 0) {
+        return false;
+    }
+    --left_;
+    e.kind = EventKind::SpinDrawn;
+    e.text = "spin";
+    return true;
+}
+
+bool ScriptSource::Next(Event& e) {
+    for (;;) {
+        if (!ReadLine(in_, text_, kMaxScriptLine, line_ + 1, where_)) {
+            return false;
+        }
+        ++line_;
+        try {
+            if (ParseScriptLine(text_, e)) {
+                return true;
+            }
+        } catch (const UsageError& err) {
+            throw UsageError(where_ + ": line " + std::to_string(line_) + ": " + err.what());
+        }
+    }
+}
+
+ScriptCheck CheckScript(ScriptSource& source) {
+    ScriptCheck check;
+    Event e;
+    while (source.Next(e)) {
+        ++check.events;
+        if (e.kind == EventKind::SpinDrawn) {
+            check.drawsNumbers = true;
+        }
+    }
+    return check;
+}
+
+void SeriesRecorder::Add(std::int64_t d, std::int64_t r, bool breakdown) {
+    if (inCurrent_ == 0) {
+        current_ = Bucket{count_, d, d, d, r, r, r, breakdown};
+    } else {
+        current_.minD = std::min(current_.minD, d);
+        current_.maxD = std::max(current_.maxD, d);
+        current_.minR = std::min(current_.minR, r);
+        current_.maxR = std::max(current_.maxR, r);
+        current_.lastD = d;
+        current_.lastR = r;
+        current_.breakdown = current_.breakdown || breakdown;
+    }
+    ++count_;
+    if (++inCurrent_ < width_) {
+        return;
+    }
+    done_.push_back(current_);
+    inCurrent_ = 0;
+    if (done_.size() < 2 * max_) {
+        return;
+    }
+    // Full: merge neighbours, and from now on each bucket takes twice as many events.
+    std::vector<Bucket> merged;
+    merged.reserve(max_);
+    for (std::size_t i = 0; i + 1 < done_.size(); i += 2) {
+        Bucket a = done_[i];
+        const Bucket& b = done_[i + 1];
+        a.minD = std::min(a.minD, b.minD);
+        a.maxD = std::max(a.maxD, b.maxD);
+        a.minR = std::min(a.minR, b.minR);
+        a.maxR = std::max(a.maxR, b.maxR);
+        a.lastD = b.lastD;
+        a.lastR = b.lastR;
+        a.breakdown = a.breakdown || b.breakdown;
+        merged.push_back(a);
+    }
+    done_ = std::move(merged);
+    width_ *= 2;
+}
+
+std::vector<SeriesRecorder::Bucket> SeriesRecorder::Buckets() const {
+    std::vector<Bucket> all = done_;
+    if (inCurrent_ != 0) {
+        all.push_back(current_);
+    }
+    return all;
+}
+
+SingleRunResult RunSingle(Session& session, EventSource& source, OutBuffer& out,
+                          const SingleRunOptions& options) {
+    SingleRunResult result;
+    const Engine& engine = session.GetEngine();
+    if (options.trace == TraceFormat::Csv) {
+        AppendCsvHeader(out);
+    }
+    if (options.series != nullptr) {
+        options.series->Add(engine.LabelValue(Label::ap_d), engine.LabelValue(Label::ap_r), false);
+    }
+    TraceWriter writer;
+    Event e;
+    std::optional<std::string> error;
+    while (source.Next(e)) {
+        const std::int64_t breakdownsBefore = engine.LabelValue(Label::buk_d);
+        error = session.Play(e);
+        ++result.events;
+        int number = -1;
+        if (e.kind == EventKind::SpinNumber) {
+            number = e.value;
+        } else if (e.kind == EventKind::SpinDrawn) {
+            number = static_cast<int>(engine.State().CurrentNumber);
+        }
+        if (error) {
+            ++result.errors;
+        }
+        if (options.trace != TraceFormat::None) {
+            EventRecord rec;
+            rec.text = e.text;
+            rec.number = number;
+            if (error) {
+                rec.error = *error;
+            }
+            if (options.trace == TraceFormat::Jsonl) {
+                writer.Json(out, engine, rec);
+            } else {
+                writer.CsvRow(out, engine, rec);
+            }
+            out.MaybeFlush();
+        }
+        if (options.series != nullptr) {
+            options.series->Add(engine.LabelValue(Label::ap_d), engine.LabelValue(Label::ap_r),
+                                number >= 0 && engine.LabelValue(Label::buk_d) > breakdownsBefore);
+        }
+        result.lastNumber = number;
+        if (!result.lastText || *result.lastText != e.text) {
+            result.lastText = e.text;
+        }
+        result.lastError = std::move(error);
+        error.reset();
+    }
+    return result;
+}
+
+} // namespace vostrel::sim

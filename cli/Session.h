@@ -1,0 +1,129 @@
+#pragma once
+// A single game played event by event, as the windows would play it, with its trace.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Engine.h"
+#include "Input.h"
+#include "Output.h"
+#include "StatisticsFile.h"
+#include "Trace.h"
+
+namespace vostrel::sim {
+
+class Session {
+  public:
+    // The state of a program start with these settings; drawn numbers follow from seed.
+    Session(const Settings& settings, std::uint64_t seed) : engine_(settings, seed) {}
+
+    Engine& GetEngine() { return engine_; }
+    const Engine& GetEngine() const { return engine_; }
+
+    // Plays one event. Returns the error box's text (the message with a full stop added when it
+    // has none) when the event raised an error; the state is then as the failed handler left it.
+    // A reset keeps the generator running on from the seed, so a run repeats exactly.
+    std::optional<std::string> Play(const Event& e);
+
+  private:
+    Engine engine_;
+    PosixFileSystem fs_;
+};
+
+// Events one after the other.
+class EventSource {
+  public:
+    virtual ~EventSource() = default;
+    // The next event; false at the end. Throws UsageError on bad input.
+    virtual bool Next(Event& e) = 0;
+};
+
+// "spin N" for each number of a list.
+class NumberListSource : public EventSource {
+  public:
+    explicit NumberListSource(NumberParser& p) : parser_(p) {}
+    bool Next(Event& e) override;
+
+  private:
+    NumberParser& parser_;
+};
+
+// n drawn spins.
+class DrawnSpinSource : public EventSource {
+  public:
+    explicit DrawnSpinSource(std::uint64_t n) : left_(n) {}
+    bool Next(Event& e) override;
+
+  private:
+    std::uint64_t left_;
+};
+
+// The events of a script; blank and comment lines skipped. Messages name where and the line.
+class ScriptSource : public EventSource {
+  public:
+    ScriptSource(ByteReader& in, std::string where) : in_(in), where_(std::move(where)) {}
+    bool Next(Event& e) override;
+    std::uint64_t Line() const { return line_; }
+
+  private:
+    ByteReader& in_;
+    std::string where_;
+    std::string text_;
+    std::uint64_t line_ = 0;
+};
+
+// What a first pass over a script found; throws UsageError at the first bad line.
+struct ScriptCheck {
+    std::uint64_t events = 0;
+    bool drawsNumbers = false; // a "spin" without a number
+};
+ScriptCheck CheckScript(ScriptSource& source);
+
+// The actual win of both progressions after every event, kept in at most a fixed number of
+// buckets (each the minimum, maximum and last value of a run of events), so that a game of any
+// length can be drawn.
+class SeriesRecorder {
+  public:
+    struct Bucket {
+        std::uint64_t first = 0; // index of the first event in the bucket
+        std::int64_t minD = 0, maxD = 0, lastD = 0;
+        std::int64_t minR = 0, maxR = 0, lastR = 0;
+        bool breakdown = false; // a breakdown came within the bucket
+    };
+
+    explicit SeriesRecorder(std::size_t maxBuckets = 2000) : max_(maxBuckets) {}
+    void Add(std::int64_t martingale, std::int64_t modified, bool breakdown);
+    // The buckets so far, the one being filled included.
+    std::vector<Bucket> Buckets() const;
+    std::uint64_t Count() const { return count_; }
+
+  private:
+    std::size_t max_;
+    std::vector<Bucket> done_;
+    Bucket current_;
+    std::uint64_t inCurrent_ = 0;
+    std::uint64_t width_ = 1;
+    std::uint64_t count_ = 0;
+};
+
+struct SingleRunOptions {
+    TraceFormat trace = TraceFormat::None;
+    SeriesRecorder* series = nullptr;
+};
+
+struct SingleRunResult {
+    std::uint64_t events = 0;
+    std::uint64_t errors = 0; // events that raised an error
+    std::optional<std::string> lastText;
+    int lastNumber = -1;
+    std::optional<std::string> lastError;
+};
+
+// Plays every event of source, writing the trace into out.
+SingleRunResult RunSingle(Session& session, EventSource& source, OutBuffer& out,
+                          const SingleRunOptions& options);
+
+} // namespace vostrel::sim

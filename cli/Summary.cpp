@@ -1,0 +1,126 @@
+#include "Summary.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "Output.h"
+
+namespace vostrel::sim {
+
+namespace {
+
+// Appends the cells of one table row, the first left-aligned, the others right-aligned.
+void Row(std::string& out, const std::vector<std::string>& cells, const std::vector<int>& widths) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const int w = widths[i];
+        const int pad = w - static_cast<int>(cells[i].size());
+        if (i == 0) {
+            out += cells[i];
+            out.append(pad > 0 ? pad : 0, ' ');
+        } else {
+            out.append(pad > 0 ? pad + 2 : 2, ' ');
+            out += cells[i];
+        }
+    }
+    out += '\n';
+}
+
+std::string Text(const Engine& e, Label l) {
+    return e.LabelText(l);
+}
+
+std::string Fixed(double v, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+} // namespace
+
+void AppendGameSummary(std::string& out, const Engine& e, const SingleRunResult& run,
+                       std::optional<std::uint64_t> seed) {
+    out += "Rounds: " + Text(e, Label::porsz) + "   Status: " + StatusText(e.StatusKind());
+    out += "   Bets opened: " + std::to_string(e.BetsOpened());
+    if (seed) {
+        out += "   Seed: " + std::to_string(*seed);
+    }
+    out += '\n';
+    if (run.errors != 0) {
+        out += "Events that raised an error: " + std::to_string(run.errors) + '\n';
+    }
+    out += '\n';
+    const std::vector<int> w4 = {20, 10, 8, 8, 10};
+    Row(out, {"", "Actual Win", "Top Win", "Bottom", "Breakdowns"}, w4);
+    Row(out,
+        {"Martingale", Text(e, Label::ap_d), Text(e, Label::csp_d), Text(e, Label::mp_d),
+         Text(e, Label::buk_d)},
+        w4);
+    Row(out,
+        {"Modified Martingale", Text(e, Label::ap_r), Text(e, Label::csp_r), Text(e, Label::mp_r),
+         Text(e, Label::buk_r)},
+        w4);
+    out += '\n';
+    const std::vector<int> wr = {20, 10, 10, 10, 10};
+    out += std::string(20, ' ') + std::string(12, ' ') + "Repetitions" + std::string(5, ' ') +
+           "Max.Repetitions\n";
+    Row(out, {"", "with 0", "without 0", "with 0", "without 0"}, wr);
+    const char* names[3] = {"Low - High", "Even - Odd", "Red - Black"};
+    const Label rows[3][4] = {{Label::am, Label::am2, Label::maxam, Label::maxam2},
+                              {Label::pp, Label::pp2, Label::maxpp, Label::maxpp2},
+                              {Label::pf, Label::pf2, Label::maxpf, Label::maxpf2}};
+    for (int i = 0; i < 3; ++i) {
+        Row(out,
+            {names[i], Text(e, rows[i][0]), Text(e, rows[i][1]), Text(e, rows[i][2]),
+             Text(e, rows[i][3])},
+            wr);
+    }
+    out += '\n';
+    const char* chances[6] = {"Red", "Black", "Even", "Odd", "Low", "High"};
+    out += "Counts:";
+    for (int i = 0; i < 6; ++i) {
+        out += std::string("  ") + chances[i] + ' ' + Printable(e.Counts().Text(i), 20);
+    }
+    out += "\nNumbers:";
+    for (std::uint32_t n = 0; n < 37; ++n) {
+        if (n % 10 == 0) {
+            out += n == 0 ? " " : "\n        ";
+        }
+        char label[8];
+        std::snprintf(label, sizeof label, " %2u:", n);
+        out += label;
+        out += Printable(e.Counts().Text(CountRows::NumberCell(n)), 20);
+    }
+    out += '\n';
+}
+
+void AppendMonteCarloSummary(std::string& out, const MonteCarloConfig& cfg,
+                             const MonteCarloResult& r) {
+    out += "Monte Carlo: " + std::to_string(cfg.games) + " games of " +
+           std::to_string(cfg.spinsPerGame) + " spins, seed " + std::to_string(cfg.seed) + ", " +
+           std::to_string(cfg.threads) + (cfg.threads == 1 ? " thread" : " threads") + "\n\n";
+    const std::vector<int> w = {34, 12, 20};
+    Row(out, {"Final actual win", "Martingale", "Modified Martingale"}, w);
+    const ProgressionFigures& d = r.martingale;
+    const ProgressionFigures& m = r.modified;
+    Row(out, {"  mean", Fixed(d.mean, 2), Fixed(m.mean, 2)}, w);
+    Row(out, {"  median", Fixed(d.median, 1), Fixed(m.median, 1)}, w);
+    Row(out, {"  5th percentile", std::to_string(d.p5), std::to_string(m.p5)}, w);
+    Row(out, {"  95th percentile", std::to_string(d.p95), std::to_string(m.p95)}, w);
+    Row(out,
+        {"Games with at least one breakdown", std::to_string(d.gamesWithBreakdown),
+         std::to_string(m.gamesWithBreakdown)},
+        w);
+    Row(out, {"Breakdowns", std::to_string(d.breakdowns), std::to_string(m.breakdowns)}, w);
+    Row(out,
+        {"Breakdowns per 1,000 spins", Fixed(d.breakdownsPer1000Spins, 3),
+         Fixed(m.breakdownsPer1000Spins, 3)},
+        w);
+    Row(out, {"Bets opened", std::to_string(d.betsOpened), std::to_string(m.betsOpened)}, w);
+    out += "\nLargest repetition (with 0):  Low - High " + std::to_string(r.maxRepetitions[0]) +
+           "   Even - Odd " + std::to_string(r.maxRepetitions[1]) + "   Red - Black " +
+           std::to_string(r.maxRepetitions[2]) + '\n';
+    out += "Percentiles are nearest-rank; the median of an even count is the mean of the two "
+           "middle games.\n";
+}
+
+} // namespace vostrel::sim

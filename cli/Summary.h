@@ -1,0 +1,21 @@
+#pragma once
+// Short human-readable reports of a finished run.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "Engine.h"
+#include "MonteCarlo.h"
+#include "Session.h"
+
+namespace vostrel::sim {
+
+// The final state of a single game. seed is shown when numbers were drawn.
+void AppendGameSummary(std::string& out, const Engine& e, const SingleRunResult& run,
+                       std::optional<std::uint64_t> seed);
+
+void AppendMonteCarloSummary(std::string& out, const MonteCarloConfig& cfg,
+                             const MonteCarloResult& r);
+
+} // namespace vostrel::sim

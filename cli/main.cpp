@@ -1,0 +1,382 @@
+// vostrel-sim: the game on the command line.
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <random>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "Input.h"
+#include "MonteCarlo.h"
+#include "Options.h"
+#include "Output.h"
+#include "Plot.h"
+#include "Session.h"
+#include "Summary.h"
+
+#ifndef VOSTREL_VERSION
+#define VOSTREL_VERSION "0"
+#endif
+
+using namespace vostrel;
+using namespace vostrel::sim;
+
+namespace {
+
+// A seed from the clock and the system's entropy, kept below 2^53 so that every JSON reader
+// reads it back exactly.
+std::uint64_t ClockSeed() {
+    std::uint64_t x =
+        static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    try {
+        std::random_device rd;
+        x ^= (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
+    } catch (...) {
+        // The clock alone still differs from run to run.
+    }
+    return GameSeed(x, 0) & ((1ull << 53) - 1);
+}
+
+// The picture is painted into a temporary file beside its target and put in place only when
+// complete, so a failed run leaves no partial file. Making the temporary file at the start
+// also finds an unwritable place before any work is done.
+class PlotTarget {
+  public:
+    explicit PlotTarget(const std::string& path) : path_(path) {
+        std::string tmpl = path + ".XXXXXX";
+        const int fd = ::mkstemp(tmpl.data());
+        if (fd < 0) {
+            throw UsageError("--plot: cannot write '" + Printable(path, 200) +
+                             "': " + std::strerror(errno));
+        }
+        ::close(fd);
+        temp_ = tmpl;
+    }
+    ~PlotTarget() {
+        if (!temp_.empty()) {
+            ::unlink(temp_.c_str());
+        }
+    }
+    const std::string& Temp() const { return temp_; }
+    // Puts the finished picture in place; throws UsageError when that fails.
+    void Commit() {
+        ::chmod(temp_.c_str(), 0644);
+        if (::rename(temp_.c_str(), path_.c_str()) != 0) {
+            throw UsageError("--plot: cannot write '" + Printable(path_, 200) +
+                             "': " + std::strerror(errno));
+        }
+        temp_.clear();
+    }
+
+  private:
+    std::string path_;
+    std::string temp_;
+};
+
+// A file descriptor closed on leaving.
+struct Fd {
+    int fd = -1;
+    Fd() = default;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd > 2) {
+            ::close(fd);
+        }
+    }
+};
+
+// An input read twice, first to check it and then to play it. A regular file is read again
+// from its start; anything else (standard input, a pipe) is copied into an unnamed temporary
+// file while it is checked, so memory stays flat however long the input is.
+class TwoPassInput {
+  public:
+    // path "-" is standard input; name is used in messages.
+    TwoPassInput(const std::string& path, std::string name) : name_(std::move(name)) {
+        if (path == "-") {
+            source_.fd = 0;
+        } else {
+            source_.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (source_.fd < 0) {
+                throw UsageError("cannot open '" + Printable(path, 200) +
+                                 "': " + std::strerror(errno));
+            }
+        }
+        struct stat st {};
+        if (::fstat(source_.fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            throw UsageError("cannot read '" + Printable(path, 200) + "': it is a directory");
+        }
+        regular_ = path != "-" && S_ISREG(st.st_mode);
+        if (!regular_) {
+            const char* dir = std::getenv("TMPDIR");
+            std::string tmpl =
+                std::string(dir != nullptr && *dir != 0 ? dir : "/tmp") + "/vostrel-sim-XXXXXX";
+            spool_.fd = ::mkstemp(tmpl.data());
+            if (spool_.fd < 0) {
+                throw UsageError("cannot make a temporary file for " + name_ + ": " +
+                                 std::strerror(errno));
+            }
+            ::unlink(tmpl.c_str());
+        }
+    }
+    ByteReader First() { return ByteReader(source_.fd, name_, spool_.fd); }
+    ByteReader Second() {
+        const int fd = regular_ ? source_.fd : spool_.fd;
+        if (::lseek(fd, 0, SEEK_SET) != 0) {
+            throw UsageError("cannot read " + name_ + " again: " + std::strerror(errno));
+        }
+        return ByteReader(fd, name_);
+    }
+
+  private:
+    std::string name_;
+    Fd source_;
+    Fd spool_;
+    bool regular_ = false;
+};
+
+// A progress bar on stderr while a Monte Carlo run works, when stderr is a terminal.
+class Progress {
+  public:
+    Progress(std::atomic<std::uint64_t>& done, std::uint64_t total) : done_(done), total_(total) {
+        if (::isatty(2) == 1) {
+            thread_ = std::thread([this] { Loop(); });
+        }
+    }
+    ~Progress() { Stop(); }
+    void Stop() {
+        if (!thread_.joinable()) {
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+    }
+
+  private:
+    void Loop() {
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!cv_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stop_; })) {
+            const std::uint64_t done = done_.load(std::memory_order_relaxed);
+            const double secs =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double frac =
+                total_ != 0 ? static_cast<double>(done) / static_cast<double>(total_) : 1;
+            const double rate = secs > 0 ? static_cast<double>(done) / secs : 0;
+            const double left = rate > 0 ? static_cast<double>(total_ - done) / rate : 0;
+            constexpr int kBar = 30;
+            const int filled = static_cast<int>(frac * kBar);
+            char bar[kBar + 1];
+            for (int i = 0; i < kBar; ++i) {
+                bar[i] = i < filled ? '#' : '.';
+            }
+            bar[kBar] = 0;
+            const auto l = static_cast<long long>(left);
+            std::fprintf(stderr, "\r[%s] %3d%%  %.1f M spins/s  %lld:%02lld left\033[K", bar,
+                         static_cast<int>(frac * 100), rate / 1e6, l / 60, l % 60);
+            std::fflush(stderr);
+        }
+    }
+
+    std::atomic<std::uint64_t>& done_;
+    std::uint64_t total_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+std::string SettingsText(const Settings& s) {
+    return "start bet " + std::to_string(s.StartBet) + ", maximum " + std::to_string(s.MaxBet) +
+           ", repeats " + std::to_string(s.Repeats);
+}
+
+void Finish(OutBuffer& out) {
+    if (!out.Flush()) {
+        throw UsageError(std::string("cannot write the output: ") + std::strerror(errno));
+    }
+}
+
+int RunSingleGame(const Options& o, std::uint64_t seed, std::optional<PlotTarget>& plot) {
+    Session session(o.settings, seed);
+    OutBuffer out(1);
+    SeriesRecorder series;
+    SingleRunOptions run;
+    run.trace = o.trace;
+    run.series = plot ? &series : nullptr;
+    SingleRunResult result;
+    bool draws = false;
+    std::string xLabel = "Spin";
+
+    if (o.mode == Mode::Spins) {
+        draws = true;
+        DrawnSpinSource source(o.spins);
+        result = RunSingle(session, source, out, run);
+    } else if (o.mode == Mode::Numbers && o.numbers[0] != '@') {
+        ByteReader check = ByteReader::FromText(o.numbers);
+        NumberParser checker(check, "--numbers");
+        std::uint32_t n = 0;
+        while (checker.Next(n)) {
+        }
+        ByteReader play = ByteReader::FromText(o.numbers);
+        NumberParser parser(play, "--numbers");
+        NumberListSource source(parser);
+        result = RunSingle(session, source, out, run);
+    } else if (o.mode == Mode::Numbers) {
+        const std::string path = o.numbers.substr(1);
+        if (path.empty()) {
+            throw UsageError("--numbers: '@' must be followed by a file name, or by - for "
+                             "standard input");
+        }
+        const std::string name = path == "-" ? "standard input" : Printable(path, 200);
+        TwoPassInput input(path, name);
+        {
+            ByteReader r = input.First();
+            NumberParser checker(r, name);
+            std::uint32_t n = 0;
+            while (checker.Next(n)) {
+            }
+        }
+        ByteReader r = input.Second();
+        NumberParser parser(r, name);
+        NumberListSource source(parser);
+        result = RunSingle(session, source, out, run);
+    } else {
+        const std::string name = o.script == "-" ? "standard input" : Printable(o.script, 200);
+        TwoPassInput input(o.script, name);
+        ScriptCheck check;
+        {
+            ByteReader r = input.First();
+            ScriptSource source(r, name);
+            check = CheckScript(source);
+        }
+        draws = check.drawsNumbers;
+        xLabel = "Event";
+        ByteReader r = input.Second();
+        ScriptSource source(r, name);
+        result = RunSingle(session, source, out, run);
+    }
+
+    if (draws && !o.seedGiven && o.trace != TraceFormat::None) {
+        std::fprintf(stderr, "vostrel-sim: seed %llu (repeat the run with --seed %llu)\n",
+                     static_cast<unsigned long long>(seed), static_cast<unsigned long long>(seed));
+    }
+    const Engine& e = session.GetEngine();
+    if (o.json) {
+        EventRecord rec;
+        if (result.lastText) {
+            rec.text = *result.lastText;
+        }
+        rec.number = result.lastNumber;
+        if (result.lastError) {
+            rec.error = *result.lastError;
+        }
+        AppendTraceJson(out, e, rec, seed);
+    } else if (o.trace == TraceFormat::None) {
+        std::string text;
+        AppendGameSummary(text, e, result,
+                          draws ? std::optional<std::uint64_t>(seed) : std::nullopt);
+        out.Append(text);
+    }
+    Finish(out);
+    if (plot) {
+        PlotEnvironment env;
+        const std::string title = "Actual win over " + std::to_string(result.events) +
+                                  (xLabel == "Spin" ? " spins" : " events") + " (" +
+                                  SettingsText(o.settings) + ")";
+        const std::string err = WriteGamePlot(plot->Temp(), series, title, xLabel);
+        if (!err.empty()) {
+            throw UsageError("--plot: " + err);
+        }
+        plot->Commit();
+    }
+    return result.errors != 0 ? 1 : 0;
+}
+
+int RunMonteCarloMode(const Options& o, std::uint64_t seed, std::optional<PlotTarget>& plot) {
+    MonteCarloConfig cfg;
+    cfg.settings = o.settings;
+    cfg.games = o.games;
+    cfg.spinsPerGame = o.spins;
+    cfg.seed = seed;
+    cfg.threads = o.threads != 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
+    std::atomic<std::uint64_t> done{0};
+    MonteCarloResult result;
+    {
+        Progress progress(done, cfg.games * cfg.spinsPerGame);
+        result = RunMonteCarlo(cfg, &done);
+    }
+    OutBuffer out(1);
+    std::string text;
+    if (o.json) {
+        AppendMonteCarloJson(text, cfg, result);
+        text += '\n';
+    } else {
+        AppendMonteCarloSummary(text, cfg, result);
+    }
+    out.Append(text);
+    Finish(out);
+    if (plot) {
+        PlotEnvironment env;
+        const std::string title = "Final results of " + std::to_string(cfg.games) + " games of " +
+                                  std::to_string(cfg.spinsPerGame) + " spins (" +
+                                  SettingsText(o.settings) + ")";
+        const std::string err = WriteDistributionPlot(plot->Temp(), result.finalMartingale,
+                                                      result.finalModified, title);
+        if (!err.empty()) {
+            throw UsageError("--plot: " + err);
+        }
+        plot->Commit();
+    }
+    return 0;
+}
+
+int Run(int argc, char** argv) {
+    const Options o = ParseOptions(argc, argv);
+    if (o.mode == Mode::Help) {
+        std::fputs(HelpText(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 2;
+    }
+    if (o.mode == Mode::Version) {
+        std::puts("vostrel-sim " VOSTREL_VERSION);
+        return std::fflush(stdout) == 0 ? 0 : 2;
+    }
+    std::optional<PlotTarget> plot;
+    if (!o.plot.empty()) {
+        plot.emplace(o.plot);
+    }
+    const std::uint64_t seed = o.seedGiven ? o.seed : ClockSeed();
+    if (o.mode == Mode::MonteCarlo) {
+        return RunMonteCarloMode(o, seed, plot);
+    }
+    return RunSingleGame(o, seed, plot);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "vostrel-sim: %s\n", e.what());
+    } catch (const std::bad_alloc&) {
+        std::fputs("vostrel-sim: out of memory\n", stderr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vostrel-sim: %s\n", e.what());
+    }
+    return 2;
+}

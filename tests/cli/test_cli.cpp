@@ -1,0 +1,765 @@
+// vostrel-sim run as a process: exit status, messages, whole trace lines of a short script,
+// the same seed giving the same result on any number of threads, pictures and bad input.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const fs::path& p, std::string_view bytes) {
+    std::ofstream out(p, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class Cli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vostrel-cli-test-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs vostrel-sim with args, input as its standard input.
+    Result Run(const std::vector<std::string>& args, const std::string& input = "") {
+        const fs::path in = dir_ / ".stdin", out = dir_ / ".stdout", err = dir_ / ".stderr";
+        WriteFile(in, input);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        std::vector<std::string> all = {VOSTREL_SIM};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        Result r;
+        const int rc = posix_spawn(&pid, VOSTREL_SIM, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(rc, 0);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.out = ReadFile(out);
+        r.err = ReadFile(err);
+        fs::remove(in);
+        fs::remove(out);
+        fs::remove(err);
+        return r;
+    }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) {
+            names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir_;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// --- An expected trace line, written out independently of the tool's own writer. ---
+struct Expect {
+    std::string event;
+    int number = -1;
+    std::string rounds = "0", status = "Out of Play";
+    std::vector<std::string> reps{"0", "0", "0"}, reps2{"0", "0", "0"}, max{"0", "0", "0"},
+        max2{"0", "0", "0"};
+    std::vector<std::string> mart{"0", "0", "0", "0"}, mod{"0", "0", "0", "0"};
+    std::vector<std::vector<std::string>> board; // rows from the top; the rest as `rest`
+    std::string rest = "";                       // text of every other board cell
+    std::vector<std::string> chances{"0", "0", "0", "0", "0", "0"};
+    std::vector<std::pair<int, std::string>> numbers; // numbers whose count is not "0"
+    std::string numbersRest = "0";
+    int highlighted = -1;
+    std::string error; // JSON-escaped already; empty for none
+};
+
+std::string Q(const std::string& s) {
+    return "\"" + s + "\"";
+}
+
+std::string Obj(const std::vector<std::string>& keys, const std::vector<std::string>& values) {
+    std::string o = "{";
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        o += (i ? ", " : "") + Q(keys[i]) + ": " + Q(values[i]);
+    }
+    return o + "}";
+}
+
+std::string Line(const Expect& e) {
+    const std::vector<std::string> pairs = {"low_high", "even_odd", "red_black"};
+    const std::vector<std::string> figs = {"actual_win", "top_win", "bottom", "breakdowns"};
+    std::string s = "{\"event\": " + Q(e.event) +
+                    ", \"number\": " + (e.number < 0 ? "null" : std::to_string(e.number)) +
+                    ", \"rounds\": " + Q(e.rounds) + ", \"status\": " + Q(e.status);
+    s += ", \"repetitions\": " + Obj(pairs, e.reps);
+    s += ", \"repetitions_without_zero\": " + Obj(pairs, e.reps2);
+    s += ", \"max_repetitions\": " + Obj(pairs, e.max);
+    s += ", \"max_repetitions_without_zero\": " + Obj(pairs, e.max2);
+    s += ", \"martingale\": " + Obj(figs, e.mart);
+    s += ", \"modified_martingale\": " + Obj(figs, e.mod);
+    s += ", \"board\": [";
+    for (int r = 0; r < 21; ++r) {
+        s += r ? ", [" : "[";
+        for (int c = 0; c < 3; ++c) {
+            const std::string cell = r < static_cast<int>(e.board.size()) ? e.board[r][c] : e.rest;
+            s += (c ? ", " : "") + Q(cell);
+        }
+        s += "]";
+    }
+    s += "], \"counts\": {\"chances\": [";
+    for (int i = 0; i < 6; ++i) {
+        s += (i ? ", " : "") + Q(e.chances[i]);
+    }
+    s += "], \"numbers\": [";
+    for (int n = 0; n < 37; ++n) {
+        std::string v = e.numbersRest;
+        for (const auto& [k, t] : e.numbers) {
+            if (k == n) {
+                v = t;
+            }
+        }
+        s += (n ? ", " : "") + Q(v);
+    }
+    s += "]}, \"highlighted\": " + (e.highlighted < 0 ? "null" : std::to_string(e.highlighted));
+    if (!e.error.empty()) {
+        s += ", \"error\": " + Q(e.error);
+    }
+    return s + "}";
+}
+
+// --- Usage ---------------------------------------------------------------------------------
+
+TEST_F(Cli, HelpAndVersionSucceed) {
+    const Result help = Run({"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("Usage: vostrel-sim"), std::string::npos);
+    EXPECT_NE(help.out.find("--games M --spins N"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+    const Result version = Run({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_TRUE(std::regex_match(version.out, std::regex("vostrel-sim [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+        << version.out;
+}
+
+TEST_F(Cli, BadUsageGivesOneMessageAndStatus2) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{}, "no mode given: use --numbers, --spins, --script or --games (see --help)"},
+        {{"--spins", "10", "--frobnicate"}, "unknown option '--frobnicate' (see --help)"},
+        {{"--spins", "10", "extra"}, "unexpected argument 'extra' (see --help)"},
+        {{"--spins"}, "--spins: a value is missing (see --help)"},
+        {{"--spins", "0"}, "--spins: 0 is out of range (allowed: 1 to 2147483647)"},
+        {{"--spins", "ten"}, "--spins: 'ten' is not a whole number (allowed: 1 to 2147483647)"},
+        {{"--spins", "5", "--spins", "6"}, "--spins is given twice"},
+        {{"--spins", "5", "--start-bet", "101"},
+         "--start-bet: 101 is out of range (allowed: 1 to 100)"},
+        {{"--spins", "5", "--max-bet=1"}, "--max-bet: 1 is out of range (allowed: 2 to 32760)"},
+        {{"--spins", "5", "--repeats", "21"}, "--repeats: 21 is out of range (allowed: 1 to 20)"},
+        {{"--spins", "5", "--pairs", "low-high,odd"},
+         "--pairs: 'odd' is not a pair (allowed: a comma list of low-high, even-odd, red-black, "
+         "or none)"},
+        {{"--spins", "5", "--trace", "xml"},
+         "--trace: 'xml' is not a trace format (allowed: jsonl, csv)"},
+        {{"--spins", "5", "--trace", "jsonl", "--json"},
+         "--json and --trace exclude each other: --trace already writes the state after every "
+         "event"},
+        {{"--spins", "5", "--numbers", "1"}, "give only one of --numbers, --spins and --script"},
+        {{"--games", "5"}, "--games needs --spins N, the number of spins of each game"},
+        {{"--games", "5", "--spins", "5", "--trace", "csv"},
+         "--trace is for a single game; it cannot be combined with --games"},
+        {{"--spins", "5", "--threads", "2"}, "--threads is for Monte Carlo runs (--games)"},
+        {{"--games", "5", "--spins", "5", "--threads", "0"},
+         "--threads: 0 is out of range (allowed: 1 to 1024)"},
+        {{"--spins", "5", "--plot", "picture.jpg"},
+         "--plot: 'picture.jpg' does not name a PNG file (FILE.png)"},
+        {{"--numbers", "@"},
+         "--numbers: '@' must be followed by a file name, or by - for standard input"},
+    };
+    for (const Case& c : cases) {
+        const Result r = Run(c.args);
+        std::string joined;
+        for (const auto& a : c.args) {
+            joined += a + " ";
+        }
+        EXPECT_EQ(r.code, 2) << joined;
+        EXPECT_EQ(r.out, "") << joined;
+        EXPECT_EQ(r.err, "vostrel-sim: " + c.message + "\n") << joined;
+    }
+}
+
+// --- Number lists --------------------------------------------------------------------------
+
+TEST_F(Cli, BadNumbersNameTheirPlaceAndNothingIsPlayed) {
+    WriteFile(Path("list.txt"), "1, 2\n3 4\n5,x7\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string message;
+    } cases[] = {
+        {{"--numbers", "1,37"},
+         "",
+         "--numbers: line 1, column 3: '37' is not a roulette number (whole numbers 0 to 36)"},
+        {{"--numbers", "1,,2"},
+         "",
+         "--numbers: line 1, column 3: two commas without a number "
+         "between them"},
+        {{"--numbers", "1,2,"},
+         "",
+         "--numbers: line 1, column 4: the list ends with a comma; a number must follow it"},
+        {{"--numbers", "-1"},
+         "",
+         "--numbers: line 1, column 1: '-1' is not a roulette number (whole numbers 0 to 36)"},
+        {{"--numbers", "@" + Path("list.txt")},
+         "",
+         Path("list.txt") +
+             ": line 3, column 3: 'x7' is not a roulette number (whole numbers 0 to 36)"},
+        {{"--numbers", "@-"},
+         "0 1 2\r\n36\r\n 99\r\n",
+         "standard input: line 3, column 2: '99' is not a roulette number (whole numbers 0 to "
+         "36)"},
+        {{"--numbers", "@" + Path("missing.txt")},
+         "",
+         "cannot open '" + Path("missing.txt") + "': No such file or directory"},
+        {{"--numbers", "@" + dir_.string()},
+         "",
+         "cannot read '" + dir_.string() + "': it is a directory"},
+    };
+    for (const Case& c : cases) {
+        for (const char* trace : {"jsonl", "csv"}) {
+            std::vector<std::string> args = c.args;
+            args.insert(args.end(), {"--trace", trace});
+            const Result r = Run(args, c.input);
+            EXPECT_EQ(r.code, 2) << c.message;
+            EXPECT_EQ(r.out, "") << c.message; // checked whole before the first spin
+            EXPECT_EQ(r.err, "vostrel-sim: " + c.message + "\n");
+        }
+    }
+}
+
+TEST_F(Cli, ListFileAndStandardInputPlayTheSame) {
+    const std::string list = "7, 0 5\n19,\n\n 36\t1";
+    WriteFile(Path("list.txt"), list);
+    const Result inline_ = Run({"--numbers", list, "--trace", "jsonl"});
+    const Result file = Run({"--numbers", "@" + Path("list.txt"), "--trace", "jsonl"});
+    const Result in = Run({"--numbers", "@-", "--trace", "jsonl"}, list);
+    EXPECT_EQ(inline_.code, 0);
+    EXPECT_EQ(Lines(inline_.out).size(), 6u);
+    EXPECT_EQ(file.out, inline_.out);
+    EXPECT_EQ(in.out, inline_.out);
+    EXPECT_EQ(in.err, "");
+    const std::vector<std::string> events = {"spin 7",  "spin 0",  "spin 5",
+                                             "spin 19", "spin 36", "spin 1"};
+    const auto lines = Lines(in.out);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(lines[i].rfind("{\"event\": \"" + events[i] +
+                                     "\", \"number\": " + events[i].substr(5) + ", ",
+                                 0),
+                  0u)
+            << lines[i];
+    }
+}
+
+TEST_F(Cli, LongListFromStandardInputStreams) {
+    std::string list;
+    for (int i = 0; i < 300000; ++i) {
+        list += std::to_string(i % 37) + (i % 10 == 9 ? "\n" : ",");
+    }
+    list += "0\n";
+    const Result r = Run({"--numbers", "@-", "--json"}, list);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\"rounds\": \"300001\""), std::string::npos);
+    // Every number came 8108 times (300000 / 37 = 8108 rest 4: 0..3 once more, 0 once more).
+    EXPECT_NE(r.out.find("\"numbers\": [\"8110\", \"8109\", \"8109\", \"8109\", \"8108\""),
+              std::string::npos)
+        << r.out.substr(0, 300);
+}
+
+// --- Scripts -------------------------------------------------------------------------------
+
+TEST_F(Cli, ShortScriptTraceLinesCheckedWhole) {
+    const std::string script = "# a session\n"
+                               "set repeats 1\n"
+                               "\n"
+                               "spin 7\n"
+                               "  spin   20  \n"
+                               "set max-bet 310\n"
+                               "spin 5\n"
+                               "back\n"
+                               "load " +
+                               Path("nowhere/stats.rdat") + "\n";
+    WriteFile(Path("s.txt"), script);
+    const Result r = Run({"--script", Path("s.txt"), "--trace", "jsonl"});
+    EXPECT_EQ(r.code, 1); // the load failed
+    EXPECT_EQ(r.err, "");
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 7u) << r.out;
+
+    Expect e;
+    e.event = "set repeats 1";
+    EXPECT_EQ(lines[0], Line(e));
+
+    // Spin 1: no repetition changes; with 1 repeat a bet on High opens against the 7.
+    e.event = "spin 7";
+    e.number = 7;
+    e.rounds = "1";
+    e.status = "High number Bet";
+    e.reps = e.reps2 = e.max = e.max2 = {"1", "1", "1"};
+    e.mart = {"-10", "0", "-10", "0"};
+    e.mod = {"-15", "0", "-15", "0"}; // stake 10 and hedge 5
+    e.board = {{"", "", "  7"}};
+    e.chances = {"1", "0", "0", "1", "1", "0"};
+    e.numbers = {{7, "1"}};
+    e.highlighted = 7;
+    EXPECT_EQ(lines[1], Line(e));
+
+    // 20 wins the High bet (+10 / +5) and a Low bet opens against it.
+    e.event = "spin 20";
+    e.number = 20;
+    e.rounds = "2";
+    e.status = "Low number Bet";
+    e.mart = {"0", "0", "-10", "0"};
+    e.mod = {"-10", "0", "-15", "0"};
+    e.board = {{"20", "", ""}, {"", "", "  7"}};
+    e.chances = {"1", "1", "1", "1", "1", "1"};
+    e.numbers = {{7, "1"}, {20, "1"}};
+    e.highlighted = 20;
+    EXPECT_EQ(lines[2], Line(e));
+
+    // A new maximum resets both progressions; the open bet stays.
+    e.event = "set max-bet 310";
+    e.number = -1;
+    e.mart = e.mod = {"0", "0", "0", "0"};
+    EXPECT_EQ(lines[3], Line(e));
+
+    // The bet with no stake wins nothing; a High bet opens on the new bankroll base 610.
+    const Expect before = e;
+    e.event = "spin 5";
+    e.number = 5;
+    e.rounds = "3";
+    e.status = "High number Bet";
+    e.mart = {"-10", "0", "-10", "0"};
+    e.mod = {"-15", "0", "-15", "0"};
+    e.board = {{"", "", "  5"}, {"20", "", ""}, {"", "", "  7"}};
+    e.chances = {"2", "1", "1", "2", "2", "1"};
+    e.numbers = {{5, "1"}, {7, "1"}, {20, "1"}};
+    e.highlighted = 5;
+    EXPECT_EQ(lines[4], Line(e));
+
+    // Back restores the state before spin 5; restored empty board cells read " ".
+    e = before;
+    e.event = "back";
+    e.board = {{"20", " ", " "}, {" ", " ", "  7"}};
+    e.rest = " ";
+    EXPECT_EQ(lines[5], Line(e));
+
+    // A failed load leaves the state alone and says why.
+    e.event = "load " + Path("nowhere/stats.rdat");
+    e.error = "File not found.";
+    EXPECT_EQ(lines[6], Line(e));
+}
+
+TEST_F(Cli, ErrorsInsideTheSpinStepAreReportedAndTheRunGoesOn) {
+    // A statistics file whose chance row holds only "x" for Red: the other chance cells are
+    // empty and the next add to one of them fails.
+    std::string file;
+    auto block = [&](const std::string& text) {
+        const auto n = static_cast<char>(text.size());
+        file += std::string{n, 0, 0, 0, n} + text;
+    };
+    block("x\r\n");
+    std::string low, high;
+    for (int i = 0; i < 19; ++i) {
+        low += "0\r\n";
+    }
+    for (int i = 0; i < 18; ++i) {
+        high += "0\r\n";
+    }
+    block(low);
+    block(high);
+    WriteFile(Path("bad.rdat"), file);
+    const std::string script =
+        "load " + Path("bad.rdat") + "\nspin 7\nspin 8\nsave " + Path("out.rdat") + "\n";
+    const Result r = Run({"--script", "-", "--trace", "jsonl"}, script);
+    EXPECT_EQ(r.code, 1);
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].find("\"error\""), std::string::npos);
+    EXPECT_NE(lines[0].find("\"chances\": [\"x\", \"\", \"\", \"\", \"\", \"\"]"),
+              std::string::npos);
+    // Spin 7 counted the number, then failed at "Low": the rest of the step did not happen.
+    EXPECT_NE(lines[1].find("\"number\": 7, \"rounds\": \"0\""), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("\"highlighted\": 7, \"error\": \"'' is not a valid integer value.\"}"),
+              std::string::npos)
+        << lines[1];
+    EXPECT_NE(lines[2].find("\"error\": \"'' is not a valid integer value.\"}"), std::string::npos);
+    EXPECT_EQ(lines[3].find("\"error\""), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(Path("out.rdat")));
+}
+
+TEST_F(Cli, LoadedTextsGiveValidJsonAndQuotedCsv) {
+    std::string file;
+    auto block = [&](const std::string& text) {
+        const auto n = static_cast<char>(text.size());
+        file += std::string{n, 0, 0, 0, n} + text;
+    };
+    block(std::string("a\"b\\c\t\x01\r\n\xff\n\xc3\xa9\r\n1,5\r\n"));
+    block("");
+    block("7\r\n");
+    WriteFile(Path("odd.rdat"), file);
+    const std::string script = "load " + Path("odd.rdat") + "\n";
+    const Result json = Run({"--script", "-", "--json"}, script);
+    EXPECT_EQ(json.code, 0) << json.err;
+    EXPECT_NE(json.out.find("\"chances\": [\"a\\\"b\\\\c\\t\\u0001\", \"\\u00ff\", \"\xc3\xa9\", "
+                            "\"1,5\", \"\", \"\"], \"numbers\": [\"\", "),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"7\", \"\", "), std::string::npos);
+    const Result csv = Run({"--script", "-", "--trace", "csv"}, script);
+    const auto lines = Lines(csv.out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[1].find(",\"a\"\"b\\c\t\x01\",\xff,\xc3\xa9,\"1,5\",,,"), std::string::npos)
+        << lines[1];
+}
+
+TEST_F(Cli, BadScriptLinesNameTheLineAndNothingIsPlayed) {
+    struct Case {
+        std::string line, message;
+    } cases[] = {
+        {"spn 3",
+         "unknown event 'spn' (events: spin [N], back, forward, reset, set SETTING VALUE, load "
+         "PATH, save PATH)"},
+        {"spin 37", "spin: the number: 37 is out of range (allowed: 0 to 36)"},
+        {"spin seven", "spin: the number: 'seven' is not a whole number (allowed: 0 to 36)"},
+        {"spin 7 8", "unexpected '8' after the event (the form is 'spin N')"},
+        {"back 2", "unexpected '2' after the event (the form is 'back')"},
+        {"set", "set: a setting is missing (settings: start-bet, max-bet, repeats, low-high, "
+                "even-odd, red-black)"},
+        {"set speed 3", "set: unknown setting 'speed' (settings: start-bet, max-bet, repeats, "
+                        "low-high, even-odd, red-black)"},
+        {"set max-bet", "set max-bet: the value is missing (allowed: 2 to 32760)"},
+        {"set max-bet 32761", "set max-bet: 32761 is out of range (allowed: 2 to 32760)"},
+        {"set start-bet 0", "set start-bet: 0 is out of range (allowed: 1 to 100)"},
+        {"set repeats 21", "set repeats: 21 is out of range (allowed: 1 to 20)"},
+        {"set low-high yes", "set low-high: 'yes' is not a value (allowed: on, off)"},
+        {"set red-black", "set red-black: the value is missing (allowed: on, off)"},
+        {"load   ", "load: the file name is missing (the form is 'load PATH')"},
+    };
+    for (const Case& c : cases) {
+        const std::string script = "spin 1\n\n# fine so far\nspin\n" + c.line + "\nspin 2\n";
+        const Result r = Run({"--script", "-", "--trace", "jsonl"}, script);
+        EXPECT_EQ(r.code, 2) << c.line;
+        EXPECT_EQ(r.out, "") << c.line;
+        EXPECT_EQ(r.err, "vostrel-sim: standard input: line 5: " + c.message + "\n");
+    }
+    WriteFile(Path("s.txt"), "spin 1\r\nset low-high on\r\nforward\r\nreset please\r\n");
+    const Result r = Run({"--script", Path("s.txt")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "vostrel-sim: " + Path("s.txt") +
+                         ": line 4: unexpected 'please' after the event (the form is 'reset')\n");
+    const Result missing = Run({"--script", Path("none.txt")});
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_EQ(missing.err,
+              "vostrel-sim: cannot open '" + Path("none.txt") + "': No such file or directory\n");
+}
+
+TEST_F(Cli, SettingsOfAScriptAct) {
+    // Unticking every pair: no bet ever opens. A maximum set to its current value resets
+    // nothing; a different one does.
+    const std::string script = "set low-high off\nset even-odd off\nset red-black off\n"
+                               "spin 1\nspin 1\nspin 1\nspin 1\n"
+                               "set low-high on\nset repeats 2\nspin 1\n"
+                               "set max-bet 320\nspin 1\nset max-bet 330\n";
+    const Result r = Run({"--script", "-", "--trace", "jsonl"}, script);
+    ASSERT_EQ(r.code, 0);
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 13u);
+    for (int i = 3; i <= 6; ++i) {
+        EXPECT_NE(lines[i].find("\"status\": \"Out of Play\""), std::string::npos);
+    }
+    EXPECT_NE(lines[9].find("\"status\": \"High number Bet\""), std::string::npos);
+    EXPECT_NE(lines[9].find("\"martingale\": {\"actual_win\": \"-10\""), std::string::npos);
+    // 1 again: the High bet loses, the stake doubles.
+    EXPECT_NE(lines[11].find("\"martingale\": {\"actual_win\": \"-30\", \"top_win\": \"0\", "
+                             "\"bottom\": \"-30\""),
+              std::string::npos)
+        << lines[11];
+    EXPECT_EQ(lines[10].substr(lines[10].find("\"rounds\"")),
+              lines[9].substr(lines[9].find("\"rounds\"")));
+    EXPECT_NE(lines[12].find("\"martingale\": {\"actual_win\": \"0\", \"top_win\": \"0\", "
+                             "\"bottom\": \"0\""),
+              std::string::npos);
+}
+
+TEST_F(Cli, SaveThenLoadAndResetThroughAScript) {
+    const std::string saved = Path("s.rdat");
+    const std::string script =
+        "spin 7\nspin 7\nsave " + saved + "\nreset\nload " + saved + "\nspin 7\n";
+    const Result r = Run({"--script", "-", "--trace", "jsonl"}, script);
+    ASSERT_EQ(r.code, 0) << r.out;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_NE(lines[3].find("\"rounds\": \"0\""), std::string::npos);
+    EXPECT_NE(lines[3].find("\"chances\": [\"0\", \"0\", \"0\", \"0\", \"0\", \"0\"]"),
+              std::string::npos);
+    EXPECT_NE(lines[3].find("\"highlighted\": null}"), std::string::npos);
+    EXPECT_NE(lines[4].find("\"chances\": [\"2\", \"0\", \"0\", \"2\", \"2\", \"0\"]"),
+              std::string::npos);
+    EXPECT_NE(lines[5].find("\"chances\": [\"3\", \"0\", \"0\", \"3\", \"3\", \"0\"]"),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(saved).size(), 144u);
+}
+
+// --- Seeds ---------------------------------------------------------------------------------
+
+TEST_F(Cli, SameSeedSameGameAndTheClockSeedIsReported) {
+    const Result a = Run({"--spins", "500", "--seed", "99", "--trace", "csv"});
+    const Result b = Run({"--spins", "500", "--seed", "99", "--trace", "csv"});
+    const Result c = Run({"--spins", "500", "--seed", "100", "--trace", "csv"});
+    EXPECT_EQ(a.code, 0);
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_NE(a.out, c.out);
+    EXPECT_EQ(a.err, "");
+    EXPECT_EQ(Lines(a.out).size(), 501u);
+
+    const Result clock = Run({"--spins", "300", "--json"});
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(clock.out, m, std::regex("\"seed\": ([0-9]+)\\}")));
+    const Result again = Run({"--spins", "300", "--json", "--seed", m[1].str()});
+    EXPECT_EQ(again.out, clock.out);
+
+    // A script's reset keeps drawing from the seed, so the seed repeats the whole run.
+    const Result traced = Run({"--script", "-", "--trace", "jsonl"}, "spin\nreset\nspin\n");
+    ASSERT_TRUE(std::regex_search(traced.err, m,
+                                  std::regex("^vostrel-sim: seed ([0-9]+) \\(repeat the run with "
+                                             "--seed [0-9]+\\)\n$")))
+        << traced.err;
+    const Result replay =
+        Run({"--script", "-", "--trace", "jsonl", "--seed", m[1].str()}, "spin\nreset\nspin\n");
+    EXPECT_EQ(replay.out, traced.out);
+    EXPECT_EQ(replay.err, "");
+
+    const Result summary = Run({"--spins", "20", "--seed", "5"});
+    EXPECT_NE(summary.out.find("Rounds: 20"), std::string::npos);
+    EXPECT_NE(summary.out.find("Seed: 5"), std::string::npos);
+}
+
+// --- Monte Carlo ---------------------------------------------------------------------------
+
+TEST_F(Cli, MonteCarloIsTheSameOnAnyNumberOfThreads) {
+    std::string first;
+    for (const char* threads : {"1", "2", "5", "16"}) {
+        const Result r = Run(
+            {"--games", "41", "--spins", "700", "--seed", "1234", "--threads", threads, "--json"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, ""); // no progress bar on a pipe
+        EXPECT_NE(r.out.find(std::string("\"threads\": ") + threads + ","), std::string::npos);
+        const std::string rest = std::regex_replace(r.out, std::regex("\"threads\": [0-9]+"), "");
+        if (first.empty()) {
+            first = rest;
+        } else {
+            EXPECT_EQ(rest, first) << threads;
+        }
+    }
+    const Result other = Run({"--games", "41", "--spins", "700", "--seed", "1235", "--json"});
+    EXPECT_NE(std::regex_replace(other.out, std::regex("\"threads\": [0-9]+"), ""), first);
+}
+
+TEST_F(Cli, MonteCarloJsonHasExactlyTheKeys) {
+    const Result r = Run({"--games", "20", "--spins", "1000", "--seed", "3", "--json"});
+    ASSERT_EQ(r.code, 0);
+    const std::string shape =
+        std::regex_replace(r.out, std::regex(": -?[0-9]+(\\.[0-9]+)?([eE][-+]?[0-9]+)?"), ": N");
+    const std::string prog = "{\"mean\": N, \"median\": N, \"p5\": N, \"p95\": N, "
+                             "\"games_with_breakdown\": N, \"breakdowns\": N, "
+                             "\"breakdowns_per_1000_spins\": N, \"bets_opened\": N}";
+    EXPECT_EQ(shape, "{\"games\": N, \"spins_per_game\": N, \"seed\": N, \"threads\": N, "
+                     "\"martingale\": " +
+                         prog + ", \"modified_martingale\": " + prog +
+                         ", \"max_repetitions\": {\"low_high\": N, \"even_odd\": N, "
+                         "\"red_black\": N}}\n");
+    EXPECT_NE(r.out.find("\"games\": 20, \"spins_per_game\": 1000, \"seed\": 3,"),
+              std::string::npos);
+}
+
+TEST_F(Cli, MonteCarloFiguresAgreeWithSingleGames) {
+    // One game of a Monte Carlo run is the game that --spins plays with that game's seed; with
+    // one game every percentile is that game's final win.
+    const Result mc = Run({"--games", "1", "--spins", "2000", "--seed", "8", "--json"});
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(mc.out, m,
+                                  std::regex("\"martingale\": \\{\"mean\": (-?[0-9]+), \"median\": "
+                                             "(-?[0-9]+), \"p5\": (-?[0-9]+), \"p95\": (-?[0-9]+), "
+                                             "\"games_with_breakdown\": ([01]), \"breakdowns\": "
+                                             "([0-9]+)")))
+        << mc.out;
+    EXPECT_EQ(m[1], m[2]);
+    EXPECT_EQ(m[2], m[3]);
+    EXPECT_EQ(m[3], m[4]);
+    EXPECT_EQ(m[5] == "1", m[6] != "0");
+    const Result summary = Run({"--games", "1", "--spins", "2000", "--seed", "8"});
+    EXPECT_NE(summary.out.find("Monte Carlo: 1 games of 2000 spins, seed 8"), std::string::npos);
+    EXPECT_NE(summary.out.find("Breakdowns per 1,000 spins"), std::string::npos);
+}
+
+// --- Pictures ------------------------------------------------------------------------------
+
+TEST_F(Cli, PlotsAreWrittenWholeOrNotAtAll) {
+    const std::string png = "\x89PNG\r\n\x1a\n";
+    const Result game = Run({"--spins", "3000", "--seed", "2", "--plot", Path("game.png")});
+    EXPECT_EQ(game.code, 0) << game.err;
+    EXPECT_EQ(ReadFile(Path("game.png")).substr(0, 8), png);
+    const Result mc =
+        Run({"--games", "200", "--spins", "500", "--seed", "2", "--plot", Path("mc.png")});
+    EXPECT_EQ(mc.code, 0) << mc.err;
+    EXPECT_EQ(ReadFile(Path("mc.png")).substr(0, 8), png);
+    EXPECT_GT(ReadFile(Path("mc.png")).size(), 5000u);
+
+    // Bad input: status 2, no picture and no temporary file left behind.
+    const Result bad = Run({"--script", "-", "--plot", Path("bad.png")}, "spin 40\n");
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"game.png", "mc.png"}));
+    const Result nowhere = Run({"--spins", "5", "--plot", Path("no/dir/x.png")});
+    EXPECT_EQ(nowhere.code, 2);
+    EXPECT_EQ(nowhere.err, "vostrel-sim: --plot: cannot write '" + Path("no/dir/x.png") +
+                               "': No such file or directory\n");
+}
+
+// --- Output --------------------------------------------------------------------------------
+
+TEST_F(Cli, CsvRowsHaveTheHeadersColumns) {
+    const Result r = Run({"--numbers", "7,0,32,15,19", "--trace", "csv"});
+    ASSERT_EQ(r.code, 0);
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 6u);
+    auto fields = [](std::string line) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        std::vector<std::string> out(1);
+        bool quoted = false;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            if (quoted) {
+                if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                    out.back() += '"';
+                    ++i;
+                } else if (c == '"') {
+                    quoted = false;
+                } else {
+                    out.back() += c;
+                }
+            } else if (c == '"') {
+                quoted = true;
+            } else if (c == ',') {
+                out.emplace_back();
+            } else {
+                out.back() += c;
+            }
+        }
+        return out;
+    };
+    const auto header = fields(lines[0]);
+    ASSERT_EQ(header.size(), 4u + 12 + 8 + 63 + 6 + 37 + 2);
+    EXPECT_EQ(header[0], "event");
+    EXPECT_EQ(header[24], "board_r0_c0");
+    EXPECT_EQ(header.back(), "error");
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        EXPECT_EQ(fields(lines[i]).size(), header.size()) << i;
+    }
+    const auto last = fields(lines[5]);
+    EXPECT_EQ(last[0], "spin 19");
+    EXPECT_EQ(last[1], "19");
+    EXPECT_EQ(last[2], "5");
+    EXPECT_EQ(last[26], "19");              // red column of the top row
+    EXPECT_EQ(last[24 + 3 * 3 + 1], "  0"); // zero column, four spins down
+    EXPECT_EQ(last[header.size() - 2], "19");
+    EXPECT_EQ(last.back(), "");
+}
+
+TEST_F(Cli, SummaryOfAGame) {
+    const Result r = Run({"--numbers", "7 8 9", "--repeats", "1", "--pairs", "red-black"});
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("Rounds: 3   Status: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Martingale"), std::string::npos);
+    EXPECT_NE(r.out.find("Counts:  Red 2  Black 1  Even 1  Odd 2  Low 3  High 0"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Seed"), std::string::npos); // nothing was drawn
+}
+
+TEST_F(Cli, WriteFailureIsNotSuccess) {
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> all = {VOSTREL_SIM, "--spins", "100", "--trace", "jsonl"};
+    std::vector<char*> argv;
+    for (auto& a : all) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, VOSTREL_SIM, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+} // namespace
