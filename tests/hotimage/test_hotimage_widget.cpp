@@ -351,3 +351,32 @@ TEST_F(HotImageWidget, DoubleClickRaisesOneClickAndOneDoubleClickOverASpot) {
     EXPECT_TRUE(clicks.empty());
     EXPECT_TRUE(doubles.empty());
 }
+
+TEST_F(HotImageWidget, PressedSpotKeepsTheMouseWhereAnEarlierSpotOverlapsIt) {
+    THotSpots& spots = image->HotSpots();
+    spots.Clear();
+    AddSpot(TSpot::kRectangle, 10, {0, 0, 30, 40})->SetMaskItem(Item(3, {0, 0}));
+    AddSpot(TSpot::kRectangle, 11, {20, 0, 60, 40})->SetMaskItem(Item(3, {0, 0}));
+    Move(QPoint(40, 10));
+    Press(QPoint(40, 10));
+    Move(QPoint(25, 10)); // over both: the pressed one keeps it
+    EXPECT_EQ(image->HotSpot(), spots.Items(1));
+    EXPECT_EQ(image->HighlightState(), 1);
+    Release(QPoint(25, 10));
+    EXPECT_EQ(clicks, std::vector<int>{1});
+    // Without the button, the earlier spot wins.
+    Move(QPoint(26, 10));
+    EXPECT_EQ(image->HotSpot(), spots.Items(0));
+}
+
+TEST_F(HotImageWidget, WhileHeldOutsideTheWidgetNoSpotIsHotEvenOneReachingBeyondIt) {
+    // A spot running past the widget's right edge.
+    AddSpot(TSpot::kRectangle, 4, {58, 0, 90, 4});
+    Move(QPoint(10, 10));
+    Press(QPoint(10, 10));
+    Move(QPoint(65, 2));
+    EXPECT_EQ(image->HotSpot(), nullptr);
+    EXPECT_EQ(image->HighlightedSpot(), Spot(0));
+    Release(QPoint(65, 2));
+    EXPECT_TRUE(clicks.empty());
+}
