@@ -2,11 +2,15 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFont>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+
+#include <memory>
 
 #include "Cologrid.h"
 #include "Engine.h"
@@ -23,8 +27,37 @@ constexpr CountGrid kGrids[3] = {CountGrid::Chances, CountGrid::LowNumbers, Coun
 const char* const kChanceHeaders[6] = {"Red", "Black", "Even", "Odd", "Low", "High"};
 
 // The dialogs' filter: the data files, then all files; the first is selected on opening.
-QStringList Filters() {
-    return {QStringLiteral("Adat file (*.rdat)"), QStringLiteral("Minden file (*.*)")};
+const QString kDataFiles = QStringLiteral("Adat file (*.rdat)");
+const QString kAllFiles = QStringLiteral("Minden file (*.*)");
+
+// Qt reads "*.*" as "names with a dot" and, when saving, swaps the typed extension for "*"
+// ("counts.rdat" would become "counts.*"). Here it means every file, and the typed name stays.
+void MakeAllFilesMeanAll(QFileDialog* dialog) {
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    // The name box's text before its latest change.
+    auto before = std::make_shared<QString>();
+    auto now = std::make_shared<QString>();
+    if (edit != nullptr) {
+        QObject::connect(edit, &QLineEdit::textChanged, dialog, [before, now](const QString& t) {
+            *before = *now;
+            *now = t;
+        });
+    }
+    // Sent after the dialog has applied the chosen filter.
+    QObject::connect(dialog, &QFileDialog::filterSelected, dialog,
+                     [edit, model, before](const QString& filter) {
+                         if (filter != kAllFiles) {
+                             return;
+                         }
+                         if (model != nullptr) {
+                             model->setNameFilters({QStringLiteral("*")});
+                         }
+                         if (edit != nullptr && edit->text().endsWith(QLatin1String(".*")) &&
+                             !before->endsWith(QLatin1String(".*"))) {
+                             edit->setText(*before);
+                         }
+                     });
 }
 
 QFileDialog* MakeDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QString& name) {
@@ -35,10 +68,11 @@ QFileDialog* MakeDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QSt
     dialog->setAcceptMode(mode);
     // Open accepts a typed name of a file that does not exist; the load then reports it.
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilters(Filters());
-    dialog->selectNameFilter(Filters().front());
+    dialog->setNameFilters({kDataFiles, kAllFiles});
+    dialog->selectNameFilter(kDataFiles);
     dialog->setDefaultSuffix(QStringLiteral("rdat"));
     dialog->setSizeGripEnabled(true);
+    MakeAllFilesMeanAll(dialog);
     return dialog;
 }
 
@@ -185,6 +219,7 @@ void TForm2::RefreshFromEngine() {
 
 void TForm2::Button1Click() {
     RunHandler([this] {
+        OpenDialog1->selectNameFilter(kDataFiles);
         if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty()) {
             return;
         }
@@ -205,6 +240,7 @@ void TForm2::Button1Click() {
 
 void TForm2::Button2Click() {
     RunHandler([this] {
+        SaveDialog1->selectNameFilter(kDataFiles);
         if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) {
             return;
         }

@@ -5,11 +5,13 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPointer>
@@ -556,6 +558,64 @@ TEST_F(StatsWindow, LoadAddsTheDefaultExtension) {
     ClickAndChoose(form.Button1(), Path(QStringLiteral("typed")));
     EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes.front().second.toStdString());
     EXPECT_EQ(form.Mgrid1()->Cell(0, 1), QStringLiteral("8"));
+}
+
+// Choosing the second filter shows every file, also those without a dot, and keeps the typed
+// name as it is.
+TEST_F(StatsWindow, AllFilesFilterShowsEveryFileAndKeepsTheName) {
+    WriteFile(Path(QStringLiteral("plain")), "x");
+    WriteFile(Path(QStringLiteral("notes.txt")), "x");
+    form.OpenDialog1->setDirectory(dir.path());
+    QStringList listed;
+    WhenShown<QFileDialog>([&listed](QFileDialog* d) {
+        auto* combo = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        auto* view = d->findChild<QListView*>(QStringLiteral("listView"));
+        if (combo == nullptr || view == nullptr) {
+            ADD_FAILURE() << "no filter box or file list";
+            d->reject();
+            return;
+        }
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down);
+        EXPECT_EQ(d->selectedNameFilter(), QStringLiteral("Minden file (*.*)"));
+        for (int i = 0; i < 200 && listed.size() < 2; ++i) {
+            QTest::qWait(10);
+            listed.clear();
+            const QModelIndex root = view->rootIndex();
+            for (int r = 0; r < view->model()->rowCount(root); ++r) {
+                listed << view->model()->index(r, 0, root).data().toString();
+            }
+        }
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    QTest::mouseClick(form.Button1(), Qt::LeftButton);
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("notes.txt"), QStringLiteral("plain")}));
+
+    // Saving: the typed name survives the change of filter.
+    WhenShown<QFileDialog>([this](QFileDialog* d) {
+        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* combo = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        if (combo == nullptr || edit == nullptr) {
+            ADD_FAILURE() << "no filter box or name box";
+            d->reject();
+            return;
+        }
+        edit->setFocus();
+        QTest::keyClicks(edit, Path(QStringLiteral("picked.rdat")));
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down);
+        EXPECT_EQ(edit->text(), Path(QStringLiteral("picked.rdat")));
+        TypeFileNameAndEnter(d, Path(QStringLiteral("picked.rdat")));
+    });
+    QTest::mouseClick(form.Button2(), Qt::LeftButton);
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("picked.rdat"))), FreshFile());
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("picked.*"))));
+    EXPECT_TRUE(boxes.empty());
+
+    // Opened again, the dialogs start on the data files.
+    const DialogSeen again = ClickAndCancel(form.Button2());
+    EXPECT_EQ(again.selectedFilter, QStringLiteral("Adat file (*.rdat)"));
 }
 
 TEST_F(StatsWindow, CancelledDialogsDoNothing) {
