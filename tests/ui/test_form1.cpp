@@ -280,6 +280,19 @@ TEST_F(Form1Test, TimerSpinsAtDelayZeroCountRoundsAndStopWithAuto) {
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(Form1Test, DisplaysCatchUpWithoutAnyActionAfterABurstOfTicks) {
+    // Ticks as the spin timer gives them, faster than a frame, then nothing more.
+    for (int i = 0; i < 200; ++i) {
+        form->DXTimer1Timer(form->DXTimer1, 1);
+    }
+    EXPECT_EQ(form->Game().State().SpinCount, 201u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->DisplaysCurrent(); }, 5000));
+    EXPECT_EQ(Text("porsz"), "200");
+    ExpectDisplaysMatchEngine();
+    // Far fewer refreshes than spins.
+    EXPECT_LT(form->RefreshCount(), 100u);
+}
+
 TEST_F(Form1Test, DelayEditSetsTheIntervalOrShowsTheConversionError) {
     struct Case {
         const char* text;
