@@ -10,6 +10,25 @@ void CountRows::SetAllZero() {
     value_.fill(0);
     textMask_ = 0;
     texts_.reset();
+    RecomputeHeadroom();
+}
+
+void CountRows::RecomputeHeadroom() {
+    std::int32_t top = 0;
+    for (int c = 0; c < kCells; ++c) {
+        if (HoldsInteger(c) && value_[c] > top) {
+            top = value_[c];
+        }
+    }
+    headroom_ = static_cast<std::uint32_t>(INT32_MAX - top);
+}
+
+void CountRows::AddCellsSlow(const std::uint8_t (&cells)[4]) {
+    for (std::uint8_t c : cells) {
+        if (c < kCells) {
+            AddOneSlow(c);
+        }
+    }
 }
 
 std::array<std::string, CountRows::kCells>& CountRows::MutableTexts() {
@@ -26,6 +45,7 @@ void CountRows::SetCellText(int cell, std::string_view text) {
     if (auto v = TryStrToInt(text); v && IntToStr(*v) == text) {
         value_[cell] = *v;
         textMask_ &= ~(1ull << cell);
+        RecomputeHeadroom();
         return;
     }
     MutableTexts()[cell] = std::string(text);
@@ -40,6 +60,7 @@ void CountRows::AddOneSlow(int cell) {
     }
     value_[cell] = v + 1;
     textMask_ &= ~(1ull << cell);
+    RecomputeHeadroom();
 }
 
 std::string CountRows::Text(int cell) const {

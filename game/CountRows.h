@@ -40,27 +40,19 @@ class CountRows {
     // ConversionError when the text is not an integer and CountOverflowError at the top of the
     // 32-bit range; the cell is unchanged then.
     void AddOne(int cell) {
-        if (((textMask_ >> cell) & 1u) != 0 || value_[cell] == INT32_MAX) {
+        if (((textMask_ >> cell) & 1u) != 0 || headroom_ == 0) {
             AddOneSlow(cell);
         } else {
             ++value_[cell];
+            --headroom_;
         }
     }
 
     // Adds one to each of a number's cells (kNoCell skipped), in order; the first that fails
-    // stops the rest.
-    void AddCells(const std::uint8_t (&cells)[4]) {
-        const std::uint64_t mask =
-            (1ull << cells[0]) | (1ull << cells[1]) | (1ull << cells[2]) | (1ull << cells[3]);
-        // Sums of 0/1 rather than || so the common case takes one predictable branch.
-        const int atTop = int(value_[cells[0]] == INT32_MAX) + int(value_[cells[1]] == INT32_MAX) +
-                          int(value_[cells[2]] == INT32_MAX) + int(value_[cells[3]] == INT32_MAX);
-        if (int((textMask_ & mask) != 0) + atTop != 0) {
-            for (std::uint8_t c : cells) {
-                if (c < kCells) {
-                    AddOne(c);
-                }
-            }
+    // stops the rest. mask has the bits of those cells.
+    void AddCells(const std::uint8_t (&cells)[4], std::uint64_t mask) {
+        if ((textMask_ & mask) != 0 || headroom_ == 0) {
+            AddCellsSlow(cells);
             return;
         }
         ++value_[cells[0]];
@@ -68,6 +60,7 @@ class CountRows {
         ++value_[cells[2]];
         ++value_[cells[3]];
         value_[kCells] = 0; // the spare cell that stands for "no cell"
+        --headroom_;
     }
 
     std::string Text(int cell) const;
@@ -90,11 +83,15 @@ class CountRows {
 
   private:
     void AddOneSlow(int cell);
+    void AddCellsSlow(const std::uint8_t (&cells)[4]);
+    // How many more spins can add to integer cells before one could reach the top.
+    void RecomputeHeadroom();
     void SetCellText(int cell, std::string_view text);
     std::array<std::string, kCells>& MutableTexts();
 
     std::array<std::int32_t, kCells + 1> value_{};
     std::uint64_t textMask_ = 0;
+    std::uint32_t headroom_ = 0;
     // Shared between copies (the undo ring copies rows every spin); copied before a write.
     std::shared_ptr<std::array<std::string, kCells>> texts_;
 };

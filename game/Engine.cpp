@@ -75,7 +75,7 @@ void Engine::SpinStep(std::uint32_t n) {
 
     const NumberInfo& ni = kNumberInfo[n];
     // Statistics; a cell that does not convert stops the step here.
-    counts_.AddCells(ni.cells);
+    counts_.AddCells(ni.cells, ni.cellMask);
 
     // Repetitions; spin 1 leaves them as they are.
     if (s.SpinCount > 1) {

@@ -36,6 +36,7 @@ struct NumberInfo {
     // Count cells to add one to, in the order the step adds them; kNoCell where a chance does not
     // apply (zero, or a colourless number).
     std::uint8_t cells[4];
+    std::uint64_t cellMask; // bits of the real cells among them
     std::uint8_t boardColumn;
     bool odd, low, red, black;
 };
@@ -48,6 +49,9 @@ constexpr NumberInfo MakeNumberInfo(std::uint32_t n) {
     i.cells[1] = n == 0 ? kNoCell : n < 19 ? 4 : 5;       // Low, High
     i.cells[2] = IsOdd(n) ? 3 : n != 0 ? 2 : kNoCell;     // Odd, Even
     i.cells[3] = IsRed(n) ? 0 : IsBlack(n) ? 1 : kNoCell; // Red, Black
+    for (std::uint8_t c : i.cells) {
+        i.cellMask |= c < kNoCell ? 1ull << c : 0;
+    }
     i.boardColumn = IsBlack(n) ? 0 : IsRed(n) ? 2 : 1;
     i.odd = IsOdd(n);
     i.low = IsLowSide(n);

@@ -156,3 +156,18 @@ TEST(Board, ColumnTextRoundTripTurnsEmptyCellsIntoSpaces) {
     b.EmptyCellsToSpace();
     EXPECT_EQ(b, c);
 }
+
+TEST(CountRows, SpinsStopAtTheTopOfTheRangeWithoutWrapping) {
+    // Red is one below the top: the next red spin reaches it, the one after fails.
+    Engine e;
+    e.SetCountRowText(CountGrid::Chances, "2147483646\r\n0\r\n0\r\n0\r\n0\r\n0\r\n");
+    e.SpinNumber(1);
+    EXPECT_EQ(e.Counts().Text(kRed), "2147483647");
+    EXPECT_THROW(e.SpinNumber(3), CountOverflowError);
+    EXPECT_EQ(e.Counts().Text(kRed), "2147483647");
+    EXPECT_EQ(e.Counts().Text(CountRows::NumberCell(3)), "1"); // added before Red, in order
+    EXPECT_EQ(e.Counts().Text(kOdd), "2");
+    // Numbers that do not reach Red still count.
+    e.SpinNumber(2);
+    EXPECT_EQ(e.Counts().Text(kBlack), "1");
+}
