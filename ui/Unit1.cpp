@@ -109,6 +109,13 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
 
 TForm1::~TForm1() = default;
 
+void TForm1::SetForm2(TForm2* form2) {
+    form2_ = form2;
+    if (form2_ != nullptr) {
+        form2_->SetEngine(&engine_);
+    }
+}
+
 void TForm1::ShowAutoPicture() {
 #ifdef VOSTREL_HAVE_RESOURCES
     // The picture's bottom-left pixel gives its transparent colour.
@@ -288,6 +295,9 @@ void TForm1::RefreshDisplays() {
         }
     }
     ShowBoard();
+    if (form2_ != nullptr) {
+        form2_->RefreshFromEngine();
+    }
     firstRefresh_ = false;
 }
 

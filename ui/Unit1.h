@@ -31,8 +31,9 @@ class TForm1 : public QWidget {
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The statistics window that "Statistics" shows; not owned.
-    void SetForm2(TForm2* form2) { form2_ = form2; }
+    // The statistics window that "Statistics" shows; not owned. It is given this window's engine
+    // and from then on follows it with every refresh, shown or hidden.
+    void SetForm2(TForm2* form2);
     TForm2* Form2() const { return form2_; }
 
     vostrel::Engine& Game() { return engine_; }

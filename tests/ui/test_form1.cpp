@@ -82,6 +82,11 @@ class Form1Test : public ::testing::Test {
     }
 
     void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+    // One spin with a chosen number, as a click on the table plays it.
+    void Play(int n) {
+        form->DXTimer1Timer(nullptr, n);
+        form->RefreshDisplays();
+    }
     void ClickAuto() { Click(W<QToolButton>("SpeedButton1")); }
 
     // Runs automatic spins at delay 0 until cond holds (or a generous bound passes).
@@ -553,6 +558,63 @@ TEST_F(Form1Test, StatisticsOpensOneWindowAndBringsItToTheFront) {
     Click(W<QPushButton>("Button2"));
     EXPECT_TRUE(QTest::qWaitForWindowActive(form2));
     EXPECT_EQ(countForms(), 1);
+    EXPECT_TRUE(errors.empty());
+}
+
+// The count row of each statistics grid, cell by cell.
+QStringList CountRow(TMgrid* grid, int cells) {
+    QStringList row;
+    for (int col = 0; col < cells; ++col) {
+        row << grid->Cell(col, 1);
+    }
+    return row;
+}
+
+QStringList Zeros(int n) {
+    QStringList row;
+    for (int i = 0; i < n; ++i) {
+        row << QStringLiteral("0");
+    }
+    return row;
+}
+
+TEST_F(Form1Test, StatisticsCountsFollowSpinsResetAndBack) {
+    ASSERT_EQ(form2->Engine(), &form->Game());
+    Play(0);
+    Play(18);
+    Play(19);
+    // Hidden, yet up to date.
+    EXPECT_FALSE(form2->isVisible());
+    QStringList low = Zeros(19);
+    low[0] = "1";
+    low[18] = "1";
+    QStringList high = Zeros(18);
+    high[0] = "1";
+    // Red, Black, Even, Odd, Low, High: zero adds to no chance.
+    const QStringList chances{"2", "0", "1", "1", "1", "1"};
+    EXPECT_EQ(CountRow(form2->Mgrid1(), 6), chances);
+    EXPECT_EQ(CountRow(form2->Mgrid2(), 19), low);
+    EXPECT_EQ(CountRow(form2->Mgrid3(), 18), high);
+
+    // Back to the state before the 19, then forward again.
+    Click(W<QPushButton>("Button3"));
+    EXPECT_EQ(CountRow(form2->Mgrid1(), 6), (QStringList{"1", "0", "1", "0", "1", "0"}));
+    EXPECT_EQ(CountRow(form2->Mgrid3(), 18), Zeros(18));
+    EXPECT_EQ(CountRow(form2->Mgrid2(), 19), low);
+    Click(W<QPushButton>("Button4"));
+    EXPECT_EQ(CountRow(form2->Mgrid1(), 6), chances);
+    EXPECT_EQ(CountRow(form2->Mgrid3(), 18), high);
+
+    // Shown or not, Reset sets every count to "0" at once.
+    Click(W<QPushButton>("Button2"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form2));
+    Click(W<QPushButton>("Button1"));
+    EXPECT_EQ(CountRow(form2->Mgrid1(), 6), Zeros(6));
+    EXPECT_EQ(CountRow(form2->Mgrid2(), 19), Zeros(19));
+    EXPECT_EQ(CountRow(form2->Mgrid3(), 18), Zeros(18));
+    // Back after the Reset has only the reset state to go to.
+    Click(W<QPushButton>("Button3"));
+    EXPECT_EQ(CountRow(form2->Mgrid2(), 19), Zeros(19));
     EXPECT_TRUE(errors.empty());
 }
 
