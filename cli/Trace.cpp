@@ -109,7 +109,7 @@ struct BoardCache {
         if (n >= 0) {
             return static_cast<std::uint8_t>(n);
         }
-        return b.CellText(r, c).empty() ? kEmpty : kSpace;
+        return b.CellIsEmpty(r, c) ? kEmpty : kSpace;
     }
 
     void Update(const Board& now, int spunNumber) {

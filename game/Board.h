@@ -30,6 +30,8 @@ class Board {
     void ClearBoard();
 
     std::string CellText(int row, int col) const;
+    // True for a cell that holds nothing at all (not even the single space of a restore).
+    bool CellIsEmpty(int row, int col) const { return Cell(row, col) == kEmpty; }
     // The cell's number, or -1 when it holds no number.
     int CellNumber(int row, int col) const;
 
