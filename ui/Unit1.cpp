@@ -18,6 +18,7 @@
 #include "Cologrid.h"
 #include "DXTimer.h"
 #include "ErrorHandler.h"
+#include "HotImage.h"
 #include "QtConvert.h"
 #include "Unit2.h"
 #include "UpDown.h"
@@ -67,6 +68,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     ui_->Mgrid1->setFocusPolicy(Qt::NoFocus);
 
     ShowAutoPicture();
+    LoadTable();
 
     DXTimer1 = new TDXTimer(this);
     DXTimer1->setObjectName(QStringLiteral("DXTimer1"));
@@ -128,6 +130,21 @@ void TForm1::ShowAutoPicture() {
         const QColor clear = picture.pixelColor(0, picture.height() - 1);
         pixmap.setMask(pixmap.createMaskFromColor(clear, Qt::MaskInColor));
         ui_->SpeedButton1->setIcon(QIcon(pixmap));
+    });
+#endif
+}
+
+void TForm1::LoadTable() {
+    vostrel::THotImage* table = ui_->HotImage1;
+    table->SetHotAreasOnly(true);
+    table->SetHotCursor(QCursor(Qt::PointingHandCursor));
+    table->OnClick = [this](vostrel::THotImage&) { HotImage1Click(); };
+#ifdef VOSTREL_HAVE_RESOURCES
+    RunHandler([table] {
+        // The picture first: the widget takes its size.
+        table->SetPicture(vostrel::LoadTablePicture());
+        table->SetMaskPicture(vostrel::LoadTableMask());
+        vostrel::LoadTableHotSpots(table->HotSpots());
     });
 #endif
 }
@@ -195,6 +212,7 @@ void TForm1::Button1Click() {
     Run([this] {
         const bool ran = DXTimer1->Enabled();
         DXTimer1->SetEnabled(false);
+        highlightDue_ = true;
         engine_.Reset(vostrel::Engine::Reseed::FromClock);
         DXTimer1->SetEnabled(ran);
     });
@@ -221,6 +239,7 @@ void TForm1::Button2Click() {
 void TForm1::Button3Click(QObject* Sender) {
     Run([this, Sender] {
         const int tag = Sender != nullptr ? Sender->property("Tag").toInt() : 0;
+        highlightDue_ = true;
         if (tag == 1) {
             engine_.Back();
         } else if (tag == 2) {
@@ -229,7 +248,13 @@ void TForm1::Button3Click(QObject* Sender) {
     });
 }
 
+void TForm1::HotImage1Click() {
+    // The spot's index in the list is its number.
+    Run([this] { DXTimer1Timer(nullptr, ui_->HotImage1->HotSpotIndex()); });
+}
+
 void TForm1::DXTimer1Timer(QObject* Sender, int LagCount) {
+    highlightDue_ = true;
     try {
         if (Sender != nullptr) {
             engine_.SpinDrawn();
@@ -273,6 +298,7 @@ void TForm1::Mgrid1Setting(int /*ARow*/, int ACol, int& Fcolor, bool& /*Bold*/, 
 void TForm1::RefreshDisplays() {
     frameTimer_.stop();
     sinceShown_.start();
+    ShowHighlight();
     if (shownGeneration_ == engine_.Generation()) {
         return;
     }
@@ -299,6 +325,22 @@ void TForm1::RefreshDisplays() {
         form2_->RefreshFromEngine();
     }
     firstRefresh_ = false;
+}
+
+void TForm1::ShowHighlight() {
+    const int number = engine_.Highlighted();
+    if (!highlightDue_ && number == shownHighlight_) {
+        return;
+    }
+    highlightDue_ = false;
+    shownHighlight_ = number;
+    vostrel::THotImage* table = ui_->HotImage1;
+    if (number < 0) {
+        table->HighlightSpot(nullptr, 0);
+    } else {
+        // Unchanged spot and state redraw nothing.
+        table->HighlightSpot(table->HotSpots().FindByID(number), 1);
+    }
 }
 
 void TForm1::ShowBoard() {

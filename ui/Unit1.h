@@ -23,6 +23,9 @@ class TForm1;
 class QLabel;
 class TForm2;
 class TDXTimer;
+namespace vostrel {
+class THotImage;
+}
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -53,6 +56,8 @@ class TForm1 : public QWidget {
     void Button3Click(QObject* Sender);
     // The spin step: a drawn number when Sender is set, else LagCount is the number to play.
     void DXTimer1Timer(QObject* Sender, int LagCount);
+    // A click on a number of the table: one spin with that number.
+    void HotImage1Click();
     void Mgrid1Setting(int ARow, int ACol, int& Fcolor, bool& Bold, bool& Italic, bool& underline);
 
     // --- Showing the engine ------------------------------------------------------------------
@@ -75,6 +80,9 @@ class TForm1 : public QWidget {
 
   private:
     void ShowAutoPicture();
+    void LoadTable();
+    // Puts the table's highlight on the engine's latest number, or takes it off for none.
+    void ShowHighlight();
     // Runs one handler: an error goes to the application's error box, then the displays show
     // whatever state the handler reached.
     void Run(const std::function<void()>& handler);
@@ -94,6 +102,11 @@ class TForm1 : public QWidget {
     std::uint64_t shownGeneration_ = ~std::uint64_t{0};
     std::uint64_t refreshCount_ = 0;
     bool firstRefresh_ = true; // the first refresh writes every display
+    // The number whose field the engine last had highlighted (-1 none), and whether a spin, a
+    // navigation step or a Reset has set the highlight again since: the mouse shares the
+    // highlight, so the same number is highlighted anew after every such action.
+    int shownHighlight_ = -1;
+    bool highlightDue_ = false;
 
     RefreshMode refreshMode_ = RefreshMode::Coalesced;
     QTimer frameTimer_;        // catches the displays up within a frame of the last spin

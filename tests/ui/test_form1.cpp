@@ -20,6 +20,8 @@
 #include "Cologrid.h"
 #include "DXTimer.h"
 #include "ErrorHandler.h"
+#include "HotImage.h"
+#include "Resources.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "UpDown.h"
@@ -84,9 +86,17 @@ class Form1Test : public ::testing::Test {
     void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
     // One spin with a chosen number, as a click on the table plays it.
     void Play(int n) {
-        form->DXTimer1Timer(nullptr, n);
-        form->RefreshDisplays();
+        vostrel::THotImage* table = Table();
+        const vostrel::TSpot* spot = table->HotSpots().FindByID(n);
+        ASSERT_NE(spot, nullptr) << n;
+        const QPoint at =
+            spot->Shape() == vostrel::TSpot::kRectangle ? spot->Rect().center() : QPoint(97, 30);
+        const std::uint32_t spins = form->Game().State().SpinCount;
+        QTest::mouseClick(table, Qt::LeftButton, {}, at);
+        ASSERT_EQ(form->Game().State().SpinCount, spins + 1) << n;
+        ASSERT_EQ(form->Game().State().CurrentNumber, static_cast<std::uint32_t>(n));
     }
+    vostrel::THotImage* Table() const { return W<vostrel::THotImage>("HotImage1"); }
     void ClickAuto() { Click(W<QToolButton>("SpeedButton1")); }
 
     // Runs automatic spins at delay 0 until cond holds (or a generous bound passes).
@@ -159,6 +169,7 @@ TEST_F(Form1Test, StartsWithTheStoredLayoutAndEmptyDisplays) {
     }
 
     EXPECT_FALSE(W<QToolButton>("SpeedButton1")->isChecked());
+    EXPECT_FALSE(W<QToolButton>("SpeedButton1")->icon().isNull()) << "the wheel picture";
     EXPECT_FALSE(form->DXTimer1->Enabled());
     EXPECT_EQ(form->DXTimer1->Interval(), 1000);
     EXPECT_FALSE(form->Timer1->isActive());
@@ -208,13 +219,14 @@ TEST_F(Form1Test, ControlsSitWhereTheLayoutPutsThem) {
           Place{"GroupBox3", {344, 176, 185, 145}}, Place{"GroupBox4", {568, 176, 185, 145}},
           Place{"GroupBox6", {344, 384, 185, 97}},  Place{"GroupBox5", {568, 384, 185, 97}},
           Place{"Mgrid1", {8, 16, 89, 465}},        Place{"Panel1", {120, 16, 200, 376}},
-          Place{"Button3", {128, 408, 75, 25}},     Place{"Button4", {240, 408, 75, 25}},
-          Place{"Button2", {184, 456, 75, 25}},     Place{"SpeedButton1", {664, 24, 73, 41}},
-          Place{"Button1", {664, 80, 75, 25}},      Place{"Edit1", {664, 132, 41, 21}},
-          Place{"UpDown1", {705, 132, 16, 21}},     Place{"Edit5", {104, 100, 25, 21}},
-          Place{"ismbe", {129, 100, 16, 21}},       Place{"Edit2", {32, 32, 49, 21}},
-          Place{"beszp", {81, 32, 15, 21}},         Place{"Edit3", {32, 96, 49, 21}},
-          Place{"maxp", {81, 96, 15, 21}},          Place{"CheckBox3", {24, 24, 113, 17}}}) {
+          Place{"HotImage1", {3, 4, 193, 368}},     Place{"Button3", {128, 408, 75, 25}},
+          Place{"Button4", {240, 408, 75, 25}},     Place{"Button2", {184, 456, 75, 25}},
+          Place{"SpeedButton1", {664, 24, 73, 41}}, Place{"Button1", {664, 80, 75, 25}},
+          Place{"Edit1", {664, 132, 41, 21}},       Place{"UpDown1", {705, 132, 16, 21}},
+          Place{"Edit5", {104, 100, 25, 21}},       Place{"ismbe", {129, 100, 16, 21}},
+          Place{"Edit2", {32, 32, 49, 21}},         Place{"beszp", {81, 32, 15, 21}},
+          Place{"Edit3", {32, 96, 49, 21}},         Place{"maxp", {81, 96, 15, 21}},
+          Place{"CheckBox3", {24, 24, 113, 17}}}) {
         EXPECT_EQ(W<QWidget>(p.name)->geometry(), p.rect) << p.name;
     }
     EXPECT_EQ(W<QGroupBox>("GroupBox6")->title(), "Repetitions              with 0  without 0");
@@ -261,6 +273,7 @@ TEST_F(Form1Test, AutoDisablesExactlyTheBetControls) {
 
     ClickAuto();
     EXPECT_FALSE(W<QToolButton>("SpeedButton1")->isChecked());
+    EXPECT_FALSE(W<QToolButton>("SpeedButton1")->icon().isNull()) << "the wheel picture";
     EXPECT_FALSE(form->DXTimer1->Enabled());
     for (const char* name : betControls) {
         EXPECT_TRUE(W<QWidget>(name)->isEnabled()) << name;
@@ -615,6 +628,141 @@ TEST_F(Form1Test, StatisticsCountsFollowSpinsResetAndBack) {
     // Back after the Reset has only the reset state to go to.
     Click(W<QPushButton>("Button3"));
     EXPECT_EQ(CountRow(form2->Mgrid2(), 19), Zeros(19));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Form1Test, TheTableHoldsItsPicturesAndThirtySevenSpots) {
+    vostrel::THotImage* table = Table();
+    EXPECT_EQ(table->parentWidget(), W<QWidget>("Panel1"));
+    EXPECT_EQ(table->Picture().size(), QSize(193, 368));
+    EXPECT_EQ(table->MaskPicture().size(), QSize(193, 368));
+    EXPECT_TRUE(table->HotAreasOnly());
+    EXPECT_EQ(table->HotCursor().shape(), Qt::PointingHandCursor);
+    ASSERT_EQ(table->HotSpots().Count(), 37);
+    for (int n = 0; n < 37; ++n) {
+        EXPECT_EQ(table->HotSpots().Items(n)->ID, n);
+    }
+    EXPECT_EQ(table->HighlightedSpot(), nullptr);
+    EXPECT_FALSE(table->HighlightVisible());
+}
+
+TEST_F(Form1Test, AClickOnTheTablePlaysTheNumberUnderTheMouse) {
+    struct Case {
+        QPoint at;
+        int number; // -1: no spin
+    };
+    for (const Case& c : {Case{{30, 50}, 1}, Case{{97, 30}, 0}, Case{{150, 350}, 36},
+                          Case{{66, 50}, -1}, Case{{3, 200}, -1}, Case{{20, 12}, -1},
+                          Case{{65, 50}, -1}, Case{{64, 50}, 1}, Case{{68, 50}, 2}}) {
+        const std::uint32_t spins = form->Game().State().SpinCount;
+        const QString rounds = Text("porsz");
+        QTest::mouseClick(Table(), Qt::LeftButton, {}, c.at);
+        if (c.number < 0) {
+            EXPECT_EQ(form->Game().State().SpinCount, spins) << c.at.x() << "," << c.at.y();
+            EXPECT_EQ(Text("porsz"), rounds);
+        } else {
+            EXPECT_EQ(form->Game().State().SpinCount, spins + 1) << c.at.x() << "," << c.at.y();
+            EXPECT_EQ(form->Game().State().CurrentNumber, static_cast<std::uint32_t>(c.number));
+            // Shown at once, board included.
+            EXPECT_EQ(Text("porsz").toInt(), rounds.toInt() + 1);
+            ExpectDisplaysMatchEngine();
+        }
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Form1Test, PressAndReleaseOnDifferentFieldsPlaysTheFieldOfTheRelease) {
+    vostrel::THotImage* table = Table();
+    // 8 is in the middle of row 3, 9 right of it.
+    QTest::mousePress(table, Qt::LeftButton, {}, {97, 108});
+    QTest::mouseMove(table, {157, 108});
+    QTest::mouseRelease(table, Qt::LeftButton, {}, {157, 108});
+    EXPECT_EQ(form->Game().State().SpinCount, 2u);
+    EXPECT_EQ(form->Game().State().CurrentNumber, 9u);
+
+    // Pressed on 8, then out of the picture: the field stays highlighted while held; the
+    // release outside plays nothing and takes the highlight off.
+    QTest::mousePress(table, Qt::LeftButton, {}, {97, 108});
+    EXPECT_EQ(table->HighlightedSpot(), table->HotSpots().FindByID(8));
+    QTest::mouseMove(table, {250, 108});
+    EXPECT_EQ(table->HotSpot(), nullptr);
+    EXPECT_EQ(table->HighlightedSpot(), table->HotSpots().FindByID(8));
+    QTest::mouseRelease(table, Qt::LeftButton, {}, {250, 108});
+    EXPECT_EQ(form->Game().State().SpinCount, 2u);
+    EXPECT_EQ(table->HighlightedSpot(), nullptr);
+    EXPECT_FALSE(table->HighlightVisible());
+    EXPECT_TRUE(errors.empty());
+}
+
+// Whether the field of a number shows grey (its mask image) or the plain table, read from what
+// the widget paints at a point of the field's felt.
+class Rendered {
+  public:
+    Rendered() : table_(vostrel::LoadTablePicture()), mask_(vostrel::LoadTableMask()) {}
+    bool Grey(vostrel::THotImage* widget, QPoint at) const {
+        const QImage shown = widget->grab().toImage();
+        const QRgb pixel = shown.pixel(at);
+        EXPECT_NE(table_.pixel(at), mask_.pixel(at)) << "a point where the two pictures differ";
+        EXPECT_TRUE(pixel == table_.pixel(at) || pixel == mask_.pixel(at));
+        return pixel == mask_.pixel(at);
+    }
+
+  private:
+    QImage table_;
+    QImage mask_;
+};
+
+TEST_F(Form1Test, TheLatestNumberIsHighlightedUntilTheMouseTakesTheHighlight) {
+    const Rendered rendered;
+    const QPoint field17{70, 178};
+    const QPoint field5{70, 71};
+    vostrel::THotImage* table = Table();
+    EXPECT_FALSE(rendered.Grey(table, field17));
+
+    // Clicked with the mouse, which then leaves the picture.
+    Play(17);
+    QTest::mouseMove(form.get(), {600, 450});
+    EXPECT_EQ(form->Game().Highlighted(), 17);
+    EXPECT_TRUE(rendered.Grey(table, field17));
+    EXPECT_FALSE(rendered.Grey(table, field5));
+
+    // A spin from the timer highlights its number too; 17 again, after the mouse had moved the
+    // highlight away.
+    QTest::mouseMove(table, {97, 81});
+    EXPECT_TRUE(rendered.Grey(table, field5));
+    EXPECT_FALSE(rendered.Grey(table, field17));
+    QTest::mouseMove(form.get(), {600, 450});
+    EXPECT_FALSE(rendered.Grey(table, field5));
+    EXPECT_FALSE(rendered.Grey(table, field17));
+    form->DXTimer1Timer(nullptr, 17);
+    form->RefreshDisplays();
+    EXPECT_TRUE(rendered.Grey(table, field17));
+
+    // Back to the state before the first spin: nothing highlighted; Forward: 17 again.
+    Click(W<QPushButton>("Button3"));
+    Click(W<QPushButton>("Button3"));
+    EXPECT_EQ(Text("porsz"), "0");
+    EXPECT_FALSE(rendered.Grey(table, field17));
+    EXPECT_EQ(table->HighlightedSpot(), nullptr);
+    Click(W<QPushButton>("Button4"));
+    EXPECT_TRUE(rendered.Grey(table, field17));
+
+    // Reset takes it off.
+    Click(W<QPushButton>("Button1"));
+    EXPECT_EQ(form->Game().Highlighted(), -1);
+    EXPECT_FALSE(rendered.Grey(table, field17));
+    EXPECT_FALSE(table->HighlightVisible());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Form1Test, TheTablePlaysWhileAutoIsDown) {
+    Paste(Edit("Edit1"), QStringLiteral("100000"));
+    ClickAuto();
+    Play(36);
+    EXPECT_EQ(Text("porsz"), "1");
+    EXPECT_TRUE(W<QToolButton>("SpeedButton1")->isChecked());
+    EXPECT_TRUE(form->DXTimer1->Enabled());
+    ClickAuto();
     EXPECT_TRUE(errors.empty());
 }
 
