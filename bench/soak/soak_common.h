@@ -1,0 +1,21 @@
+#pragma once
+// Resident memory of this process, for the soak runs.
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace vostrel::soak {
+
+inline double ResidentMiB() {
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) /
+           (1024.0 * 1024.0);
+}
+
+} // namespace vostrel::soak
