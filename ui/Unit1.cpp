@@ -2,6 +2,7 @@
 
 #include <QBitmap>
 #include <QCheckBox>
+#include <QEvent>
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
@@ -80,6 +81,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(500);
+    // Never earlier than asked: the first repeat comes no sooner than 800 ms after the press.
+    Timer1->setTimerType(Qt::PreciseTimer);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 
     frameTimer_.setSingleShot(true);
     connect(&frameTimer_, &QTimer::timeout, this, [this] { RefreshDisplays(); });
@@ -103,6 +107,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     connect(ui_->Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
     for (QPushButton* button : {ui_->Button3, ui_->Button4}) {
         connect(button, &QPushButton::clicked, this, [this, button] { Button3Click(button); });
+        button->installEventFilter(this);
     }
 
     FormCreate();
@@ -242,10 +247,50 @@ void TForm1::Button3Click(QObject* Sender) {
         highlightDue_ = true;
         if (tag == 1) {
             engine_.Back();
-        } else if (tag == 2) {
+        } else {
             engine_.Forward();
         }
     });
+}
+
+void TForm1::Button3MouseDown(QObject* Sender) {
+    HeldButton = Sender != nullptr ? Sender->property("Tag").toInt() : 0;
+    Timer1->setInterval(800);
+    Timer1->start();
+}
+
+void TForm1::Button3MouseUp(QObject* /*Sender*/) {
+    HeldButton = 0;
+    Timer1->stop();
+    Timer1->setInterval(800);
+}
+
+void TForm1::Timer1Timer() {
+    Timer1->setInterval(100);
+    if (HeldButton == 1) {
+        Button3Click(ui_->Button3);
+    } else if (HeldButton == 2) {
+        Button3Click(ui_->Button4);
+    }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui_->Button3 || watched == ui_->Button4) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: // the second press of a quick second click
+            Button3MouseDown(watched);
+            break;
+        case QEvent::MouseButtonRelease:
+            // Seen before the button itself: the repeat stops, then a left-button release over
+            // the button still gives the click's own step.
+            Button3MouseUp(watched);
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::HotImage1Click() {

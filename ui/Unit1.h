@@ -45,6 +45,8 @@ class TForm1 : public QWidget {
     // The spin timer and the repeat timer of Back/Forward.
     TDXTimer* DXTimer1 = nullptr;
     QTimer* Timer1 = nullptr;
+    // The Tag of the navigation button held down: 0 none, 1 "Back", 2 "Forward".
+    int HeldButton = 0;
 
     // --- Handlers --------------------------------------------------------------------------
     void FormCreate();
@@ -53,7 +55,13 @@ class TForm1 : public QWidget {
     void Button1Click();
     void Edit3Change();
     void Button2Click();
+    // "Back" (Tag 1) or, for any other sender, "Forward".
     void Button3Click(QObject* Sender);
+    // A mouse button going down or up on "Back" or "Forward" (any button): holding one repeats
+    // its step, first after 800 ms, then every 100 ms.
+    void Button3MouseDown(QObject* Sender);
+    void Button3MouseUp(QObject* Sender);
+    void Timer1Timer();
     // The spin step: a drawn number when Sender is set, else LagCount is the number to play.
     void DXTimer1Timer(QObject* Sender, int LagCount);
     // A click on a number of the table: one spin with that number.
@@ -77,6 +85,8 @@ class TForm1 : public QWidget {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    // The mouse buttons on "Back" and "Forward", for the repeat.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void ShowAutoPicture();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
@@ -763,6 +764,268 @@ TEST_F(Form1Test, TheTablePlaysWhileAutoIsDown) {
     EXPECT_TRUE(W<QToolButton>("SpeedButton1")->isChecked());
     EXPECT_TRUE(form->DXTimer1->Enabled());
     ClickAuto();
+    EXPECT_TRUE(errors.empty());
+}
+
+// Board cells restored from a saved column read back as a single space where they were empty;
+// both show nothing.
+std::map<QString, QString> Normalised(std::map<QString, QString> displays) {
+    for (auto& [name, text] : displays) {
+        if (text == " ") {
+            text.clear();
+        }
+    }
+    return displays;
+}
+
+class NavigationTest : public Form1Test {
+  protected:
+    QPushButton* Back() const { return W<QPushButton>("Button3"); }
+    QPushButton* Forward() const { return W<QPushButton>("Button4"); }
+    int Rounds() const { return Text("porsz").toInt(); }
+    // The number whose field is highlighted, or -1.
+    int HighlightedNumber() const {
+        const vostrel::TSpot* spot = Table()->HighlightedSpot();
+        return spot != nullptr ? spot->ID : -1;
+    }
+    bool BoardEmpty() const {
+        auto* grid = W<TMgrid>("Mgrid1");
+        for (int row = 0; row < 21; ++row) {
+            for (int col = 0; col < 3; ++col) {
+                if (!grid->Cell(col, row).trimmed().isEmpty()) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+    // Plays the numbers by clicks on the table and keeps what the window showed after each.
+    void PlayAll(const std::vector<int>& numbers) {
+        for (int n : numbers) {
+            Play(n);
+            shown.push_back(Normalised(Displays()));
+        }
+    }
+    std::vector<std::map<QString, QString>> shown; // shown[k]: after spin k + 1
+};
+
+TEST_F(NavigationTest, BackStepsToTheStartThenRoundToTheNewest) {
+    const std::vector<int> numbers{5, 17, 0, 22, 36};
+    const std::map<QString, QString> start = Normalised(Displays());
+    PlayAll(numbers);
+    for (int rounds = 4; rounds >= 0; --rounds) {
+        Click(Back());
+        ASSERT_EQ(Rounds(), rounds);
+        EXPECT_EQ(Normalised(Displays()), rounds > 0 ? shown[rounds - 1] : start) << rounds;
+        EXPECT_EQ(HighlightedNumber(), rounds > 0 ? numbers[rounds - 1] : -1) << rounds;
+        ExpectDisplaysMatchEngine();
+    }
+    EXPECT_TRUE(BoardEmpty());
+    EXPECT_FALSE(Table()->HighlightVisible());
+    // Form2 is back at zero too.
+    EXPECT_EQ(CountRow(form2->Mgrid1(), 6), Zeros(6));
+
+    Click(Back());
+    EXPECT_EQ(Rounds(), 5);
+    EXPECT_EQ(Normalised(Displays()), shown[4]);
+    EXPECT_EQ(HighlightedNumber(), 36);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(NavigationTest, ForwardFromTheNewestChangesNothingAndBackThenForwardReturns) {
+    PlayAll({1, 2, 3, 4, 5});
+    Click(Forward());
+    EXPECT_EQ(Rounds(), 5);
+    EXPECT_EQ(Normalised(Displays()), shown[4]);
+    EXPECT_EQ(HighlightedNumber(), 5);
+
+    Click(Back());
+    EXPECT_EQ(Rounds(), 4);
+    EXPECT_EQ(HighlightedNumber(), 4);
+    Click(Forward());
+    EXPECT_EQ(Rounds(), 5);
+    EXPECT_EQ(Normalised(Displays()), shown[4]);
+    EXPECT_EQ(HighlightedNumber(), 5);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(NavigationTest, ThirtyTwoStatesMakeACircle) {
+    std::vector<int> numbers;
+    for (int i = 0; i < 40; ++i) {
+        numbers.push_back((i * 7 + 3) % 37);
+    }
+    PlayAll(numbers);
+    // From the newest forward to the oldest kept state, 31 spins earlier, and back again.
+    Click(Forward());
+    EXPECT_EQ(Rounds(), 9);
+    EXPECT_EQ(Normalised(Displays()), shown[8]);
+    EXPECT_EQ(HighlightedNumber(), numbers[8]);
+    Click(Back());
+    EXPECT_EQ(Rounds(), 40);
+    EXPECT_EQ(Normalised(Displays()), shown[39]);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(NavigationTest, ASpinAfterBacksKeepsTheOldLineAhead) {
+    const std::vector<int> numbers{11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+    PlayAll(numbers);
+    Click(Back());
+    Click(Back());
+    Click(Back());
+    EXPECT_EQ(Rounds(), 7);
+    EXPECT_EQ(Normalised(Displays()), shown[6]);
+    Play(33);
+    EXPECT_EQ(Rounds(), 8);
+    EXPECT_EQ(HighlightedNumber(), 33);
+    // Forward leads into the state after the old spin 9, saved before the Backs.
+    Click(Forward());
+    EXPECT_EQ(Rounds(), 9);
+    EXPECT_EQ(Normalised(Displays()), shown[8]);
+    EXPECT_EQ(HighlightedNumber(), 19);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(NavigationTest, ARestoreAfterAMaximumChangeShowsActualWinAgainstTheNewMaximum) {
+    const vostrel::Engine& game = form->Game();
+    ASSERT_TRUE(SpinUntil([&] {
+        return game.LabelValue(Label::mp_d) != 0 && game.LabelValue(Label::csp_d) != 0 &&
+               game.LabelValue(Label::csp_r) != 0 && game.State().Martingale.Bankroll != 630;
+    }));
+    const std::map<QString, QString> before = Normalised(Displays());
+    Play(7);
+    Click(W<UpDown>("maxp")->UpButton());
+    ASSERT_EQ(game.BankrollBase(), 650);
+    EXPECT_EQ(Text("csp_d"), "0");
+
+    Click(Back());
+    std::map<QString, QString> restored = Normalised(Displays());
+    // "Actual Win:" against 650 rather than 630; every saved text as it was.
+    EXPECT_EQ(restored["ap_d"].toInt(), before.at("ap_d").toInt() - 20);
+    EXPECT_EQ(restored["ap_r"].toInt(), before.at("ap_r").toInt() - 20);
+    restored["ap_d"] = before.at("ap_d");
+    restored["ap_r"] = before.at("ap_r");
+    EXPECT_EQ(restored, before);
+    ExpectDisplaysMatchEngine();
+    EXPECT_TRUE(errors.empty());
+}
+
+// Watches the repeat timer: when each tick came (ms since the watch began) and what
+// "Number of Rounds:" showed after it.
+struct RepeatWatch {
+    explicit RepeatWatch(TForm1& form) {
+        since.start();
+        QObject::connect(form.Timer1, &QTimer::timeout, form.Timer1, [this, &form] {
+            ticksMs.push_back(since.elapsed());
+            rounds.push_back(form.Game().LabelValue(Label::porsz));
+            intervals.push_back(form.Timer1->interval());
+        });
+    }
+    QElapsedTimer since;
+    std::vector<qint64> ticksMs;
+    std::vector<std::int64_t> rounds;
+    std::vector<int> intervals; // the timer's interval after each tick: 100 ms from the first
+};
+
+TEST_F(NavigationTest, HoldingBackRepeatsAfter800MsAndStepsOnceMoreOnRelease) {
+    std::vector<int> numbers;
+    for (int i = 0; i < 31; ++i) {
+        numbers.push_back(i);
+    }
+    PlayAll(numbers); // 32 states in the ring: rounds 0..31 in a circle
+    RepeatWatch watch(*form);
+    QTest::mousePress(Back(), Qt::LeftButton);
+    EXPECT_EQ(form->HeldButton, 1);
+    EXPECT_EQ(Rounds(), 31) << "a press alone steps nothing";
+    QTest::qWait(1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.ticksMs.empty(); }, 5000));
+    QTest::mouseRelease(Back(), Qt::LeftButton);
+    const int ticks = static_cast<int>(watch.ticksMs.size());
+    EXPECT_GE(watch.ticksMs.front(), 800);
+    for (int i = 0; i < ticks; ++i) {
+        EXPECT_EQ(watch.rounds[i], 30 - i) << "one step back per tick";
+        EXPECT_EQ(watch.intervals[i], 100);
+    }
+    // The release's click made one more step; the repeat has stopped.
+    EXPECT_EQ(Rounds(), ((31 - (ticks + 1)) % 32 + 32) % 32);
+    EXPECT_EQ(form->HeldButton, 0);
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_EQ(form->Timer1->interval(), 800);
+    const int after = Rounds();
+    QTest::qWait(300);
+    EXPECT_EQ(Rounds(), after);
+    EXPECT_EQ(watch.ticksMs.size(), static_cast<std::size_t>(ticks));
+    ExpectDisplaysMatchEngine();
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(NavigationTest, AShortClickAndTheSpaceKeyStepOnceWithoutRepeat) {
+    PlayAll({1, 2, 3, 4, 5, 6});
+    RepeatWatch watch(*form);
+    Click(Back());
+    EXPECT_EQ(Rounds(), 5);
+    Back()->setFocus();
+    QTest::keyClick(Back(), Qt::Key_Space);
+    EXPECT_EQ(Rounds(), 4);
+    QTest::qWait(1000);
+    EXPECT_EQ(Rounds(), 4);
+    EXPECT_TRUE(watch.ticksMs.empty());
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_EQ(form->HeldButton, 0);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(NavigationTest, HoldingWithTheRightButtonRepeatsAndEndsWithoutAClickStep) {
+    PlayAll({31, 32, 33, 34, 35, 36, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
+    Click(Back());
+    Click(Back());
+    ASSERT_EQ(Rounds(), 18);
+    // Forward, held: steps forward while there is a saved state ahead.
+    RepeatWatch watch(*form);
+    QTest::mousePress(Forward(), Qt::RightButton);
+    EXPECT_EQ(form->HeldButton, 2);
+    QTest::qWait(1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.ticksMs.empty(); }, 5000));
+    QTest::mouseRelease(Forward(), Qt::RightButton);
+    const int ticks = static_cast<int>(watch.ticksMs.size());
+    EXPECT_GE(watch.ticksMs.front(), 800);
+    EXPECT_EQ(Rounds(), std::min(18 + ticks, 20));
+    EXPECT_EQ(form->HeldButton, 0);
+    EXPECT_FALSE(form->Timer1->isActive());
+    QTest::qWait(300);
+    EXPECT_EQ(watch.ticksMs.size(), static_cast<std::size_t>(ticks));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(NavigationTest, BackUnderAutoRestoresAndTheNextTickPlaysOnFromThere) {
+    std::vector<std::uint32_t> tickFrom; // SpinCount at each automatic spin
+    const TDXTimer::TimerEvent spin = form->DXTimer1->OnTimer;
+    form->DXTimer1->OnTimer = [&](QObject* sender, int lag) {
+        tickFrom.push_back(form->Game().State().SpinCount);
+        spin(sender, lag);
+    };
+    Paste(Edit("Edit1"), QStringLiteral("150"));
+    ClickAuto();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Rounds() >= 3; }, 20000));
+    // A Back with no tick between the press and the checks (tried again if one came).
+    bool checked = false;
+    for (int attempt = 0; attempt < 10 && !checked; ++attempt) {
+        const std::size_t ticks = tickFrom.size();
+        const int rounds = Rounds();
+        Click(Back());
+        if (tickFrom.size() != ticks) {
+            continue;
+        }
+        checked = true;
+        EXPECT_EQ(Rounds(), rounds - 1);
+        ExpectDisplaysMatchEngine();
+        const std::uint32_t restored = form->Game().State().SpinCount;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tickFrom.size() > ticks; }, 20000));
+        EXPECT_EQ(tickFrom[ticks], restored) << "the next spin plays from the restored state";
+    }
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(W<QToolButton>("SpeedButton1")->isChecked());
+    ClickAuto();
+    ExpectDisplaysMatchEngine();
     EXPECT_TRUE(errors.empty());
 }
 
