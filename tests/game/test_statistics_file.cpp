@@ -257,9 +257,31 @@ TEST(StatisticsFile, LoadErrorsFromOpeningAndClosing) {
     CountRows rows;
     EXPECT_EQ(ErrorOf([&] { LoadStatistics(fs, "missing", rows); }), "File not found");
     fs.File("f") = EncodeStatistics(Marked());
+    for (const auto& [code, text] :
+         std::vector<std::pair<int, std::string>>{{2, "File not found"},
+                                                  {4, "Too many open files"},
+                                                  {5, "File access denied"},
+                                                  {13, "I/O error 13"}}) {
+        fs.failOpen = code;
+        EXPECT_EQ(ErrorOf([&] { LoadStatistics(fs, "f", rows); }), text);
+        EXPECT_EQ(rows, CountRows{}) << "nothing loads when the open fails";
+    }
+    fs.failOpen = 0;
+    fs.File("f") = EncodeStatistics(Marked());
     fs.failClose = 5;
     EXPECT_EQ(ErrorOf([&] { LoadStatistics(fs, "f", rows); }), "File access denied");
     EXPECT_EQ(rows, Marked()); // every block was read before the close
+}
+
+int OpenDescriptors() {
+    int n = 0;
+    if (DIR* d = ::opendir("/proc/self/fd")) {
+        while (::readdir(d)) {
+            ++n;
+        }
+        ::closedir(d);
+    }
+    return n;
 }
 
 class RealFiles : public ::testing::Test {
@@ -292,6 +314,7 @@ class RealFiles : public ::testing::Test {
 };
 
 TEST_F(RealFiles, SaveReplacesAndLoadReadsReadOnlyFiles) {
+    const int descriptors = OpenDescriptors();
     const std::string path = dir + "/counts.rdat";
     Engine e;
     e.SpinNumber(19);
@@ -308,6 +331,23 @@ TEST_F(RealFiles, SaveReplacesAndLoadReadsReadOnlyFiles) {
     EXPECT_EQ(ErrorOf([&] { f.LoadStatistics(fs, dir); }), "File access denied");
     EXPECT_EQ(ErrorOf([&] { f.SaveStatistics(fs, dir + "/no/such/dir.rdat"); }), "File not found");
     EXPECT_EQ(Names(), std::vector<std::string>{"counts.rdat"});
+    // A file cut short: the blocks before the cut load, the rest keep their counts, and no
+    // descriptor stays open.
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ::chmod(path.c_str(), 0644);
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            << bytes.substr(0, bytes.size() - 1);
+    }
+    Engine g;
+    g.SpinNumber(36);
+    EXPECT_EQ(ErrorOf([&] { g.LoadStatistics(fs, path); }), "Read beyond end of file");
+    EXPECT_EQ(g.Counts().Text(kOdd), "1"); // chances loaded (19 is odd)
+    EXPECT_EQ(g.Counts().Text(kEven), "0");
+    EXPECT_EQ(g.Counts().Text(CountRows::NumberCell(36)), "1"); // 19-36 kept its counts
+    EXPECT_EQ(g.Counts().Text(CountRows::NumberCell(19)), "0");
+    EXPECT_EQ(OpenDescriptors(), descriptors);
 }
 
 TEST_F(RealFiles, SaveThroughALinkKeepsTheLink) {
