@@ -3,11 +3,17 @@
 
 #include <QApplication>
 
+#include "Identity.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
 int main(int argc, char** argv) {
+    // --version and --help need no display.
+    if (const int answered = AnswerCommandLine(argc, argv); answered >= 0) {
+        return answered;
+    }
     QApplication app(argc, argv);
+    SetApplicationIdentity();
 
     TForm1 Form1;
     TForm2 Form2(&Form1);
