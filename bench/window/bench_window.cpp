@@ -9,14 +9,17 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "DXTimer.h"
 #include "ErrorHandler.h"
@@ -133,6 +136,49 @@ class Bench {
         return run;
     }
 
+    // "Back" held down with the left button for ms milliseconds while Auto spins at delay 0: the
+    // repeat steps (one per tick of the repeat timer), when the first came after the press, the
+    // largest gap between two steps, and the spins played in between.
+    struct HoldRun {
+        int steps = 0;
+        double firstStepMs = 0;
+        double largestGapMs = 0;
+        std::uint64_t spins = 0;
+        bool currentAfterRelease = false;
+    };
+    HoldRun HoldBack(int ms) {
+        auto* back = form_.findChild<QPushButton*>(QStringLiteral("Button3"));
+        SetDelay("0");
+        ClickAuto();
+        RunLoop(200);
+        std::vector<std::int64_t> ticks;
+        QElapsedTimer clock;
+        const auto tick = QObject::connect(form_.Timer1, &QTimer::timeout, qApp,
+                                           [&] { ticks.push_back(clock.nsecsElapsed()); });
+        std::uint64_t spins = 0;
+        const auto spin =
+            QObject::connect(form_.DXTimer1, &TDXTimer::Timer, qApp, [&] { ++spins; });
+        clock.start();
+        QTest::mousePress(back, Qt::LeftButton);
+        RunLoop(ms);
+        // Released outside the button: no click's step, only the repeat's.
+        QTest::mouseMove(back, QPoint(-20, -20));
+        QTest::mouseRelease(back, Qt::LeftButton, {}, QPoint(-20, -20));
+        QObject::disconnect(tick);
+        QObject::disconnect(spin);
+        ClickAuto();
+        HoldRun run;
+        run.steps = static_cast<int>(ticks.size());
+        run.firstStepMs = ticks.empty() ? 0 : static_cast<double>(ticks.front()) * 1e-6;
+        for (std::size_t i = 1; i < ticks.size(); ++i) {
+            run.largestGapMs =
+                std::max(run.largestGapMs, static_cast<double>(ticks[i] - ticks[i - 1]) * 1e-6);
+        }
+        run.spins = spins;
+        run.currentAfterRelease = form_.DisplaysCurrent();
+        return run;
+    }
+
     // CPU use of the whole process over ms milliseconds of the event loop, in percent of a core.
     double CpuPercent(int ms) {
         const double cpu0 = CpuSeconds();
@@ -173,6 +219,7 @@ int main(int argc, char** argv) {
     const SpinRun coalesced = bench.Spins(TForm1::RefreshMode::Coalesced, seconds * 1000);
     const SpinRun everySpin = bench.Spins(TForm1::RefreshMode::EverySpin, seconds * 1000);
     const auto click = bench.ClickLatency();
+    const auto hold = bench.HoldBack(2000);
 
     const double idleCpu = bench.CpuPercent(1000);
     bench.SetDelay("1000");
@@ -188,11 +235,15 @@ int main(int argc, char** argv) {
                     "\"click_to_handled_ms\": %.3f, \"click_to_last_spin_ms\": %.3f, "
                     "\"spins_after_click\": %llu, \"displays_current_after_click\": %s, "
                     "\"idle_cpu_percent_auto_up\": %.2f, \"cpu_percent_auto_down_delay_1000\": "
-                    "%.2f, \"errors\": %d}\n",
+                    "%.2f, \"hold_back_steps\": %d, \"hold_back_first_step_ms\": %.1f, "
+                    "\"hold_back_largest_gap_ms\": %.1f, \"hold_back_spins\": %llu, "
+                    "\"errors\": %d}\n",
                     coalesced.spinsPerSecond, coalesced.refreshesPerSecond,
                     everySpin.spinsPerSecond, ratio, click.clickToHandledMs,
                     click.clickToLastSpinMs, static_cast<unsigned long long>(click.spinsAfterClick),
-                    click.currentAtOnce ? "true" : "false", idleCpu, slowCpu, errors);
+                    click.currentAtOnce ? "true" : "false", idleCpu, slowCpu, hold.steps,
+                    hold.firstStepMs, hold.largestGapMs,
+                    static_cast<unsigned long long>(hold.spins), errors);
     } else {
         std::printf("spins per second, delay 0, coalesced refresh: %12.0f (%.1f refreshes/s)\n",
                     coalesced.spinsPerSecond, coalesced.refreshesPerSecond);
@@ -204,6 +255,11 @@ int main(int argc, char** argv) {
                     click.clickToHandledMs, click.clickToLastSpinMs,
                     static_cast<unsigned long long>(click.spinsAfterClick),
                     click.currentAtOnce ? "yes" : "no");
+        std::printf("Back held 2 s under Auto, delay 0: %d steps, the first after %.1f ms, largest "
+                    "gap %.1f ms, %llu spins meanwhile; displays current after release: %s\n",
+                    hold.steps, hold.firstStepMs, hold.largestGapMs,
+                    static_cast<unsigned long long>(hold.spins),
+                    hold.currentAfterRelease ? "yes" : "no");
         std::printf("CPU with Auto up (idle):          %6.2f %% of a core\n", idleCpu);
         std::printf("CPU with Auto down, delay 1000 ms: %6.2f %% of a core\n", slowCpu);
         if (errors != 0) {
