@@ -18,8 +18,11 @@ class Board {
 
     // Every row down one place, row 0 emptied; the 21st-newest number leaves.
     void ShiftBoard() {
-        top_ = top_ == 0 ? kRows - 1 : top_ - 1;
-        rows_[top_] = kEmptyRow;
+        // Without a branch: the wrap comes every 21st spin, too seldom for the predictor.
+        int t = top_ - 1;
+        t += (t >> 31) & kRows;
+        top_ = t;
+        rows_[t] = kEmptyRow;
     }
     // Writes n ("  7", "17") into row 0 in the column of its colour.
     void WriteBoardNumber(std::uint32_t n);
@@ -27,6 +30,8 @@ class Board {
     void WriteTop(int col, std::uint32_t n) {
         rows_[top_] = (rows_[top_] & ~(0xFFu << (8 * col))) | (n << (8 * col));
     }
+    // Replaces row 0 by a packed row (NumberInfo::boardRow: one number in its column).
+    void SetTopRow(std::uint32_t row) { rows_[top_] = row; }
     void ClearBoard();
 
     std::string CellText(int row, int col) const;

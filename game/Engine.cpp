@@ -1,6 +1,7 @@
 #include "Engine.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #include "Convert.h"
@@ -14,6 +15,38 @@ namespace {
 std::int64_t S32(std::uint32_t v) {
     return static_cast<std::int32_t>(v);
 }
+
+// c ? a : b without a jump.
+std::uint32_t Choose(bool c, std::uint32_t a, std::uint32_t b) {
+    return b ^ ((a ^ b) & (0u - static_cast<std::uint32_t>(c)));
+}
+
+void RaiseTo(std::int64_t& label, std::int64_t v) {
+    if (v > label) {
+        label = v;
+    }
+}
+void LowerTo(std::int64_t& label, std::int64_t v) {
+    if (v < label) {
+        label = v;
+    }
+}
+
+// What a repetition count keeps on a spin, by the sides on which the new number and the
+// previous one differ (NumberInfo::sides): all of it on the same side, nothing on the other.
+struct KeepMasks {
+    std::uint32_t lowHigh, evenOdd, redBlack;
+};
+constexpr std::array<KeepMasks, 16> MakeKeepMasks() {
+    std::array<KeepMasks, 16> t{};
+    for (unsigned d = 0; d < 16; ++d) {
+        t[d].lowHigh = (d & 2u) != 0 ? 0u : ~0u;
+        t[d].evenOdd = (d & 1u) != 0 ? 0u : ~0u;
+        t[d].redBlack = (d & 12u) != 0 ? 0u : ~0u;
+    }
+    return t;
+}
+constexpr std::array<KeepMasks, 16> kKeepMasks = MakeKeepMasks();
 } // namespace
 
 const char* StatusText(char betKind) {
@@ -67,9 +100,8 @@ void Engine::SpinStep(std::uint32_t n) {
         SaveSnapshot();
     }
     board_.ShiftBoard();
-    if (s.CurrentNumber != 0) {
-        s.PreviousNumber = s.CurrentNumber;
-    }
+    const std::uint32_t outgoing = s.CurrentNumber;
+    s.PreviousNumber = outgoing != 0 ? outgoing : s.PreviousNumber;
     s.CurrentNumber = n;
     highlighted_ = static_cast<int>(n);
 
@@ -77,87 +109,117 @@ void Engine::SpinStep(std::uint32_t n) {
     // Statistics; a cell that does not convert stops the step here.
     counts_.AddCells(ni.cells, ni.cellMask);
 
-    // Repetitions; spin 1 leaves them as they are.
-    if (s.SpinCount > 1) {
-        if (n == 0) {
-            s.LastZeroSpin = s.SpinCount;
-            ++s.EvenOddRepeats;
-            ++s.LowHighRepeats;
-            ++s.RedBlackRepeats;
+    // From here on nothing can fail, so the step works on local copies and stores once.
+    const std::uint32_t spin = s.SpinCount;
+    std::uint32_t lastZero = s.LastZeroSpin;
+    std::uint32_t lh = s.LowHighRepeats, eo = s.EvenOddRepeats, rb = s.RedBlackRepeats;
+
+    // Repetitions; spin 1 leaves them as they are. Same side: one more; other side: a new
+    // repetition of 1. A zero is compared on no side, so it continues all three.
+    if (spin > 1) {
+        const KeepMasks& k =
+            kKeepMasks[(ni.sides ^ kNumberInfo[s.PreviousNumber].sides) & ni.compared];
+        lastZero = Choose(n == 0, spin, lastZero);
+        lh = (lh & k.lowHigh) + 1;
+        eo = (eo & k.evenOdd) + 1;
+        rb = (rb & k.redBlack) + 1;
+    }
+
+    // Settlement. Win: both stakes paid back double, the hedge lost, the bet closed. Loss: both
+    // stakes doubled; a doubled stake above the maximum breaks down (stakes 0, the hedge given
+    // back, one more breakdown each, the bet closed); then the doubled stake is placed, the
+    // hedge paid back double unless the number is 0, and the hedge placed again.
+    ProgressionState m = s.Martingale;
+    ProgressionState mm = s.ModifiedMartingale;
+    bool betOpen = s.BetOpen;
+    char kind = s.BetKind;
+    if (betOpen) {
+        if (((kWinMaskByKind.mask[static_cast<unsigned char>(kind)] >> n) & 1u) != 0) {
+            m.Bankroll += 2 * static_cast<std::int64_t>(m.Stake);
+            mm.Bankroll += 2 * static_cast<std::int64_t>(mm.Stake);
+            betOpen = false;
+            kind = '_';
         } else {
-            const NumberInfo& pi = kNumberInfo[s.PreviousNumber];
-            // Same side: one more; other side: a new repetition of 1.
-            s.EvenOddRepeats = static_cast<std::uint32_t>(ni.odd == pi.odd) * s.EvenOddRepeats + 1;
-            s.LowHighRepeats = static_cast<std::uint32_t>(ni.low == pi.low) * s.LowHighRepeats + 1;
-            s.RedBlackRepeats =
-                static_cast<std::uint32_t>((ni.black & pi.black) | (ni.red & pi.red)) *
-                    s.RedBlackRepeats +
-                1;
+            m.Stake *= 2;
+            mm.Stake *= 2;
+            const std::int64_t hedge = mm.Hedge;
+            if (static_cast<std::int64_t>(mm.Stake) > static_cast<std::int64_t>(settings_.MaxBet)) {
+                betOpen = false;
+                kind = '_';
+                m.Stake = mm.Stake = 0;
+                mm.Bankroll += hedge;
+                ++m.Breakdowns;
+                ++mm.Breakdowns;
+            }
+            m.Bankroll -= m.Stake;
+            mm.Bankroll += (n != 0 ? hedge : -hedge) - mm.Stake;
         }
     }
 
-    // Settlement.
-    if (s.BetOpen) {
-        Settle(((WinMask(s.BetKind) >> n) & 1u) != 0, n);
-    }
-
-    // A new bet against the current repetition.
-    if (!s.BetOpen) {
+    // A new bet against the current repetition, when none is open now.
+    if (!betOpen) {
         const std::int64_t r = settings_.Repeats;
-        const bool gap =
-            static_cast<std::int64_t>(s.SpinCount) >= static_cast<std::int64_t>(s.LastZeroSpin) + r;
-        const std::int64_t lh = s.LowHighRepeats, eo = s.EvenOddRepeats, rb = s.RedBlackRepeats;
-        char kind = 0;
-        if (settings_.LowHigh && lh >= r && gap && eo <= lh && rb <= lh) {
-            kind = ni.low ? 'h' : 'l';
-        } else if (settings_.EvenOdd && eo >= r && gap && rb <= eo) {
-            kind = ni.odd ? 'e' : 'o';
-        } else if (settings_.RedBlack && rb >= r && gap) {
-            kind = ni.red ? 'b' : 'r';
+        const bool gap = static_cast<std::int64_t>(spin) >= static_cast<std::int64_t>(lastZero) + r;
+        const std::int64_t l = lh, e = eo, c = rb;
+        char pick = 0;
+        if (settings_.LowHigh && l >= r && gap && e <= l && c <= l) {
+            pick = ni.betLowHigh;
+        } else if (settings_.EvenOdd && e >= r && gap && c <= e) {
+            pick = ni.betEvenOdd;
+        } else if (settings_.RedBlack && c >= r && gap) {
+            pick = ni.betRedBlack;
         }
-        if (kind != 0) {
-            s.BetKind = kind;
-            s.BetOpen = true;
-            OpenBet();
+        if (pick != 0) {
+            const auto startBet =
+                static_cast<std::uint32_t>(static_cast<std::int32_t>(settings_.StartBet));
+            m.Stake = mm.Stake = startBet;
+            m.Hedge = 0;
+            mm.Hedge = startBet >> 1;
+            m.Bankroll -= startBet;
+            mm.Bankroll -= static_cast<std::int64_t>(startBet) + mm.Hedge;
+            ++betsOpened_;
+            kind = pick;
+            betOpen = true;
         }
     }
 
-    board_.WriteTop(ni.boardColumn, n);
-    statusKind_ = s.BetKind;
+    board_.SetTopRow(ni.boardRow);
+    statusKind_ = kind;
 
-    // Largest repetitions, with and without zero.
-    const std::int64_t z = static_cast<std::int32_t>(s.SpinCount - s.LastZeroSpin);
-    L(Label::maxam) = std::max(L(Label::maxam), S32(s.LowHighRepeats));
-    L(Label::maxpp) = std::max(L(Label::maxpp), S32(s.EvenOddRepeats));
-    L(Label::maxpf) = std::max(L(Label::maxpf), S32(s.RedBlackRepeats));
-    L(Label::maxam2) = std::max(L(Label::maxam2), std::min(S32(s.LowHighRepeats), z));
-    L(Label::maxpp2) = std::max(L(Label::maxpp2), std::min(S32(s.EvenOddRepeats), z));
-    L(Label::maxpf2) = std::max(L(Label::maxpf2), std::min(S32(s.RedBlackRepeats), z));
-    L(Label::am) = s.LowHighRepeats;
-    L(Label::pp) = s.EvenOddRepeats;
-    L(Label::pf) = s.RedBlackRepeats;
-    L(Label::am2) = std::min(S32(s.LowHighRepeats), z);
-    L(Label::pp2) = std::min(S32(s.EvenOddRepeats), z);
-    L(Label::pf2) = std::min(S32(s.RedBlackRepeats), z);
-
-    // Progressions.
+    // Largest repetitions, with and without zero, and the progressions' top and bottom: new
+    // records are rare, so these branches predict well. The labels that only mirror the state
+    // (current repetitions, actual wins, breakdowns, round) are derived when read.
+    const std::int64_t z = static_cast<std::int32_t>(spin - lastZero);
+    const std::int64_t lh32 = S32(lh), eo32 = S32(eo), rb32 = S32(rb);
+    RaiseTo(L(Label::maxam), lh32);
+    RaiseTo(L(Label::maxpp), eo32);
+    RaiseTo(L(Label::maxpf), rb32);
+    RaiseTo(L(Label::maxam2), std::min(lh32, z));
+    RaiseTo(L(Label::maxpp2), std::min(eo32, z));
+    RaiseTo(L(Label::maxpf2), std::min(rb32, z));
     const std::int64_t b = BankrollBase();
-    const std::int64_t winD = s.Martingale.Bankroll - b;
-    const std::int64_t winR = s.ModifiedMartingale.Bankroll - b;
-    L(Label::csp_d) = std::max(L(Label::csp_d), winD);
-    L(Label::mp_d) = std::min(L(Label::mp_d), winD);
-    L(Label::csp_r) = std::max(L(Label::csp_r), winR);
-    L(Label::mp_r) = std::min(L(Label::mp_r), winR);
-    L(Label::buk_d) = s.Martingale.Breakdowns;
-    L(Label::buk_r) = s.ModifiedMartingale.Breakdowns;
-    L(Label::ap_d) = winD;
-    L(Label::ap_r) = winR;
+    const std::int64_t winD = m.Bankroll - b;
+    const std::int64_t winR = mm.Bankroll - b;
+    RaiseTo(L(Label::csp_d), winD);
+    LowerTo(L(Label::mp_d), winD);
+    RaiseTo(L(Label::csp_r), winR);
+    LowerTo(L(Label::mp_r), winR);
+    derivedBase_ = b;
+    derivedLabels_ = true;
 
-    L(Label::porsz) = s.SpinCount;
-    ++s.SpinCount;
+    s.LastZeroSpin = lastZero;
+    s.LowHighRepeats = lh;
+    s.EvenOddRepeats = eo;
+    s.RedBlackRepeats = rb;
+    s.Martingale = m;
+    s.ModifiedMartingale = mm;
+    s.BetOpen = betOpen;
+    s.BetKind = kind;
+    s.SpinCount = spin + 1;
 }
 
 void Engine::OpenBet() {
+    MaterializeLabels();
     const auto start = static_cast<std::uint32_t>(static_cast<std::int32_t>(settings_.StartBet));
     ProgressionState& m = state_.Martingale;
     ProgressionState& mm = state_.ModifiedMartingale;
@@ -171,10 +233,12 @@ void Engine::OpenBet() {
 }
 
 void Engine::WinBet() {
+    MaterializeLabels();
     Settle(true, 0);
 }
 
 void Engine::LoseBet(std::uint32_t n) {
+    MaterializeLabels();
     Settle(false, n);
 }
 
@@ -211,6 +275,7 @@ void Engine::Settle(bool wins, std::uint32_t n) {
 
 void Engine::ResetGameState() {
     ++generation_;
+    MaterializeLabels();
     GameState& s = state_;
     s.SpinCount = 1;
     s.LowHighRepeats = s.EvenOddRepeats = s.RedBlackRepeats = 1;
@@ -227,6 +292,7 @@ void Engine::ResetGameState() {
 
 void Engine::ResetProgressions() {
     ++generation_;
+    MaterializeLabels();
     state_.Martingale = ProgressionState{};
     state_.ModifiedMartingale = ProgressionState{};
     state_.Martingale.Bankroll = BankrollBase();
@@ -257,13 +323,14 @@ void Engine::SaveSnapshot() {
     slot.Counts = counts_;
     slot.BoardCells = board_;
     for (std::size_t i = 0; i < kSavedLabels.size(); ++i) {
-        slot.Texts[i] = labels_[static_cast<int>(kSavedLabels[i])];
+        slot.Texts[i] = LabelValue(kSavedLabels[i]);
     }
     slot.Filled = true;
 }
 
 void Engine::RestoreSnapshot(std::uint32_t i) {
     ++generation_;
+    MaterializeLabels();
     const undorec& slot = ring_[i];
     state_ = slot.State;
     // Writing the saved texts back turns empty cells into single spaces.
@@ -292,6 +359,56 @@ void Engine::Navigate(bool back) {
     RestoreSnapshot(ring_.Target(state_.SpinCount, back));
 }
 
+std::int64_t Engine::DerivedLabel(Label l) const {
+    const GameState& s = state_;
+    const std::int64_t z = static_cast<std::int32_t>(s.SpinCount - 1 - s.LastZeroSpin);
+    switch (l) {
+    case Label::porsz:
+        return static_cast<std::uint32_t>(s.SpinCount - 1);
+    case Label::am:
+        return s.LowHighRepeats;
+    case Label::pp:
+        return s.EvenOddRepeats;
+    case Label::pf:
+        return s.RedBlackRepeats;
+    case Label::am2:
+        return std::min(S32(s.LowHighRepeats), z);
+    case Label::pp2:
+        return std::min(S32(s.EvenOddRepeats), z);
+    case Label::pf2:
+        return std::min(S32(s.RedBlackRepeats), z);
+    case Label::ap_d:
+        return s.Martingale.Bankroll - derivedBase_;
+    case Label::ap_r:
+        return s.ModifiedMartingale.Bankroll - derivedBase_;
+    case Label::buk_d:
+        return s.Martingale.Breakdowns;
+    case Label::buk_r:
+        return s.ModifiedMartingale.Breakdowns;
+    default:
+        return labels_[static_cast<int>(l)];
+    }
+}
+
+void Engine::MaterializeLabels() {
+    if (!derivedLabels_) {
+        return;
+    }
+    for (int l = 0; l < kLabelCount; ++l) {
+        labels_[l] = DerivedLabel(static_cast<Label>(l));
+    }
+    derivedLabels_ = false;
+}
+
+bool Engine::SameLabels(const Engine& o) const {
+    for (int l = 0; l < kLabelCount; ++l) {
+        if (LabelValue(static_cast<Label>(l)) != o.LabelValue(static_cast<Label>(l))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string Engine::LabelText(Label l) const {
     if (l == Label::status) {
         return StatusText(statusKind_);
@@ -314,8 +431,7 @@ void Engine::SaveStatistics(FileSystem& fs, const std::string& path) const {
 }
 
 bool Engine::SameDisplay(const Engine& o) const {
-    return state_ == o.state_ && counts_ == o.counts_ && board_ == o.board_ &&
-           std::equal(std::begin(labels_), std::end(labels_), std::begin(o.labels_)) &&
+    return state_ == o.state_ && counts_ == o.counts_ && board_ == o.board_ && SameLabels(o) &&
            statusKind_ == o.statusKind_ && highlighted_ == o.highlighted_;
 }
 

@@ -70,7 +70,9 @@ class Engine {
     const Board& GetBoard() const { return board_; }
     const UndoRing& Ring() const { return ring_; }
 
-    std::int64_t LabelValue(Label l) const { return labels_[static_cast<int>(l)]; }
+    std::int64_t LabelValue(Label l) const {
+        return derivedLabels_ && IsDerivedLabel(l) ? DerivedLabel(l) : labels_[static_cast<int>(l)];
+    }
     // The caption a label shows.
     std::string LabelText(Label l) const;
     // The bet kind whose text `status` shows.
@@ -102,6 +104,23 @@ class Engine {
     void Settle(bool wins, std::uint32_t n);
 
     std::int64_t& L(Label l) { return labels_[static_cast<int>(l)]; }
+    // The labels that only mirror the state after a spin; the step leaves them to be derived
+    // when read (derivedLabels_), with the BankrollBase of that spin.
+    static constexpr std::uint32_t kDerivedLabels =
+        1u << static_cast<int>(Label::porsz) | 1u << static_cast<int>(Label::am) |
+        1u << static_cast<int>(Label::pp) | 1u << static_cast<int>(Label::pf) |
+        1u << static_cast<int>(Label::am2) | 1u << static_cast<int>(Label::pp2) |
+        1u << static_cast<int>(Label::pf2) | 1u << static_cast<int>(Label::ap_d) |
+        1u << static_cast<int>(Label::ap_r) | 1u << static_cast<int>(Label::buk_d) |
+        1u << static_cast<int>(Label::buk_r);
+    static constexpr bool IsDerivedLabel(Label l) {
+        return ((kDerivedLabels >> static_cast<int>(l)) & 1u) != 0;
+    }
+    std::int64_t DerivedLabel(Label l) const;
+    // Writes the derived labels into labels_, before anything changes the state or a label
+    // outside the spin step.
+    void MaterializeLabels();
+    bool SameLabels(const Engine& other) const;
     void ShowRepetitions();
 
     Settings settings_;
@@ -111,6 +130,8 @@ class Engine {
     Board board_;
     UndoRing ring_;
     std::int64_t labels_[kLabelCount] = {};
+    bool derivedLabels_ = false;
+    std::int64_t derivedBase_ = 0;
     char statusKind_ = 0;
     int highlighted_ = -1;
     bool undoEnabled_ = true;

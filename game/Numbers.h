@@ -39,6 +39,15 @@ struct NumberInfo {
     std::uint64_t cellMask; // bits of the real cells among them
     std::uint8_t boardColumn;
     bool odd, low, red, black;
+    // Side bits for the repetition counts: odd 1, low 2, red 4, colourless 8. Two numbers stay
+    // on the same side of a pair when their bits of that pair agree.
+    std::uint8_t sides;
+    // Sides that a new number is compared on: none for zero, which continues every repetition.
+    std::uint8_t compared;
+    // The bet each pair would open against this number.
+    char betLowHigh, betEvenOdd, betRedBlack;
+    // The board's top row holding this number in its column, the other cells empty.
+    std::uint32_t boardRow;
 };
 
 inline constexpr std::uint8_t kNoCell = 43;
@@ -57,6 +66,13 @@ constexpr NumberInfo MakeNumberInfo(std::uint32_t n) {
     i.low = IsLowSide(n);
     i.red = IsRed(n);
     i.black = IsBlack(n);
+    i.sides = static_cast<std::uint8_t>((IsOdd(n) ? 1 : 0) | (IsLowSide(n) ? 2 : 0) |
+                                        (IsRed(n) ? 4 : 0) | (!IsRed(n) && !IsBlack(n) ? 8 : 0));
+    i.compared = n == 0 ? 0 : 0xF;
+    i.betLowHigh = IsLowSide(n) ? 'h' : 'l';
+    i.betEvenOdd = IsOdd(n) ? 'e' : 'o';
+    i.betRedBlack = IsRed(n) ? 'b' : 'r';
+    i.boardRow = (0xFFFFFFu & ~(0xFFu << (8 * i.boardColumn))) | (n << (8 * i.boardColumn));
     return i;
 }
 
@@ -92,5 +108,18 @@ constexpr std::uint64_t WinMask(char kind) {
         return 0;
     }
 }
+
+// WinMask by character code, so that settling is a lookup rather than a switch.
+struct WinMaskTable {
+    std::uint64_t mask[256];
+};
+constexpr WinMaskTable MakeWinMaskTable() {
+    WinMaskTable t{};
+    for (int k = 0; k < 256; ++k) {
+        t.mask[k] = WinMask(static_cast<char>(k));
+    }
+    return t;
+}
+inline constexpr WinMaskTable kWinMaskByKind = MakeWinMaskTable();
 
 } // namespace vostrel
