@@ -45,7 +45,6 @@ for spot in 30,50 97,77 150,104 30,131 97,158 150,186 30,213 97,240 150,268 30,2
             150,350 97,30 30,77 150,50 97,131 30,186 150,240 97,295 30,350 150,159 97,213; do
   click $((123 + ${spot%,*})) $((20 + ${spot#*,}))
 done
-xdotool mousemove 0 0
 sleep 0.5
 import -window "$main" "$out/main-window.png"
 
