@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <utility>
 
 #include "Convert.h"
 #include "Numbers.h"
@@ -322,8 +323,22 @@ void Engine::SaveSnapshot() {
     slot.State = state_;
     slot.Counts = counts_;
     slot.BoardCells = board_;
-    for (std::size_t i = 0; i < kSavedLabels.size(); ++i) {
-        slot.Texts[i] = LabelValue(kSavedLabels[i]);
+    // The ten record labels are always held as such; the last three (am, pp, pf) may be due to
+    // be derived from the counts, which is then done here without a lookup per label.
+    static_assert(kSavedLabels[10] == Label::am && kSavedLabels[11] == Label::pp &&
+                  kSavedLabels[12] == Label::pf);
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((slot.Texts[I] = labels_[static_cast<int>(kSavedLabels[I])]), ...);
+    }
+    (std::make_index_sequence<10>{});
+    if (derivedLabels_) {
+        slot.Texts[10] = state_.LowHighRepeats;
+        slot.Texts[11] = state_.EvenOddRepeats;
+        slot.Texts[12] = state_.RedBlackRepeats;
+    } else {
+        slot.Texts[10] = labels_[static_cast<int>(Label::am)];
+        slot.Texts[11] = labels_[static_cast<int>(Label::pp)];
+        slot.Texts[12] = labels_[static_cast<int>(Label::pf)];
     }
     slot.Filled = true;
 }
