@@ -1,8 +1,13 @@
 #include "Trace.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <type_traits>
+#include <vector>
 
 namespace vostrel::sim {
 
@@ -112,16 +117,26 @@ struct BoardCache {
         return b.CellIsEmpty(r, c) ? kEmpty : kSpace;
     }
 
-    void Update(const Board& now, int spunNumber) {
-        if (valid && now == last) {
-            return;
+    enum class Change { None, Shift, Other };
+
+    // Equal bytes are the same board; unequal bytes may still be (a ring turned differently).
+    static bool Same(const Board& a, const Board& b) {
+        return std::memcmp(&a, &b, sizeof(Board)) == 0 || a == b;
+    }
+
+    Change Update(const Board& now, int spunNumber) {
+        if (valid && spunNumber < 0 && Same(now, last)) {
+            return Change::None;
         }
         bool shifted = false;
         if (valid && spunNumber >= 0) {
             Board predicted = last;
             predicted.ShiftBoard();
             predicted.WriteBoardNumber(static_cast<std::uint32_t>(spunNumber));
-            shifted = predicted == now;
+            shifted = Same(predicted, now);
+            if (!shifted && Same(now, last)) {
+                return Change::None; // a spin that failed before the board
+            }
         }
         if (shifted) {
             std::memmove(codes[1], codes[0], sizeof codes - sizeof codes[0]);
@@ -137,8 +152,10 @@ struct BoardCache {
         }
         last = now;
         valid = true;
+        return shifted ? Change::Shift : Change::Other;
     }
 };
+static_assert(std::is_trivially_copyable_v<Board>);
 
 // Cell text of a code, with its JSON quotes: at most 5 bytes.
 inline char* PutCellJson(char* p, std::uint8_t code) {
@@ -232,23 +249,208 @@ inline char* PutQuotedInt(char* p, std::int64_t v) {
     return p;
 }
 
-// Bytes of the fixed part of a JSON line at most: keys, 22 labels, 63 cells, 43 integer counts.
-constexpr std::size_t kJsonLineBound = 4096;
-
 } // namespace
 
-// A count's quoted text, kept while its value stays: a spin changes three or four of the 43.
-struct CountText {
-    std::int32_t value = -1;
-    std::uint8_t size = 0;
-    char text[14] = {};
+// A run of fields between fixed texts (text[0] field 0 text[1] ... field n-1 text[n]), kept as
+// one piece of output. A spin changes few fields and mostly keeps their length, so a changed
+// field is written over its old bytes; only a change of length builds the piece again.
+class Section {
+  public:
+    void Init(const std::string_view* texts, int fields) {
+        texts_.assign(texts, texts + fields + 1);
+        fields_.assign(static_cast<std::size_t>(fields), Field{});
+        dirty_ = true;
+    }
+    // The field as a quoted integer.
+    void SetQuotedInt(int i, std::int64_t v) {
+        Field& f = fields_[static_cast<std::size_t>(i)];
+        if (f.kind == Kind::Int && f.key == v) {
+            return;
+        }
+        SetQuotedIntSlow(f, v);
+    }
+    // The field as given bytes, compared with the old ones.
+    void SetText(int i, std::string_view text) {
+        Field& f = fields_[static_cast<std::size_t>(i)];
+        if (f.kind == Kind::Text && f.text == text) {
+            return;
+        }
+        if (!dirty_ && f.len == text.size()) {
+            std::memcpy(buf_.data() + f.at, text.data(), text.size());
+        } else {
+            dirty_ = true;
+        }
+        f.kind = Kind::Text;
+        f.text.assign(text.data(), text.size());
+        f.len = text.size();
+    }
+    std::string_view View() {
+        if (dirty_) {
+            Build();
+        }
+        return {buf_.data(), size_};
+    }
+
+  private:
+    enum class Kind : std::uint8_t { None, Int, Text };
+    struct Field {
+        Kind kind = Kind::None;
+        std::int64_t key = 0;
+        std::size_t at = 0; // offset in buf_ while !dirty_
+        std::size_t len = 0;
+        char num[26] = {}; // the text of an Int
+        std::string text;  // the text of a Text
+        const char* Data() const { return kind == Kind::Text ? text.data() : num; }
+    };
+    void SetQuotedIntSlow(Field& f, std::int64_t v) {
+        char t[26];
+        const std::size_t n = static_cast<std::size_t>(PutQuotedInt(t, v) - t);
+        if (!dirty_ && f.len == n) {
+            std::memcpy(buf_.data() + f.at, t, n);
+        } else {
+            dirty_ = true;
+        }
+        std::memcpy(f.num, t, sizeof t);
+        f.len = n;
+        f.kind = Kind::Int;
+        f.key = v;
+        if (!f.text.empty()) {
+            f.text.clear();
+        }
+    }
+    void Build() {
+        std::size_t n = texts_.back().size();
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            n += texts_[i].size() + fields_[i].len;
+        }
+        if (buf_.size() < n) {
+            buf_.resize(n);
+        }
+        char* p = buf_.data();
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            Field& f = fields_[i];
+            std::memcpy(p, texts_[i].data(), texts_[i].size());
+            p += texts_[i].size();
+            f.at = static_cast<std::size_t>(p - buf_.data());
+            std::memcpy(p, f.Data(), f.len);
+            p += f.len;
+        }
+        std::memcpy(p, texts_.back().data(), texts_.back().size());
+        size_ = n;
+        dirty_ = false;
+    }
+    std::vector<std::string_view> texts_;
+    std::vector<Field> fields_;
+    std::vector<char> buf_;
+    std::size_t size_ = 0;
+    bool dirty_ = true;
+};
+
+// The board's JSON rows, each ", [a, b, c]", newest first, held back to back at the end of a
+// buffer: a shift drops the last row and writes the new one in front of the first.
+class BoardText {
+  public:
+    static constexpr std::size_t kRowMax = 23; // ", [" + 3 cells of 5 + 2 ", " + "]"
+
+    void Rebuild(const std::uint8_t (&codes)[Board::kRows][Board::kCols]) {
+        begin_ = end_ = sizeof buf_;
+        top_ = 0;
+        for (int r = Board::kRows - 1; r >= 0; --r) {
+            PushFront(codes[r]);
+        }
+    }
+    void Shift(const std::uint8_t (&row0)[Board::kCols]) {
+        const int last = top_ == 0 ? Board::kRows - 1 : top_ - 1;
+        end_ -= len_[last];
+        PushFront(row0); // takes the dropped row's slot as the new top
+    }
+    // The rows as the board's array holds them, without the first row's ", ".
+    std::string_view View() const { return {buf_ + begin_ + 2, end_ - begin_ - 2}; }
+
+  private:
+    void PushFront(const std::uint8_t (&row)[Board::kCols]) {
+        if (begin_ < kRowMax) {
+            const std::size_t n = end_ - begin_;
+            std::memmove(buf_ + sizeof buf_ - n, buf_ + begin_, n);
+            begin_ = sizeof buf_ - n;
+            end_ = sizeof buf_;
+        }
+        char row_[kRowMax];
+        char* p = row_;
+        p = Put(p, ", [");
+        p = PutCellJson(p, row[0]);
+        p = Put(p, ", ");
+        p = PutCellJson(p, row[1]);
+        p = Put(p, ", ");
+        p = PutCellJson(p, row[2]);
+        *p++ = ']';
+        const std::size_t n = static_cast<std::size_t>(p - row_);
+        begin_ -= n;
+        std::memcpy(buf_ + begin_, row_, n);
+        top_ = top_ == 0 ? Board::kRows - 1 : top_ - 1;
+        len_[top_] = static_cast<std::uint8_t>(n);
+    }
+
+    char buf_[8192];
+    std::size_t begin_ = sizeof buf_, end_ = sizeof buf_;
+    // Lengths of the rows, row r at len_[(top_ + r) % kRows].
+    std::uint8_t len_[Board::kRows] = {};
+    int top_ = 0;
 };
 
 struct TraceWriter::Impl {
     BoardCache board;
-    CountText counts[CountRows::kCells];
-    std::string event, error, seed;
-    std::string countText[CountRows::kCells];
+    BoardText boardText;
+    bool boardTextValid = false;
+    // Apart, so that the martingales' figures, which often change length, rebuild little.
+    Section head;            // rounds to the repetitions
+    Section progressions[2]; // the martingale, the modified martingale
+    Section counts;          // the cells of both count arrays
+    enum class EventText : std::uint8_t { None, Text, Null } eventText = EventText::None;
+    char statusKind = 0;
+    bool statusValid = false;
+    std::string eventRaw, event, error, seed, scratch;
+    // The integer each count showed at the last line; kNotSeen for none or a text.
+    static constexpr std::int64_t kNotSeen = INT64_MIN;
+    std::int64_t countSeen[CountRows::kCells];
+
+    Impl() {
+        std::fill(std::begin(countSeen), std::end(countSeen), kNotSeen);
+        static constexpr std::string_view kHead[] = {
+            ", \"rounds\": ",
+            ", \"status\": ",
+            ", \"repetitions\": {\"low_high\": ",
+            ", \"even_odd\": ",
+            ", \"red_black\": ",
+            "}, \"repetitions_without_zero\": {\"low_high\": ",
+            ", \"even_odd\": ",
+            ", \"red_black\": ",
+            "}, \"max_repetitions\": {\"low_high\": ",
+            ", \"even_odd\": ",
+            ", \"red_black\": ",
+            "}, \"max_repetitions_without_zero\": {\"low_high\": ",
+            ", \"even_odd\": ",
+            ", \"red_black\": ",
+            "}",
+        };
+        head.Init(kHead, 14);
+        static constexpr std::string_view kMartingale[] = {
+            ", \"martingale\": {\"actual_win\": ", ", \"top_win\": ", ", \"bottom\": ",
+            ", \"breakdowns\": ", "}"};
+        static constexpr std::string_view kModified[] = {
+            ", \"modified_martingale\": {\"actual_win\": ", ", \"top_win\": ", ", \"bottom\": ",
+            ", \"breakdowns\": ", "}"};
+        progressions[0].Init(kMartingale, 4);
+        progressions[1].Init(kModified, 4);
+        std::string_view kCounts[CountRows::kCells + 1];
+        for (int i = 0; i <= CountRows::kCells; ++i) {
+            kCounts[i] = i == 0                   ? ""
+                         : i == 6                 ? "], \"numbers\": ["
+                         : i == CountRows::kCells ? ""
+                                                  : ", ";
+        }
+        counts.Init(kCounts, CountRows::kCells);
+    }
 };
 
 TraceWriter::TraceWriter() : impl_(std::make_unique<Impl>()) {}
@@ -257,103 +459,103 @@ TraceWriter::~TraceWriter() = default;
 void TraceWriter::Json(OutBuffer& out, const Engine& e, const EventRecord& ev,
                        std::optional<std::uint64_t> extraSeed) {
     Impl& m = *impl_;
-    m.board.Update(e.GetBoard(), ev.number);
-    // Texts that may need escaping are prepared first, so the line's size is known.
-    std::size_t bound = kJsonLineBound;
-    m.event.clear();
-    if (ev.text) {
-        AppendJsonString(m.event, *ev.text);
-    } else {
-        m.event = "null";
+    switch (m.board.Update(e.GetBoard(), ev.number)) {
+    case BoardCache::Change::None:
+        if (!m.boardTextValid) {
+            m.boardText.Rebuild(m.board.codes);
+        }
+        break;
+    case BoardCache::Change::Shift:
+        if (m.boardTextValid) {
+            m.boardText.Shift(m.board.codes[0]);
+        } else {
+            m.boardText.Rebuild(m.board.codes);
+        }
+        break;
+    case BoardCache::Change::Other:
+        m.boardText.Rebuild(m.board.codes);
+        break;
     }
-    bound += m.event.size();
+    m.boardTextValid = true;
+
+    // Every event of a run of spins has the same text.
+    if (ev.text) {
+        if (m.eventText != Impl::EventText::Text || m.eventRaw != *ev.text) {
+            m.eventRaw.assign(ev.text->data(), ev.text->size());
+            m.event.clear();
+            AppendJsonString(m.event, *ev.text);
+            m.eventText = Impl::EventText::Text;
+        }
+    } else if (m.eventText != Impl::EventText::Null) {
+        m.event = "null";
+        m.eventText = Impl::EventText::Null;
+    }
     m.error.clear();
     if (ev.error) {
         m.error = ", \"error\": ";
         AppendJsonString(m.error, *ev.error);
     }
-    bound += m.error.size();
     m.seed.clear();
     if (extraSeed) {
         m.seed = ", \"seed\": ";
         AppendUInt(m.seed, *extraSeed);
     }
-    bound += m.seed.size();
-    const CountRows& counts = e.Counts();
-    for (int cell = 0; cell < CountRows::kCells; ++cell) {
-        if (!counts.HoldsInteger(cell)) {
-            m.countText[cell].clear();
-            AppendJsonString(m.countText[cell], counts.Text(cell));
-            bound += m.countText[cell].size();
+
+    Section& h = m.head;
+    h.SetQuotedInt(0, e.LabelValue(Label::porsz));
+    const char kind = e.StatusKind();
+    if (kind != m.statusKind || !m.statusValid) {
+        m.scratch = '"';
+        m.scratch += StatusText(kind);
+        m.scratch += '"';
+        h.SetText(1, m.scratch);
+        m.statusKind = kind;
+        m.statusValid = true;
+    }
+    for (int t = 0; t < 4; ++t) {
+        for (int k = 0; k < 3; ++k) {
+            h.SetQuotedInt(2 + 3 * t + k, e.LabelValue(kRepetitions[t].l[k]));
         }
     }
+    for (int q = 0; q < 2; ++q) {
+        for (int k = 0; k < 4; ++k) {
+            m.progressions[q].SetQuotedInt(k, e.LabelValue(kProgressions[q].l[k]));
+        }
+    }
+    // A spin adds to four of the 43 counts: compare plain integers first.
+    const CountRows& counts = e.Counts();
+    for (int cell = 0; cell < CountRows::kCells; ++cell) {
+        if (!counts.HoldsInteger(cell) || counts.Value(cell) != m.countSeen[cell]) {
+            if (counts.HoldsInteger(cell)) {
+                m.countSeen[cell] = counts.Value(cell);
+                m.counts.SetQuotedInt(cell, counts.Value(cell));
+            } else {
+                m.countSeen[cell] = Impl::kNotSeen;
+                m.scratch.clear();
+                AppendJsonString(m.scratch, counts.Text(cell));
+                m.counts.SetText(cell, m.scratch);
+            }
+        }
+    }
+    const std::string_view head = h.View();
+    const std::string_view prog0 = m.progressions[0].View();
+    const std::string_view prog1 = m.progressions[1].View();
+    const std::string_view board = m.boardText.View();
+    const std::string_view countText = m.counts.View();
 
-    char* const start = out.Room(bound);
-    char* p = start;
+    char* p = out.Room(m.event.size() + head.size() + prog0.size() + prog1.size() + board.size() +
+                       countText.size() + m.error.size() + m.seed.size() + 128);
     p = Put(p, "{\"event\": ");
     p = Put(p, m.event);
     p = Put(p, ", \"number\": ");
     p = ev.number >= 0 ? PutInt(p, ev.number) : Put(p, "null");
-    p = Put(p, ", \"rounds\": ");
-    p = PutQuotedInt(p, e.LabelValue(Label::porsz));
-    p = Put(p, ", \"status\": \"");
-    p = Put(p, std::string_view(StatusText(e.StatusKind())));
-    static constexpr std::string_view kRepKeys[4] = {
-        "\", \"repetitions\": {\"low_high\": ", "\", \"repetitions_without_zero\": {\"low_high\": ",
-        "\", \"max_repetitions\": {\"low_high\": ",
-        "\", \"max_repetitions_without_zero\": {\"low_high\": "};
-    for (int t = 0; t < 4; ++t) {
-        p = Put(p, t == 0 ? kRepKeys[0] : kRepKeys[t].substr(1));
-        p = PutQuotedInt(p, e.LabelValue(kRepetitions[t].l[0]));
-        p = Put(p, ", \"even_odd\": ");
-        p = PutQuotedInt(p, e.LabelValue(kRepetitions[t].l[1]));
-        p = Put(p, ", \"red_black\": ");
-        p = PutQuotedInt(p, e.LabelValue(kRepetitions[t].l[2]));
-        *p++ = '}';
-    }
-    static constexpr std::string_view kProgKeys[2] = {
-        ", \"martingale\": {\"actual_win\": ", ", \"modified_martingale\": {\"actual_win\": "};
-    for (int q = 0; q < 2; ++q) {
-        p = Put(p, kProgKeys[q]);
-        p = PutQuotedInt(p, e.LabelValue(kProgressions[q].l[0]));
-        p = Put(p, ", \"top_win\": ");
-        p = PutQuotedInt(p, e.LabelValue(kProgressions[q].l[1]));
-        p = Put(p, ", \"bottom\": ");
-        p = PutQuotedInt(p, e.LabelValue(kProgressions[q].l[2]));
-        p = Put(p, ", \"breakdowns\": ");
-        p = PutQuotedInt(p, e.LabelValue(kProgressions[q].l[3]));
-        *p++ = '}';
-    }
+    p = Put(p, head);
+    p = Put(p, prog0);
+    p = Put(p, prog1);
     p = Put(p, ", \"board\": [");
-    for (int r = 0; r < Board::kRows; ++r) {
-        p = r == 0 ? Put(p, "[") : Put(p, ", [");
-        p = PutCellJson(p, m.board.codes[r][0]);
-        p = Put(p, ", ");
-        p = PutCellJson(p, m.board.codes[r][1]);
-        p = Put(p, ", ");
-        p = PutCellJson(p, m.board.codes[r][2]);
-        *p++ = ']';
-    }
+    p = Put(p, board);
     p = Put(p, "], \"counts\": {\"chances\": [");
-    for (int cell = 0; cell < CountRows::kCells; ++cell) {
-        if (cell == 6) {
-            p = Put(p, "], \"numbers\": [");
-        } else if (cell != 0) {
-            p = Put(p, ", ");
-        }
-        if (counts.HoldsInteger(cell)) {
-            CountText& c = m.counts[cell];
-            const std::int32_t v = counts.Value(cell);
-            if (v != c.value || c.size == 0) {
-                c.value = v;
-                c.size = static_cast<std::uint8_t>(PutQuotedInt(c.text, v) - c.text);
-            }
-            std::memcpy(p, c.text, sizeof c.text);
-            p += c.size;
-        } else {
-            p = Put(p, m.countText[cell]);
-        }
-    }
+    p = Put(p, countText);
     p = Put(p, "]}, \"highlighted\": ");
     p = e.Highlighted() >= 0 ? PutInt(p, e.Highlighted()) : Put(p, "null");
     p = Put(p, m.error);
