@@ -303,6 +303,22 @@ class Section {
         const char* Data() const { return kind == Kind::Text ? text.data() : num; }
     };
     void SetQuotedIntSlow(Field& f, std::int64_t v) {
+        // Counts and rounds go up by one: add one to the digits while no new digit is needed.
+        if (f.kind == Kind::Int && !dirty_ && f.key >= 0 && v == f.key + 1) {
+            std::size_t d = f.len - 2; // the last digit, after the opening quote
+            while (d >= 1 && f.num[d] == '9') {
+                --d;
+            }
+            if (d >= 1) {
+                ++f.num[d];
+                for (std::size_t k = d + 1; k + 1 < f.len; ++k) {
+                    f.num[k] = '0';
+                }
+                std::memcpy(buf_.data() + f.at, f.num, f.len);
+                f.key = v;
+                return;
+            }
+        }
         char t[26];
         const std::size_t n = static_cast<std::size_t>(PutQuotedInt(t, v) - t);
         if (!dirty_ && f.len == n) {
@@ -410,12 +426,11 @@ struct TraceWriter::Impl {
     char statusKind = 0;
     bool statusValid = false;
     std::string eventRaw, event, error, seed, scratch;
-    // The integer each count showed at the last line; kNotSeen for none or a text.
-    static constexpr std::int64_t kNotSeen = INT64_MIN;
-    std::int64_t countSeen[CountRows::kCells];
+    // The integer each count showed at the last line, while all were integers.
+    std::int32_t countSeen[CountRows::kCells] = {};
+    bool countSeenValid = false;
 
     Impl() {
-        std::fill(std::begin(countSeen), std::end(countSeen), kNotSeen);
         static constexpr std::string_view kHead[] = {
             ", \"rounds\": ",
             ", \"status\": ",
@@ -524,18 +539,31 @@ void TraceWriter::Json(OutBuffer& out, const Engine& e, const EventRecord& ev,
     }
     // A spin adds to four of the 43 counts: compare plain integers first.
     const CountRows& counts = e.Counts();
+    std::int32_t now[CountRows::kCells];
+    bool allIntegers = true;
     for (int cell = 0; cell < CountRows::kCells; ++cell) {
-        if (!counts.HoldsInteger(cell) || counts.Value(cell) != m.countSeen[cell]) {
+        now[cell] = counts.Value(cell);
+        allIntegers &= counts.HoldsInteger(cell);
+    }
+    if (allIntegers && m.countSeenValid) {
+        for (int cell = 0; cell < CountRows::kCells; ++cell) {
+            if (now[cell] != m.countSeen[cell]) {
+                m.countSeen[cell] = now[cell];
+                m.counts.SetQuotedInt(cell, now[cell]);
+            }
+        }
+    } else {
+        for (int cell = 0; cell < CountRows::kCells; ++cell) {
             if (counts.HoldsInteger(cell)) {
-                m.countSeen[cell] = counts.Value(cell);
-                m.counts.SetQuotedInt(cell, counts.Value(cell));
+                m.countSeen[cell] = now[cell];
+                m.counts.SetQuotedInt(cell, now[cell]);
             } else {
-                m.countSeen[cell] = Impl::kNotSeen;
                 m.scratch.clear();
                 AppendJsonString(m.scratch, counts.Text(cell));
                 m.counts.SetText(cell, m.scratch);
             }
         }
+        m.countSeenValid = allIntegers;
     }
     const std::string_view head = h.View();
     const std::string_view prog0 = m.progressions[0].View();
