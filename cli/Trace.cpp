@@ -108,6 +108,9 @@ struct BoardCache {
     Board last;
     std::uint8_t codes[Board::kRows][Board::kCols];
     bool valid = false;
+    // The top row a shift with each number writes.
+    std::uint8_t topOf[37][Board::kCols] = {};
+    bool topKnown[37] = {};
 
     static std::uint8_t Read(const Board& b, int r, int c) {
         const int n = b.CellNumber(r, c);
@@ -121,7 +124,15 @@ struct BoardCache {
 
     // Equal bytes are the same board; unequal bytes may still be (a ring turned differently).
     static bool Same(const Board& a, const Board& b) {
-        return std::memcmp(&a, &b, sizeof(Board)) == 0 || a == b;
+        static_assert(sizeof(Board) % 8 == 0);
+        std::uint64_t x[sizeof(Board) / 8], y[sizeof(Board) / 8];
+        std::memcpy(x, &a, sizeof x);
+        std::memcpy(y, &b, sizeof y);
+        std::uint64_t diff = 0;
+        for (std::size_t i = 0; i < sizeof(Board) / 8; ++i) {
+            diff |= x[i] ^ y[i];
+        }
+        return diff == 0 || a == b;
     }
 
     Change Update(const Board& now, int spunNumber) {
@@ -139,10 +150,16 @@ struct BoardCache {
             }
         }
         if (shifted) {
+            // The new top row follows from the number alone: read it once per number.
             std::memmove(codes[1], codes[0], sizeof codes - sizeof codes[0]);
-            for (int c = 0; c < Board::kCols; ++c) {
-                codes[0][c] = Read(now, 0, c);
+            const auto n = static_cast<std::size_t>(spunNumber);
+            if (!topKnown[n]) {
+                for (int c = 0; c < Board::kCols; ++c) {
+                    topOf[n][c] = Read(now, 0, c);
+                }
+                topKnown[n] = true;
             }
+            std::memcpy(codes[0], topOf[n], sizeof codes[0]);
         } else {
             for (int r = 0; r < Board::kRows; ++r) {
                 for (int c = 0; c < Board::kCols; ++c) {
@@ -372,27 +389,24 @@ class BoardText {
         begin_ = end_ = sizeof buf_;
         top_ = 0;
         for (int r = Board::kRows - 1; r >= 0; --r) {
-            PushFront(codes[r]);
+            char row[kRowMax];
+            PushFront(row, static_cast<std::size_t>(Format(row, codes[r]) - row));
         }
     }
-    void Shift(const std::uint8_t (&row0)[Board::kCols]) {
+    // A shift by a spin of n, whose top row is row0.
+    void Shift(const std::uint8_t (&row0)[Board::kCols], std::size_t n) {
         const int last = top_ == 0 ? Board::kRows - 1 : top_ - 1;
         end_ -= len_[last];
-        PushFront(row0); // takes the dropped row's slot as the new top
+        if (snippetLen_[n] == 0) {
+            snippetLen_[n] = static_cast<std::uint8_t>(Format(snippet_[n], row0) - snippet_[n]);
+        }
+        PushFront(snippet_[n], snippetLen_[n]); // takes the dropped row's slot as the new top
     }
     // The rows as the board's array holds them, without the first row's ", ".
     std::string_view View() const { return {buf_ + begin_ + 2, end_ - begin_ - 2}; }
 
   private:
-    void PushFront(const std::uint8_t (&row)[Board::kCols]) {
-        if (begin_ < kRowMax) {
-            const std::size_t n = end_ - begin_;
-            std::memmove(buf_ + sizeof buf_ - n, buf_ + begin_, n);
-            begin_ = sizeof buf_ - n;
-            end_ = sizeof buf_;
-        }
-        char row_[kRowMax];
-        char* p = row_;
+    static char* Format(char* p, const std::uint8_t (&row)[Board::kCols]) {
         p = Put(p, ", [");
         p = PutCellJson(p, row[0]);
         p = Put(p, ", ");
@@ -400,12 +414,22 @@ class BoardText {
         p = Put(p, ", ");
         p = PutCellJson(p, row[2]);
         *p++ = ']';
-        const std::size_t n = static_cast<std::size_t>(p - row_);
+        return p;
+    }
+    void PushFront(const char* row, std::size_t n) {
+        if (begin_ < kRowMax) {
+            const std::size_t used = end_ - begin_;
+            std::memmove(buf_ + sizeof buf_ - used, buf_ + begin_, used);
+            begin_ = sizeof buf_ - used;
+            end_ = sizeof buf_;
+        }
         begin_ -= n;
-        std::memcpy(buf_ + begin_, row_, n);
+        std::memcpy(buf_ + begin_, row, n);
         top_ = top_ == 0 ? Board::kRows - 1 : top_ - 1;
         len_[top_] = static_cast<std::uint8_t>(n);
     }
+    char snippet_[37][kRowMax] = {};
+    std::uint8_t snippetLen_[37] = {};
 
     char buf_[8192];
     std::size_t begin_ = sizeof buf_, end_ = sizeof buf_;
@@ -414,20 +438,44 @@ class BoardText {
     int top_ = 0;
 };
 
+constexpr int kCountWords = (CountRows::kCells + 1) / 2;
+
+// A quoted integer kept while its value stays; copied out whole, then cut to its length.
+struct CachedInt {
+    static constexpr std::size_t kRoom = 32;
+    std::int64_t value = 0;
+    bool valid = false;
+    std::uint8_t size = 0;
+    char text[kRoom] = {};
+
+    void Set(std::int64_t v) {
+        if (valid && v == value) {
+            return;
+        }
+        value = v;
+        valid = true;
+        size = static_cast<std::uint8_t>(PutQuotedInt(text, v) - text);
+    }
+    char* Put(char* p) const {
+        std::memcpy(p, text, kRoom);
+        return p + size;
+    }
+};
+
 struct TraceWriter::Impl {
     BoardCache board;
     BoardText boardText;
     bool boardTextValid = false;
     // Apart, so that the martingales' figures, which often change length, rebuild little.
-    Section head;            // rounds to the repetitions
-    Section progressions[2]; // the martingale, the modified martingale
-    Section counts;          // the cells of both count arrays
+    Section head;                 // rounds to the repetitions
+    CachedInt progressions[2][4]; // the martingales' figures change length too often for a Section
+    Section counts;               // the cells of both count arrays
     enum class EventText : std::uint8_t { None, Text, Null } eventText = EventText::None;
     char statusKind = 0;
     bool statusValid = false;
     std::string eventRaw, event, error, seed, scratch;
     // The integer each count showed at the last line, while all were integers.
-    std::int32_t countSeen[CountRows::kCells] = {};
+    std::int32_t countSeen[kCountWords * 2] = {}; // the one past the last stays 0
     bool countSeenValid = false;
 
     Impl() {
@@ -449,14 +497,6 @@ struct TraceWriter::Impl {
             "}",
         };
         head.Init(kHead, 14);
-        static constexpr std::string_view kMartingale[] = {
-            ", \"martingale\": {\"actual_win\": ", ", \"top_win\": ", ", \"bottom\": ",
-            ", \"breakdowns\": ", "}"};
-        static constexpr std::string_view kModified[] = {
-            ", \"modified_martingale\": {\"actual_win\": ", ", \"top_win\": ", ", \"bottom\": ",
-            ", \"breakdowns\": ", "}"};
-        progressions[0].Init(kMartingale, 4);
-        progressions[1].Init(kModified, 4);
         std::string_view kCounts[CountRows::kCells + 1];
         for (int i = 0; i <= CountRows::kCells; ++i) {
             kCounts[i] = i == 0                   ? ""
@@ -482,7 +522,7 @@ void TraceWriter::Json(OutBuffer& out, const Engine& e, const EventRecord& ev,
         break;
     case BoardCache::Change::Shift:
         if (m.boardTextValid) {
-            m.boardText.Shift(m.board.codes[0]);
+            m.boardText.Shift(m.board.codes[0], static_cast<std::size_t>(ev.number));
         } else {
             m.boardText.Rebuild(m.board.codes);
         }
@@ -534,22 +574,35 @@ void TraceWriter::Json(OutBuffer& out, const Engine& e, const EventRecord& ev,
     }
     for (int q = 0; q < 2; ++q) {
         for (int k = 0; k < 4; ++k) {
-            m.progressions[q].SetQuotedInt(k, e.LabelValue(kProgressions[q].l[k]));
+            m.progressions[q][k].Set(e.LabelValue(kProgressions[q].l[k]));
         }
     }
     // A spin adds to four of the 43 counts: compare plain integers first.
     const CountRows& counts = e.Counts();
-    std::int32_t now[CountRows::kCells];
-    bool allIntegers = true;
+    std::int32_t now[kCountWords * 2] = {};
     for (int cell = 0; cell < CountRows::kCells; ++cell) {
         now[cell] = counts.Value(cell);
-        allIntegers &= counts.HoldsInteger(cell);
+    }
+    bool allIntegers = true;
+    for (int cell = 0; cell < CountRows::kCells; ++cell) {
+        if (!counts.HoldsInteger(cell)) {
+            allIntegers = false;
+            break;
+        }
     }
     if (allIntegers && m.countSeenValid) {
-        for (int cell = 0; cell < CountRows::kCells; ++cell) {
-            if (now[cell] != m.countSeen[cell]) {
-                m.countSeen[cell] = now[cell];
-                m.counts.SetQuotedInt(cell, now[cell]);
+        // Two counts to a word, so that the unchanged ones pass in pairs.
+        for (int w = 0; w < kCountWords; ++w) {
+            std::uint64_t a, b;
+            std::memcpy(&a, now + 2 * w, sizeof a);
+            std::memcpy(&b, m.countSeen + 2 * w, sizeof b);
+            if (a != b) {
+                for (int cell = 2 * w; cell < 2 * w + 2 && cell < CountRows::kCells; ++cell) {
+                    if (now[cell] != m.countSeen[cell]) {
+                        m.countSeen[cell] = now[cell];
+                        m.counts.SetQuotedInt(cell, now[cell]);
+                    }
+                }
             }
         }
     } else {
@@ -566,28 +619,47 @@ void TraceWriter::Json(OutBuffer& out, const Engine& e, const EventRecord& ev,
         m.countSeenValid = allIntegers;
     }
     const std::string_view head = h.View();
-    const std::string_view prog0 = m.progressions[0].View();
-    const std::string_view prog1 = m.progressions[1].View();
     const std::string_view board = m.boardText.View();
     const std::string_view countText = m.counts.View();
 
-    char* p = out.Room(m.event.size() + head.size() + prog0.size() + prog1.size() + board.size() +
-                       countText.size() + m.error.size() + m.seed.size() + 128);
+    // Room for the fixed keys and eight whole CachedInt copies besides the pieces.
+    char* p = out.Room(m.event.size() + head.size() + board.size() + countText.size() +
+                       m.error.size() + m.seed.size() + 512);
     p = Put(p, "{\"event\": ");
     p = Put(p, m.event);
     p = Put(p, ", \"number\": ");
     p = ev.number >= 0 ? PutInt(p, ev.number) : Put(p, "null");
     p = Put(p, head);
-    p = Put(p, prog0);
-    p = Put(p, prog1);
+    static_assert(std::size(kProgressions) == 2);
+    p = Put(p, ", \"martingale\": {\"actual_win\": ");
+    p = m.progressions[0][0].Put(p);
+    p = Put(p, ", \"top_win\": ");
+    p = m.progressions[0][1].Put(p);
+    p = Put(p, ", \"bottom\": ");
+    p = m.progressions[0][2].Put(p);
+    p = Put(p, ", \"breakdowns\": ");
+    p = m.progressions[0][3].Put(p);
+    p = Put(p, "}, \"modified_martingale\": {\"actual_win\": ");
+    p = m.progressions[1][0].Put(p);
+    p = Put(p, ", \"top_win\": ");
+    p = m.progressions[1][1].Put(p);
+    p = Put(p, ", \"bottom\": ");
+    p = m.progressions[1][2].Put(p);
+    p = Put(p, ", \"breakdowns\": ");
+    p = m.progressions[1][3].Put(p);
+    *p++ = '}';
     p = Put(p, ", \"board\": [");
     p = Put(p, board);
     p = Put(p, "], \"counts\": {\"chances\": [");
     p = Put(p, countText);
     p = Put(p, "]}, \"highlighted\": ");
     p = e.Highlighted() >= 0 ? PutInt(p, e.Highlighted()) : Put(p, "null");
-    p = Put(p, m.error);
-    p = Put(p, m.seed);
+    if (!m.error.empty()) {
+        p = Put(p, m.error);
+    }
+    if (!m.seed.empty()) {
+        p = Put(p, m.seed);
+    }
     p = Put(p, "}\n");
     out.Commit(p);
 }
