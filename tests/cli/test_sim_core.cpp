@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,4 +138,92 @@ TEST(OptionValues, RangeAndFormMessages) {
     EXPECT_EQ(message("-3"), "--start-bet: '-3' is not a whole number (allowed: 1 to 100)");
     EXPECT_EQ(message(""), "--start-bet: '' is not a whole number (allowed: 1 to 100)");
     EXPECT_EQ(message("1e3"), "--start-bet: '1e3' is not a whole number (allowed: 1 to 100)");
+}
+
+namespace {
+// What an OutBuffer wrote, read back from a temporary file.
+class Capture {
+  public:
+    Capture() : file_(std::tmpfile()), out_(fileno(file_)) {}
+    ~Capture() { std::fclose(file_); }
+    OutBuffer& Out() { return out_; }
+    std::string Text() {
+        out_.Flush();
+        std::string all;
+        std::rewind(file_);
+        char buf[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) {
+            all.append(buf, n);
+        }
+        return all;
+    }
+
+  private:
+    std::FILE* file_;
+    OutBuffer out_;
+};
+} // namespace
+
+// A writer kept over a run rewrites only what changed since its last line; every line must still
+// be the one a writer without memory writes. The run passes the board's and the buffers' wraps,
+// counts that gain a digit, steps back and forward, a reset, a changed maximum, count texts that
+// make spins fail, and integers written back as texts.
+TEST(TraceWriter, KeptLinesEqualLinesWrittenAfresh) {
+    Session session(vostrel::Settings{}, 11);
+    TraceWriter keptJson, keptCsv;
+    Capture kept, fresh, keptRows, freshRows;
+    std::uint64_t errors = 0;
+    auto play = [&](EventKind kind, std::int32_t value, const std::string& text) {
+        Event e;
+        e.kind = kind;
+        e.value = value;
+        e.text = text;
+        const std::optional<std::string> error = session.Play(e);
+        errors += error ? 1 : 0;
+        EventRecord rec;
+        rec.text = e.text;
+        rec.number = kind == EventKind::SpinNumber ? value
+                     : kind == EventKind::SpinDrawn
+                         ? static_cast<int>(session.GetEngine().State().CurrentNumber)
+                         : -1;
+        if (error) {
+            rec.error = *error;
+        }
+        keptJson.Json(kept.Out(), session.GetEngine(), rec);
+        AppendTraceJson(fresh.Out(), session.GetEngine(), rec);
+        keptCsv.CsvRow(keptRows.Out(), session.GetEngine(), rec);
+        AppendCsvRow(freshRows.Out(), session.GetEngine(), rec);
+    };
+    for (int i = 0; i < 3000; ++i) {
+        play(EventKind::SpinDrawn, 0, "spin");
+        if (i % 97 == 5) {
+            for (int k = 0; k < 3; ++k) {
+                play(EventKind::Back, 0, "back");
+            }
+            play(EventKind::Forward, 0, "forward");
+        }
+        if (i == 700) {
+            play(EventKind::SetMaxBet, 40, "set max-bet 40");
+        }
+        if (i == 1500) {
+            play(EventKind::Reset, 0, "reset");
+        }
+    }
+    for (int i = 0; i < 120; ++i) {
+        play(EventKind::SpinNumber, 5, "spin 5"); // 9 -> 10 -> 99 -> 100
+    }
+    vostrel::Engine& engine = session.GetEngine();
+    engine.SetCountRowText(vostrel::CountGrid::Chances, "x\r\n\r\n 3\r\n");
+    play(EventKind::SpinNumber, 12, "spin 12");
+    play(EventKind::SpinDrawn, 0, "spin");
+    engine.SetCountRowText(vostrel::CountGrid::Chances, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n");
+    for (int i = 0; i < 30; ++i) {
+        play(EventKind::SpinDrawn, 0, "spin");
+    }
+    const std::string keptText = kept.Text();
+    EXPECT_GT(errors, 0u);
+    EXPECT_GT(keptText.size(), 3000u * 1000u);
+    EXPECT_EQ(keptText, fresh.Text());
+    EXPECT_EQ(keptRows.Text(), freshRows.Text());
 }
