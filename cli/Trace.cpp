@@ -140,7 +140,7 @@ struct BoardCache {
             return Change::None;
         }
         bool shifted = false;
-        if (valid && spunNumber >= 0) {
+        if (valid && spunNumber >= 0 && spunNumber < 37) {
             Board predicted = last;
             predicted.ShiftBoard();
             predicted.WriteBoardNumber(static_cast<std::uint32_t>(spunNumber));
@@ -624,7 +624,7 @@ void TraceWriter::Json(OutBuffer& out, const Engine& e, const EventRecord& ev,
 
     // Room for the fixed keys and eight whole CachedInt copies besides the pieces.
     char* p = out.Room(m.event.size() + head.size() + board.size() + countText.size() +
-                       m.error.size() + m.seed.size() + 512);
+                       m.error.size() + m.seed.size() + 1024);
     p = Put(p, "{\"event\": ");
     p = Put(p, m.event);
     p = Put(p, ", \"number\": ");
