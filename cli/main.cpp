@@ -221,6 +221,11 @@ int RunSingleGame(const Options& o, std::uint64_t seed, std::optional<PlotTarget
     SingleRunResult result;
     bool draws = false;
     std::string xLabel = "Spin";
+    // Only a script can step back, so replays and drawn runs skip the undo ring's copy of the
+    // state on every spin.
+    if (o.mode != Mode::Script) {
+        session.GetEngine().SetUndoEnabled(false);
+    }
 
     if (o.mode == Mode::Spins) {
         draws = true;
