@@ -94,6 +94,49 @@ void Engine::SpinNumber(std::uint32_t n) {
     SpinStep(n);
 }
 
+namespace {
+
+// The progressions' operations on a pair of records; the spin step runs them on local copies,
+// WinBet, LoseBet and OpenBet on the game state.
+
+// Win: both stakes paid back double; the hedge on the other side is lost.
+inline void WinBoth(ProgressionState& m, ProgressionState& mm) {
+    m.Bankroll += 2 * static_cast<std::int64_t>(m.Stake);
+    mm.Bankroll += 2 * static_cast<std::int64_t>(mm.Stake);
+}
+
+// Loss on n: both stakes doubled; a doubled stake above the maximum breaks down (stakes 0, the
+// hedge given back, one more breakdown each); then the doubled stake is placed, the hedge paid
+// back double unless n is 0, and the hedge placed again. True on a breakdown.
+inline bool LoseBoth(ProgressionState& m, ProgressionState& mm, std::int16_t maxBet,
+                     std::uint32_t n) {
+    m.Stake *= 2;
+    mm.Stake *= 2;
+    const std::int64_t hedge = mm.Hedge;
+    const bool breaks = static_cast<std::int64_t>(mm.Stake) > static_cast<std::int64_t>(maxBet);
+    if (breaks) {
+        m.Stake = mm.Stake = 0;
+        mm.Bankroll += hedge;
+        ++m.Breakdowns;
+        ++mm.Breakdowns;
+    }
+    m.Bankroll -= m.Stake;
+    mm.Bankroll += (n != 0 ? hedge : -hedge) - mm.Stake;
+    return breaks;
+}
+
+// The first stakes of a bet: the starting bet on both, half of it as the modified hedge.
+inline void OpenBoth(ProgressionState& m, ProgressionState& mm, std::int16_t startBet) {
+    const auto start = static_cast<std::uint32_t>(static_cast<std::int32_t>(startBet));
+    m.Stake = mm.Stake = start;
+    m.Hedge = 0;
+    mm.Hedge = start >> 1;
+    m.Bankroll -= start;
+    mm.Bankroll -= static_cast<std::int64_t>(start) + mm.Hedge;
+}
+
+} // namespace
+
 void Engine::SpinStep(std::uint32_t n) {
     ++generation_;
     GameState& s = state_;
@@ -126,34 +169,19 @@ void Engine::SpinStep(std::uint32_t n) {
         rb = (rb & k.redBlack) + 1;
     }
 
-    // Settlement. Win: both stakes paid back double, the hedge lost, the bet closed. Loss: both
-    // stakes doubled; a doubled stake above the maximum breaks down (stakes 0, the hedge given
-    // back, one more breakdown each, the bet closed); then the doubled stake is placed, the
-    // hedge paid back double unless the number is 0, and the hedge placed again.
+    // Settlement of an open bet.
     ProgressionState m = s.Martingale;
     ProgressionState mm = s.ModifiedMartingale;
     bool betOpen = s.BetOpen;
     char kind = s.BetKind;
     if (betOpen) {
         if (((kWinMaskByKind.mask[static_cast<unsigned char>(kind)] >> n) & 1u) != 0) {
-            m.Bankroll += 2 * static_cast<std::int64_t>(m.Stake);
-            mm.Bankroll += 2 * static_cast<std::int64_t>(mm.Stake);
+            WinBoth(m, mm);
             betOpen = false;
             kind = '_';
-        } else {
-            m.Stake *= 2;
-            mm.Stake *= 2;
-            const std::int64_t hedge = mm.Hedge;
-            if (static_cast<std::int64_t>(mm.Stake) > static_cast<std::int64_t>(settings_.MaxBet)) {
-                betOpen = false;
-                kind = '_';
-                m.Stake = mm.Stake = 0;
-                mm.Bankroll += hedge;
-                ++m.Breakdowns;
-                ++mm.Breakdowns;
-            }
-            m.Bankroll -= m.Stake;
-            mm.Bankroll += (n != 0 ? hedge : -hedge) - mm.Stake;
+        } else if (LoseBoth(m, mm, settings_.MaxBet, n)) {
+            betOpen = false;
+            kind = '_';
         }
     }
 
@@ -171,13 +199,7 @@ void Engine::SpinStep(std::uint32_t n) {
             pick = ni.betRedBlack;
         }
         if (pick != 0) {
-            const auto startBet =
-                static_cast<std::uint32_t>(static_cast<std::int32_t>(settings_.StartBet));
-            m.Stake = mm.Stake = startBet;
-            m.Hedge = 0;
-            mm.Hedge = startBet >> 1;
-            m.Bankroll -= startBet;
-            mm.Bankroll -= static_cast<std::int64_t>(startBet) + mm.Hedge;
+            OpenBoth(m, mm, settings_.StartBet);
             ++betsOpened_;
             kind = pick;
             betOpen = true;
@@ -221,57 +243,23 @@ void Engine::SpinStep(std::uint32_t n) {
 
 void Engine::OpenBet() {
     MaterializeLabels();
-    const auto start = static_cast<std::uint32_t>(static_cast<std::int32_t>(settings_.StartBet));
-    ProgressionState& m = state_.Martingale;
-    ProgressionState& mm = state_.ModifiedMartingale;
-    m.Stake = start;
-    m.Hedge = 0;
-    mm.Stake = start;
-    mm.Hedge = mm.Stake >> 1;
-    m.Bankroll -= m.Stake;
-    mm.Bankroll -= static_cast<std::int64_t>(mm.Stake) + mm.Hedge;
+    OpenBoth(state_.Martingale, state_.ModifiedMartingale, settings_.StartBet);
     ++betsOpened_;
 }
 
 void Engine::WinBet() {
     MaterializeLabels();
-    Settle(true, 0);
+    WinBoth(state_.Martingale, state_.ModifiedMartingale);
+    state_.BetKind = '_';
+    state_.BetOpen = false;
 }
 
 void Engine::LoseBet(std::uint32_t n) {
     MaterializeLabels();
-    Settle(false, n);
-}
-
-// Win: both stakes paid back double, the hedge lost, the bet closed.
-// Loss: both stakes doubled; a doubled stake above the maximum breaks down (stakes 0, the hedge
-// given back, one more breakdown each, the bet closed); then the doubled stake is placed, the
-// hedge paid back double unless the number is 0, and the hedge placed again.
-// Written without branches on the outcome: a spin's outcome is a coin toss for the predictor.
-void Engine::Settle(bool wins, std::uint32_t n) {
-    ProgressionState& m = state_.Martingale;
-    ProgressionState& mm = state_.ModifiedMartingale;
-    const std::int64_t w = wins;
-    const std::uint32_t doubledM = 2 * m.Stake;
-    const std::uint32_t doubledMM = 2 * mm.Stake;
-    const std::int64_t brk =
-        (1 - w) * static_cast<std::int64_t>(static_cast<std::int64_t>(doubledMM) >
-                                            static_cast<std::int64_t>(settings_.MaxBet));
-    const std::int64_t placedM = (1 - w) * (1 - brk) * static_cast<std::int64_t>(doubledM);
-    const std::int64_t placedMM = (1 - w) * (1 - brk) * static_cast<std::int64_t>(doubledMM);
-    const std::int64_t hedge = mm.Hedge;
-    const std::int64_t nonZero = n != 0;
-    m.Bankroll += w * 2 * static_cast<std::int64_t>(m.Stake) - placedM;
-    mm.Bankroll += w * 2 * static_cast<std::int64_t>(mm.Stake) +
-                   (1 - w) * (brk * hedge + nonZero * 2 * hedge - placedMM - hedge);
-    // After a win the stakes keep their values; after a loss they are the doubled ones or 0.
-    m.Stake = static_cast<std::uint32_t>(w * m.Stake + placedM);
-    mm.Stake = static_cast<std::uint32_t>(w * mm.Stake + placedMM);
-    m.Breakdowns += static_cast<std::uint32_t>(brk);
-    mm.Breakdowns += static_cast<std::uint32_t>(brk);
-    const bool closes = (w | brk) != 0;
-    state_.BetOpen = state_.BetOpen && !closes;
-    state_.BetKind = closes ? '_' : state_.BetKind;
+    if (LoseBoth(state_.Martingale, state_.ModifiedMartingale, settings_.MaxBet, n)) {
+        state_.BetOpen = false;
+        state_.BetKind = '_';
+    }
 }
 
 void Engine::ResetGameState() {

@@ -100,8 +100,6 @@ class Engine {
     // The whole spin step with number n (0..36). Throws ConversionError / CountOverflowError from
     // the counts; earlier steps then stay done and nothing later happens.
     void SpinStep(std::uint32_t n);
-    // WinBet (wins) or LoseBet with n.
-    void Settle(bool wins, std::uint32_t n);
 
     std::int64_t& L(Label l) { return labels_[static_cast<int>(l)]; }
     // The labels that only mirror the state after a spin; the step leaves them to be derived
