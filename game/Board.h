@@ -26,10 +26,6 @@ class Board {
     }
     // Writes n ("  7", "17") into row 0 in the column of its colour.
     void WriteBoardNumber(std::uint32_t n);
-    // The same with the column already known (0 black, 1 zero, 2 red).
-    void WriteTop(int col, std::uint32_t n) {
-        rows_[top_] = (rows_[top_] & ~(0xFFu << (8 * col))) | (n << (8 * col));
-    }
     // Replaces row 0 by a packed row (NumberInfo::boardRow: one number in its column).
     void SetTopRow(std::uint32_t row) { rows_[top_] = row; }
     void ClearBoard();

@@ -29,8 +29,7 @@ class CountRows {
     static constexpr int First(CountGrid g) {
         return g == CountGrid::Chances ? 0 : g == CountGrid::LowNumbers ? 6 : 25;
     }
-    // Cell index of a chance column or a number's column.
-    static constexpr int ChanceCell(Chance c) { return c; }
+    // Cell index of a number's column (a chance's cell is its Chance value).
     static constexpr int NumberCell(std::uint32_t n) { return 6 + static_cast<int>(n); }
 
     // Every count "0".

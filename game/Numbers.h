@@ -37,8 +37,6 @@ struct NumberInfo {
     // apply (zero, or a colourless number).
     std::uint8_t cells[4];
     std::uint64_t cellMask; // bits of the real cells among them
-    std::uint8_t boardColumn;
-    bool odd, low, red, black;
     // Side bits for the repetition counts: odd 1, low 2, red 4, colourless 8. Two numbers stay
     // on the same side of a pair when their bits of that pair agree.
     std::uint8_t sides;
@@ -61,18 +59,14 @@ constexpr NumberInfo MakeNumberInfo(std::uint32_t n) {
     for (std::uint8_t c : i.cells) {
         i.cellMask |= c < kNoCell ? 1ull << c : 0;
     }
-    i.boardColumn = IsBlack(n) ? 0 : IsRed(n) ? 2 : 1;
-    i.odd = IsOdd(n);
-    i.low = IsLowSide(n);
-    i.red = IsRed(n);
-    i.black = IsBlack(n);
+    const std::uint32_t boardColumn = IsBlack(n) ? 0 : IsRed(n) ? 2 : 1;
     i.sides = static_cast<std::uint8_t>((IsOdd(n) ? 1 : 0) | (IsLowSide(n) ? 2 : 0) |
                                         (IsRed(n) ? 4 : 0) | (!IsRed(n) && !IsBlack(n) ? 8 : 0));
     i.compared = n == 0 ? 0 : 0xF;
     i.betLowHigh = IsLowSide(n) ? 'h' : 'l';
     i.betEvenOdd = IsOdd(n) ? 'e' : 'o';
     i.betRedBlack = IsRed(n) ? 'b' : 'r';
-    i.boardRow = (0xFFFFFFu & ~(0xFFu << (8 * i.boardColumn))) | (n << (8 * i.boardColumn));
+    i.boardRow = (0xFFFFFFu & ~(0xFFu << (8 * boardColumn))) | (n << (8 * boardColumn));
     return i;
 }
 

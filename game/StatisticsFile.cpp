@@ -104,6 +104,29 @@ void SaveStatistics(FileSystem& fs, const std::string& path, const CountRows& ro
 
 // --- PosixFileSystem ------------------------------------------------------------------------
 
+namespace {
+// Reads or writes until n bytes have passed, the end is reached (a call moving 0 bytes) or a call
+// fails; interrupted calls are repeated. done counts the bytes that passed.
+template <class Call, class Byte>
+int Transfer(Call call, int handle, Byte* p, std::size_t n, std::size_t& done) {
+    done = 0;
+    while (done < n) {
+        const ssize_t r = call(handle, p + done, n - done);
+        if (r < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return PosixFileSystem::CodeOf(errno);
+        }
+        if (r == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(r);
+    }
+    return 0;
+}
+} // namespace
+
 int PosixFileSystem::CodeOf(int err) {
     switch (err) {
     case ENOENT:
@@ -148,22 +171,7 @@ int PosixFileSystem::OpenRead(const std::string& path, int& handle) {
 }
 
 int PosixFileSystem::Read(int handle, void* buf, std::size_t n, std::size_t& got) {
-    got = 0;
-    auto* p = static_cast<char*>(buf);
-    while (got < n) {
-        const ssize_t r = ::read(handle, p + got, n - got);
-        if (r < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return CodeOf(errno);
-        }
-        if (r == 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(r);
-    }
-    return 0;
+    return Transfer(::read, handle, static_cast<char*>(buf), n, got);
 }
 
 int PosixFileSystem::CreateTemp(const std::string& target, int& handle, std::string& tempPath) {
@@ -209,28 +217,11 @@ int PosixFileSystem::CreateTemp(const std::string& target, int& handle, std::str
     ::fchmod(fd, mode);
     handle = fd;
     tempPath = buf.data();
-    // Replace() must hit the resolved name.
-    (void)real;
     return 0;
 }
 
 int PosixFileSystem::Write(int handle, const void* buf, std::size_t n, std::size_t& written) {
-    written = 0;
-    const auto* p = static_cast<const char*>(buf);
-    while (written < n) {
-        const ssize_t w = ::write(handle, p + written, n - written);
-        if (w < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return CodeOf(errno);
-        }
-        if (w == 0) {
-            break;
-        }
-        written += static_cast<std::size_t>(w);
-    }
-    return 0;
+    return Transfer(::write, handle, static_cast<const char*>(buf), n, written);
 }
 
 int PosixFileSystem::Sync(int handle) {

@@ -101,6 +101,9 @@ BENCHMARK(BM_StatisticsSaveLoad);
 
 } // namespace
 
+// The replacements below pair malloc with free; GCC cannot see that and warns on every delete.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t n) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(n ? n : 1)) {

@@ -18,9 +18,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes Block(const std::string& text) {
-    Bytes b = {static_cast<std::uint8_t>(text.size()), 0, 0, 0,
-               static_cast<std::uint8_t>(text.size())};
-    b.insert(b.end(), text.begin(), text.end());
+    Bytes b(5 + text.size());
+    b[0] = b[4] = static_cast<std::uint8_t>(text.size());
+    std::copy(text.begin(), text.end(), b.begin() + 5);
     return b;
 }
 
