@@ -630,23 +630,17 @@ void TraceWriter::Json(OutBuffer& out, const Engine& e, const EventRecord& ev,
     p = Put(p, ", \"number\": ");
     p = ev.number >= 0 ? PutInt(p, ev.number) : Put(p, "null");
     p = Put(p, head);
-    static_assert(std::size(kProgressions) == 2);
-    p = Put(p, ", \"martingale\": {\"actual_win\": ");
-    p = m.progressions[0][0].Put(p);
-    p = Put(p, ", \"top_win\": ");
-    p = m.progressions[0][1].Put(p);
-    p = Put(p, ", \"bottom\": ");
-    p = m.progressions[0][2].Put(p);
-    p = Put(p, ", \"breakdowns\": ");
-    p = m.progressions[0][3].Put(p);
-    p = Put(p, "}, \"modified_martingale\": {\"actual_win\": ");
-    p = m.progressions[1][0].Put(p);
-    p = Put(p, ", \"top_win\": ");
-    p = m.progressions[1][1].Put(p);
-    p = Put(p, ", \"bottom\": ");
-    p = m.progressions[1][2].Put(p);
-    p = Put(p, ", \"breakdowns\": ");
-    p = m.progressions[1][3].Put(p);
+    for (std::size_t q = 0; q < std::size(kProgressions); ++q) {
+        p = Put(p, q == 0 ? ", \"" : "}, \"");
+        p = Put(p, kProgressions[q].key);
+        p = Put(p, "\": {");
+        for (std::size_t k = 0; k < std::size(kFigureKeys); ++k) {
+            p = Put(p, k == 0 ? "\"" : ", \"");
+            p = Put(p, kFigureKeys[k]);
+            p = Put(p, "\": ");
+            p = m.progressions[q][k].Put(p);
+        }
+    }
     *p++ = '}';
     p = Put(p, ", \"board\": [");
     p = Put(p, board);

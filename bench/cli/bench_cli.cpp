@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "MonteCarlo.h"
@@ -116,28 +117,21 @@ int main(int argc, char** argv) {
     const double mcScaling = mcN / mc1;
     const double scalingShare = mcScaling / drawScaling;
     if (json) {
+        const std::pair<const char*, double> figures[] = {
+            {"bare_draws_per_s_1_thread", draw1},      {"bare_draws_per_s_all_threads", drawN},
+            {"monte_carlo_spins_per_s_1_thread", mc1}, {"monte_carlo_spins_per_s_all_threads", mcN},
+            {"ratio_to_bare_draw_1_thread", ratio},    {"bare_draw_scaling", drawScaling},
+            {"monte_carlo_scaling", mcScaling},        {"scaling_share_of_bare_draw", scalingShare},
+            {"trace_jsonl_spins_per_s", traceJson},    {"trace_csv_spins_per_s", traceCsv},
+        };
         std::string o = "{\"threads\": ";
         AppendUInt(o, cores);
-        o += ", \"bare_draws_per_s_1_thread\": ";
-        AppendDouble(o, draw1);
-        o += ", \"bare_draws_per_s_all_threads\": ";
-        AppendDouble(o, drawN);
-        o += ", \"monte_carlo_spins_per_s_1_thread\": ";
-        AppendDouble(o, mc1);
-        o += ", \"monte_carlo_spins_per_s_all_threads\": ";
-        AppendDouble(o, mcN);
-        o += ", \"ratio_to_bare_draw_1_thread\": ";
-        AppendDouble(o, ratio);
-        o += ", \"bare_draw_scaling\": ";
-        AppendDouble(o, drawScaling);
-        o += ", \"monte_carlo_scaling\": ";
-        AppendDouble(o, mcScaling);
-        o += ", \"scaling_share_of_bare_draw\": ";
-        AppendDouble(o, scalingShare);
-        o += ", \"trace_jsonl_spins_per_s\": ";
-        AppendDouble(o, traceJson);
-        o += ", \"trace_csv_spins_per_s\": ";
-        AppendDouble(o, traceCsv);
+        for (const auto& [key, value] : figures) {
+            o += ", \"";
+            o += key;
+            o += "\": ";
+            AppendDouble(o, value);
+        }
         o += "}\n";
         std::fputs(o.c_str(), stdout);
     } else {
