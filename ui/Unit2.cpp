@@ -11,6 +11,7 @@
 #include <QShowEvent>
 
 #include <memory>
+#include <optional>
 
 #include "Cologrid.h"
 #include "Engine.h"
@@ -217,19 +218,28 @@ void TForm2::RefreshFromEngine() {
     }
 }
 
+namespace {
+
+// The file chosen in a dialog that opens on the data files; none when it was cancelled.
+std::optional<std::string> ChosenFile(QFileDialog* dialog) {
+    dialog->selectNameFilter(kDataFiles);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return LocalPath(dialog->selectedFiles().front());
+}
+
+} // namespace
+
 void TForm2::Button1Click() {
     RunHandler([this] {
-        OpenDialog1->selectNameFilter(kDataFiles);
-        if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty()) {
+        const auto path = ChosenFile(OpenDialog1);
+        if (!path || engine_ == nullptr) {
             return;
         }
-        if (engine_ == nullptr) {
-            return;
-        }
-        const std::string path = LocalPath(OpenDialog1->selectedFiles().front());
         // The rows read before a failure stay loaded, so they are shown in either case.
         try {
-            engine_->LoadStatistics(*fs_, path);
+            engine_->LoadStatistics(*fs_, *path);
         } catch (...) {
             RefreshFromEngine();
             throw;
@@ -240,14 +250,10 @@ void TForm2::Button1Click() {
 
 void TForm2::Button2Click() {
     RunHandler([this] {
-        SaveDialog1->selectNameFilter(kDataFiles);
-        if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) {
-            return;
+        const auto path = ChosenFile(SaveDialog1);
+        if (path && engine_ != nullptr) {
+            engine_->SaveStatistics(*fs_, *path);
         }
-        if (engine_ == nullptr) {
-            return;
-        }
-        engine_->SaveStatistics(*fs_, LocalPath(SaveDialog1->selectedFiles().front()));
     });
 }
 
