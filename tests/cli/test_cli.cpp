@@ -632,6 +632,81 @@ TEST_F(Cli, MonteCarloJsonHasExactlyTheKeys) {
               std::string::npos);
 }
 
+// Every key and value of a Monte Carlo JSON recorded from an earlier build, as "path=value"
+// lines in the order written; keys added later do not disturb the comparison.
+std::vector<std::string> Flatten(const std::string& json) {
+    std::vector<std::string> out, path;
+    std::string key;
+    for (std::size_t i = 0; i < json.size();) {
+        const char c = json[i];
+        if (c == '"') {
+            const std::size_t end = json.find('"', i + 1);
+            const std::string text = json.substr(i + 1, end - i - 1);
+            i = end + 1;
+            while (i < json.size() && json[i] == ' ') {
+                ++i;
+            }
+            if (i < json.size() && json[i] == ':') {
+                key = text;
+                ++i;
+            } else {
+                out.push_back(key + "=\"" + text + "\"");
+            }
+        } else if (c == '{') {
+            if (!key.empty() || !path.empty()) {
+                path.push_back(key);
+            }
+            key.clear();
+            ++i;
+        } else if (c == '}') {
+            if (!path.empty()) {
+                path.pop_back();
+            }
+            ++i;
+        } else if (c == ',' || c == ' ' || c == '\n') {
+            ++i;
+        } else {
+            std::size_t end = json.find_first_of(",}", i);
+            std::string prefix;
+            for (const std::string& p : path) {
+                prefix += p + ".";
+            }
+            out.push_back(prefix + key + "=" + json.substr(i, end - i));
+            i = end;
+        }
+    }
+    return out;
+}
+
+TEST_F(Cli, MonteCarloResultsMatchTheRecordedRuns) {
+    int runs = 0;
+    for (const auto& e : fs::directory_iterator(VOSTREL_GOLDEN_DIR)) {
+        if (e.path().extension() != ".args") {
+            continue;
+        }
+        std::istringstream words(ReadFile(e.path()));
+        std::vector<std::string> args;
+        for (std::string w; words >> w;) {
+            args.push_back(w);
+        }
+        const Result r = Run(args);
+        ASSERT_EQ(r.code, 0) << e.path() << r.err;
+        const std::vector<std::string> now = Flatten(r.out);
+        std::size_t at = 0;
+        for (const std::string& want :
+             Flatten(ReadFile(fs::path(e.path()).replace_extension(".out")))) {
+            while (at < now.size() &&
+                   now[at].substr(0, now[at].find('=')) != want.substr(0, want.find('='))) {
+                ++at;
+            }
+            ASSERT_LT(at, now.size()) << e.path() << ": " << want << " missing or out of order";
+            EXPECT_EQ(now[at], want) << e.path();
+        }
+        ++runs;
+    }
+    EXPECT_GE(runs, 6);
+}
+
 TEST_F(Cli, MonteCarloFiguresAgreeWithSingleGames) {
     // One game of a Monte Carlo run is the game that --spins plays with that game's seed; with
     // one game every percentile is that game's final win.
