@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <exception>
 #include <mutex>
+#include <span>
 #include <stdexcept>
 #include <thread>
 
-#include "Engine.h"
+#include "MonteCarloGame.h"
 #include "Output.h"
 
 namespace vostrel::sim {
@@ -84,6 +85,8 @@ MonteCarloResult RunMonteCarlo(const MonteCarloConfig& cfg, std::atomic<std::uin
 
     auto worker = [&] {
         Totals local;
+        std::vector<std::uint64_t> seeds(chunk);
+        std::vector<GameOutcome> outcomes(chunk);
         try {
             for (;;) {
                 const std::uint64_t start = next.fetch_add(chunk, std::memory_order_relaxed);
@@ -92,31 +95,26 @@ MonteCarloResult RunMonteCarlo(const MonteCarloConfig& cfg, std::atomic<std::uin
                 }
                 const std::uint64_t end = std::min(games, start + chunk);
                 for (std::uint64_t i = start; i < end; ++i) {
-                    Engine e(cfg.settings, GameSeed(cfg.seed, i));
-                    e.SetUndoEnabled(false);
-                    std::uint64_t left = cfg.spinsPerGame;
-                    while (left != 0) {
-                        const std::uint64_t k = std::min<std::uint64_t>(left, 1 << 16);
-                        for (std::uint64_t s = 0; s < k; ++s) {
-                            e.SpinDrawn();
-                        }
-                        left -= k;
-                        if (spinsDone != nullptr) {
-                            spinsDone->fetch_add(k, std::memory_order_relaxed);
-                        }
-                    }
-                    result.finalMartingale[i] = e.LabelValue(Label::ap_d);
-                    result.finalModified[i] = e.LabelValue(Label::ap_r);
-                    const std::uint32_t bd[2] = {e.State().Martingale.Breakdowns,
-                                                 e.State().ModifiedMartingale.Breakdowns};
+                    seeds[i - start] = GameSeed(cfg.seed, i);
+                }
+                const std::size_t n = static_cast<std::size_t>(end - start);
+                PlayGames(cfg.settings, std::span(seeds.data(), n), cfg.spinsPerGame,
+                          std::span(outcomes.data(), n));
+                if (spinsDone != nullptr) {
+                    spinsDone->fetch_add(n * cfg.spinsPerGame, std::memory_order_relaxed);
+                }
+                for (std::uint64_t i = start; i < end; ++i) {
+                    const GameOutcome& g = outcomes[i - start];
+                    result.finalMartingale[i] = g.martingale.finalWin;
+                    result.finalModified[i] = g.modified.finalWin;
+                    const std::uint32_t bd[2] = {g.martingale.breakdowns, g.modified.breakdowns};
                     for (int p = 0; p < 2; ++p) {
                         local.breakdowns[p] += bd[p];
                         local.gamesWithBreakdown[p] += bd[p] != 0 ? 1 : 0;
                     }
-                    local.betsOpened += e.BetsOpened();
-                    const Label maxima[3] = {Label::maxam, Label::maxpp, Label::maxpf};
+                    local.betsOpened += g.betsOpened;
                     for (int p = 0; p < 3; ++p) {
-                        local.maxRep[p] = std::max(local.maxRep[p], e.LabelValue(maxima[p]));
+                        local.maxRep[p] = std::max(local.maxRep[p], g.maxRepetitions[p]);
                     }
                 }
             }

@@ -1,0 +1,38 @@
+#pragma once
+// One Monte Carlo game: drawn numbers played with the settings, keeping only the figures a
+// Monte Carlo result reports.
+
+#include <cstdint>
+#include <span>
+
+#include "GameState.h"
+
+namespace vostrel {
+
+struct ProgressionOutcome {
+    std::int64_t finalWin = 0; // the actual win after the last spin ("ap" display)
+    std::int64_t topWin = 0;   // the top win display ("csp")
+    std::int64_t bottom = 0;   // the bottom display ("mp")
+    std::uint32_t breakdowns = 0;
+    std::uint64_t firstBreakdownSpin = 0; // 1-based spin of the first breakdown, 0 for none
+
+    bool operator==(const ProgressionOutcome&) const = default;
+};
+
+struct GameOutcome {
+    ProgressionOutcome martingale, modified;
+    std::uint64_t betsOpened = 0;
+    std::int64_t maxRepetitions[3] = {0, 0, 0}; // Low/High, Even/Odd, Red/Black, with zero
+
+    bool operator==(const GameOutcome&) const = default;
+};
+
+// Plays one game of `spins` numbers drawn by a generator seeded with seed, from the state of a
+// program start.
+GameOutcome PlayGame(const Settings& settings, std::uint64_t seed, std::uint64_t spins);
+
+// Plays games side by side: out[i] is PlayGame(settings, seeds[i], spins).
+void PlayGames(const Settings& settings, std::span<const std::uint64_t> seeds, std::uint64_t spins,
+               std::span<GameOutcome> out);
+
+} // namespace vostrel
