@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
-#include <utility>
 
 #include "Convert.h"
 #include "Numbers.h"
@@ -210,10 +209,15 @@ void Engine::SpinStep(std::uint32_t n) {
     statusKind_ = kind;
 
     // Largest repetitions, with and without zero, and the progressions' top and bottom: new
-    // records are rare, so these branches predict well. The labels that only mirror the state
-    // (current repetitions, actual wins, breakdowns, round) are derived when read.
+    // records are rare, so these branches predict well.
     const std::int64_t z = static_cast<std::int32_t>(spin - lastZero);
     const std::int64_t lh32 = S32(lh), eo32 = S32(eo), rb32 = S32(rb);
+    L(Label::am) = lh;
+    L(Label::pp) = eo;
+    L(Label::pf) = rb;
+    L(Label::am2) = std::min(lh32, z);
+    L(Label::pp2) = std::min(eo32, z);
+    L(Label::pf2) = std::min(rb32, z);
     RaiseTo(L(Label::maxam), lh32);
     RaiseTo(L(Label::maxpp), eo32);
     RaiseTo(L(Label::maxpf), rb32);
@@ -227,8 +231,11 @@ void Engine::SpinStep(std::uint32_t n) {
     LowerTo(L(Label::mp_d), winD);
     RaiseTo(L(Label::csp_r), winR);
     LowerTo(L(Label::mp_r), winR);
-    derivedBase_ = b;
-    derivedLabels_ = true;
+    L(Label::ap_d) = winD;
+    L(Label::ap_r) = winR;
+    L(Label::buk_d) = m.Breakdowns;
+    L(Label::buk_r) = mm.Breakdowns;
+    L(Label::porsz) = spin;
 
     s.LastZeroSpin = lastZero;
     s.LowHighRepeats = lh;
@@ -242,20 +249,17 @@ void Engine::SpinStep(std::uint32_t n) {
 }
 
 void Engine::OpenBet() {
-    MaterializeLabels();
     OpenBoth(state_.Martingale, state_.ModifiedMartingale, settings_.StartBet);
     ++betsOpened_;
 }
 
 void Engine::WinBet() {
-    MaterializeLabels();
     WinBoth(state_.Martingale, state_.ModifiedMartingale);
     state_.BetKind = '_';
     state_.BetOpen = false;
 }
 
 void Engine::LoseBet(std::uint32_t n) {
-    MaterializeLabels();
     if (LoseBoth(state_.Martingale, state_.ModifiedMartingale, settings_.MaxBet, n)) {
         state_.BetOpen = false;
         state_.BetKind = '_';
@@ -264,7 +268,6 @@ void Engine::LoseBet(std::uint32_t n) {
 
 void Engine::ResetGameState() {
     ++generation_;
-    MaterializeLabels();
     GameState& s = state_;
     s.SpinCount = 1;
     s.LowHighRepeats = s.EvenOddRepeats = s.RedBlackRepeats = 1;
@@ -281,7 +284,6 @@ void Engine::ResetGameState() {
 
 void Engine::ResetProgressions() {
     ++generation_;
-    MaterializeLabels();
     state_.Martingale = ProgressionState{};
     state_.ModifiedMartingale = ProgressionState{};
     state_.Martingale.Bankroll = BankrollBase();
@@ -311,29 +313,14 @@ void Engine::SaveSnapshot() {
     slot.State = state_;
     slot.Counts = counts_;
     slot.BoardCells = board_;
-    // The ten record labels are always held as such; the last three (am, pp, pf) may be due to
-    // be derived from the counts, which is then done here without a lookup per label.
-    static_assert(kSavedLabels[10] == Label::am && kSavedLabels[11] == Label::pp &&
-                  kSavedLabels[12] == Label::pf);
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        ((slot.Texts[I] = labels_[static_cast<int>(kSavedLabels[I])]), ...);
-    }
-    (std::make_index_sequence<10>{});
-    if (derivedLabels_) {
-        slot.Texts[10] = state_.LowHighRepeats;
-        slot.Texts[11] = state_.EvenOddRepeats;
-        slot.Texts[12] = state_.RedBlackRepeats;
-    } else {
-        slot.Texts[10] = labels_[static_cast<int>(Label::am)];
-        slot.Texts[11] = labels_[static_cast<int>(Label::pp)];
-        slot.Texts[12] = labels_[static_cast<int>(Label::pf)];
+    for (std::size_t k = 0; k < kSavedLabels.size(); ++k) {
+        slot.Texts[k] = labels_[static_cast<int>(kSavedLabels[k])];
     }
     slot.Filled = true;
 }
 
 void Engine::RestoreSnapshot(std::uint32_t i) {
     ++generation_;
-    MaterializeLabels();
     const undorec& slot = ring_[i];
     state_ = slot.State;
     // Writing the saved texts back turns empty cells into single spaces.
@@ -362,56 +349,6 @@ void Engine::Navigate(bool back) {
     RestoreSnapshot(ring_.Target(state_.SpinCount, back));
 }
 
-std::int64_t Engine::DerivedLabel(Label l) const {
-    const GameState& s = state_;
-    const std::int64_t z = static_cast<std::int32_t>(s.SpinCount - 1 - s.LastZeroSpin);
-    switch (l) {
-    case Label::porsz:
-        return static_cast<std::uint32_t>(s.SpinCount - 1);
-    case Label::am:
-        return s.LowHighRepeats;
-    case Label::pp:
-        return s.EvenOddRepeats;
-    case Label::pf:
-        return s.RedBlackRepeats;
-    case Label::am2:
-        return std::min(S32(s.LowHighRepeats), z);
-    case Label::pp2:
-        return std::min(S32(s.EvenOddRepeats), z);
-    case Label::pf2:
-        return std::min(S32(s.RedBlackRepeats), z);
-    case Label::ap_d:
-        return s.Martingale.Bankroll - derivedBase_;
-    case Label::ap_r:
-        return s.ModifiedMartingale.Bankroll - derivedBase_;
-    case Label::buk_d:
-        return s.Martingale.Breakdowns;
-    case Label::buk_r:
-        return s.ModifiedMartingale.Breakdowns;
-    default:
-        return labels_[static_cast<int>(l)];
-    }
-}
-
-void Engine::MaterializeLabels() {
-    if (!derivedLabels_) {
-        return;
-    }
-    for (int l = 0; l < kLabelCount; ++l) {
-        labels_[l] = DerivedLabel(static_cast<Label>(l));
-    }
-    derivedLabels_ = false;
-}
-
-bool Engine::SameLabels(const Engine& o) const {
-    for (int l = 0; l < kLabelCount; ++l) {
-        if (LabelValue(static_cast<Label>(l)) != o.LabelValue(static_cast<Label>(l))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string Engine::LabelText(Label l) const {
     if (l == Label::status) {
         return StatusText(statusKind_);
@@ -431,11 +368,6 @@ void Engine::LoadStatistics(FileSystem& fs, const std::string& path) {
 
 void Engine::SaveStatistics(FileSystem& fs, const std::string& path) const {
     vostrel::SaveStatistics(fs, path, counts_);
-}
-
-bool Engine::SameDisplay(const Engine& o) const {
-    return state_ == o.state_ && counts_ == o.counts_ && board_ == o.board_ && SameLabels(o) &&
-           statusKind_ == o.statusKind_ && highlighted_ == o.highlighted_;
 }
 
 } // namespace vostrel

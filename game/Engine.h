@@ -68,11 +68,8 @@ class Engine {
     const GameState& State() const { return state_; }
     const CountRows& Counts() const { return counts_; }
     const Board& GetBoard() const { return board_; }
-    const UndoRing& Ring() const { return ring_; }
 
-    std::int64_t LabelValue(Label l) const {
-        return derivedLabels_ && IsDerivedLabel(l) ? DerivedLabel(l) : labels_[static_cast<int>(l)];
-    }
+    std::int64_t LabelValue(Label l) const { return labels_[static_cast<int>(l)]; }
     // The caption a label shows.
     std::string LabelText(Label l) const;
     // The bet kind whose text `status` shows.
@@ -93,33 +90,12 @@ class Engine {
     // Goes up with every change of anything shown, so a window can refresh lazily.
     std::uint64_t Generation() const { return generation_; }
 
-    // Everything a window shows, for comparing two engines.
-    bool SameDisplay(const Engine& other) const;
-
   private:
     // The whole spin step with number n (0..36). Throws ConversionError / CountOverflowError from
     // the counts; earlier steps then stay done and nothing later happens.
     void SpinStep(std::uint32_t n);
 
     std::int64_t& L(Label l) { return labels_[static_cast<int>(l)]; }
-    // The labels that only mirror the state after a spin; the step leaves them to be derived
-    // when read (derivedLabels_), with the BankrollBase of that spin.
-    static constexpr std::uint32_t kDerivedLabels =
-        1u << static_cast<int>(Label::porsz) | 1u << static_cast<int>(Label::am) |
-        1u << static_cast<int>(Label::pp) | 1u << static_cast<int>(Label::pf) |
-        1u << static_cast<int>(Label::am2) | 1u << static_cast<int>(Label::pp2) |
-        1u << static_cast<int>(Label::pf2) | 1u << static_cast<int>(Label::ap_d) |
-        1u << static_cast<int>(Label::ap_r) | 1u << static_cast<int>(Label::buk_d) |
-        1u << static_cast<int>(Label::buk_r);
-    static constexpr bool IsDerivedLabel(Label l) {
-        return ((kDerivedLabels >> static_cast<int>(l)) & 1u) != 0;
-    }
-    std::int64_t DerivedLabel(Label l) const;
-    // Writes the derived labels into labels_, before anything changes the state or a label
-    // outside the spin step.
-    void MaterializeLabels();
-    bool SameLabels(const Engine& other) const;
-    void ShowRepetitions();
 
     Settings settings_;
     Random rng_;
@@ -128,8 +104,6 @@ class Engine {
     Board board_;
     UndoRing ring_;
     std::int64_t labels_[kLabelCount] = {};
-    bool derivedLabels_ = false;
-    std::int64_t derivedBase_ = 0;
     char statusKind_ = 0;
     int highlighted_ = -1;
     bool undoEnabled_ = true;

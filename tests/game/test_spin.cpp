@@ -7,6 +7,7 @@
 #include "Engine.h"
 #include "Errors.h"
 #include "Play.h"
+#include "SameDisplay.h"
 
 using namespace vostrel;
 using vostrel::test::Labels;
@@ -316,6 +317,6 @@ TEST(SpinStep, DrawnSpinsAreReproducibleFromTheSeed) {
         a.SpinDrawn();
         b.SpinDrawn();
     }
-    EXPECT_TRUE(a.SameDisplay(b));
+    EXPECT_TRUE(test::SameDisplay(a, b));
     EXPECT_EQ(a.State().SpinCount, 501u);
 }
