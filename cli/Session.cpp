@@ -159,7 +159,6 @@ SingleRunResult RunSingle(Session& session, EventSource& source, OutBuffer& out,
     if (options.series != nullptr) {
         options.series->Add(engine.LabelValue(Label::ap_d), engine.LabelValue(Label::ap_r), false);
     }
-    TraceWriter writer;
     Event e;
     std::optional<std::string> error;
     while (source.Next(e)) {
@@ -183,9 +182,9 @@ SingleRunResult RunSingle(Session& session, EventSource& source, OutBuffer& out,
                 rec.error = *error;
             }
             if (options.trace == TraceFormat::Jsonl) {
-                writer.Json(out, engine, rec);
+                AppendTraceJson(out, engine, rec);
             } else {
-                writer.CsvRow(out, engine, rec);
+                AppendCsvRow(out, engine, rec);
             }
             out.MaybeFlush();
         }

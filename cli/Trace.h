@@ -4,7 +4,6 @@
 // same values in flat columns.
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,31 +22,12 @@ struct EventRecord {
     std::optional<std::string_view> error;
 };
 
-// Writes trace records; it remembers the last board so that a spin's record reads only the
-// board's new row.
-class TraceWriter {
-  public:
-    TraceWriter();
-    ~TraceWriter();
-    TraceWriter(const TraceWriter&) = delete;
-    TraceWriter& operator=(const TraceWriter&) = delete;
-
-    // One JSON object and its line end. extraSeed adds a "seed" key (the final state of a run).
-    void Json(OutBuffer& out, const Engine& e, const EventRecord& ev,
-              std::optional<std::uint64_t> extraSeed = std::nullopt);
-    // One CSV row with its line end (CR LF, as CSV has it).
-    void CsvRow(OutBuffer& out, const Engine& e, const EventRecord& ev);
-
-  private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
-};
-
-// One record without a remembered board. extraSeed adds a "seed" key (the final state of a run).
+// One JSON object and its line end. extraSeed adds a "seed" key (the final state of a run).
 void AppendTraceJson(OutBuffer& out, const Engine& e, const EventRecord& ev,
                      std::optional<std::uint64_t> extraSeed = std::nullopt);
 
 void AppendCsvHeader(OutBuffer& out);
+// One CSV row with its line end (CR LF, as CSV has it).
 void AppendCsvRow(OutBuffer& out, const Engine& e, const EventRecord& ev);
 
 } // namespace vostrel::sim

@@ -165,14 +165,94 @@ class Capture {
 };
 } // namespace
 
-// A writer kept over a run rewrites only what changed since its last line; every line must still
-// be the one a writer without memory writes. The run passes the board's and the buffers' wraps,
-// counts that gain a digit, steps back and forward, a reset, a changed maximum, count texts that
-// make spins fail, and integers written back as texts.
-TEST(TraceWriter, KeptLinesEqualLinesWrittenAfresh) {
+namespace {
+using vostrel::Label;
+
+// A trace record built from nothing but the engine's display texts, the way a reader of the
+// windows would write it down.
+std::string JsonFromTexts(const vostrel::Engine& e, const EventRecord& rec) {
+    const auto group = [&](const char* key, std::initializer_list<const char*> keys,
+                           std::initializer_list<Label> labels) {
+        std::string s = std::string(", \"") + key + "\": {";
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            s += i == 0 ? "\"" : ", \"";
+            s += keys.begin()[i];
+            s += "\": " + Json(e.LabelText(labels.begin()[i]));
+        }
+        return s + "}";
+    };
+    const auto pairs = {"low_high", "even_odd", "red_black"};
+    const auto figures = {"actual_win", "top_win", "bottom", "breakdowns"};
+    std::string s = "{\"event\": " + (rec.text ? Json(*rec.text) : "null");
+    s += ", \"number\": " + (rec.number >= 0 ? std::to_string(rec.number) : "null");
+    s += ", \"rounds\": " + Json(e.LabelText(Label::porsz));
+    s += ", \"status\": " + Json(e.LabelText(Label::status));
+    s += group("repetitions", pairs, {Label::am, Label::pp, Label::pf});
+    s += group("repetitions_without_zero", pairs, {Label::am2, Label::pp2, Label::pf2});
+    s += group("max_repetitions", pairs, {Label::maxam, Label::maxpp, Label::maxpf});
+    s +=
+        group("max_repetitions_without_zero", pairs, {Label::maxam2, Label::maxpp2, Label::maxpf2});
+    s += group("martingale", figures, {Label::ap_d, Label::csp_d, Label::mp_d, Label::buk_d});
+    s += group("modified_martingale", figures,
+               {Label::ap_r, Label::csp_r, Label::mp_r, Label::buk_r});
+    s += ", \"board\": [";
+    for (int r = 0; r < vostrel::Board::kRows; ++r) {
+        s += r == 0 ? "[" : ", [";
+        for (int c = 0; c < vostrel::Board::kCols; ++c) {
+            s += (c == 0 ? "" : ", ") + Json(e.GetBoard().CellText(r, c));
+        }
+        s += "]";
+    }
+    s += "], \"counts\": {\"chances\": [";
+    for (int cell = 0; cell < vostrel::CountRows::kCells; ++cell) {
+        s += cell == 6 ? "], \"numbers\": [" : cell == 0 ? "" : ", ";
+        s += Json(e.Counts().Text(cell));
+    }
+    s += "]}, \"highlighted\": ";
+    s += e.Highlighted() >= 0 ? std::to_string(e.Highlighted()) : "null";
+    if (rec.error) {
+        s += ", \"error\": " + Json(*rec.error);
+    }
+    return s + "}\n";
+}
+
+std::string CsvFromTexts(const vostrel::Engine& e, const EventRecord& rec) {
+    std::string s = rec.text ? Csv(*rec.text) : "";
+    s += ',';
+    s += (rec.number >= 0 ? std::to_string(rec.number) : "");
+    for (Label l :
+         {Label::porsz,  Label::status, Label::am,    Label::pp,    Label::pf,    Label::am2,
+          Label::pp2,    Label::pf2,    Label::maxam, Label::maxpp, Label::maxpf, Label::maxam2,
+          Label::maxpp2, Label::maxpf2, Label::ap_d,  Label::csp_d, Label::mp_d,  Label::buk_d,
+          Label::ap_r,   Label::csp_r,  Label::mp_r,  Label::buk_r}) {
+        s += ',';
+        s += Csv(e.LabelText(l));
+    }
+    for (int r = 0; r < vostrel::Board::kRows; ++r) {
+        for (int c = 0; c < vostrel::Board::kCols; ++c) {
+            s += ',';
+            s += Csv(e.GetBoard().CellText(r, c));
+        }
+    }
+    for (int cell = 0; cell < vostrel::CountRows::kCells; ++cell) {
+        s += ',';
+        s += Csv(e.Counts().Text(cell));
+    }
+    s += ',';
+    s += (e.Highlighted() >= 0 ? std::to_string(e.Highlighted()) : "");
+    s += ',';
+    s += (rec.error ? Csv(*rec.error) : "");
+    return s + "\r\n";
+}
+} // namespace
+
+// Every trace line holds the texts the windows show, over a run that passes the board's wrap,
+// counts that gain a digit, steps back and forward, a reset, a changed maximum, count texts
+// that make spins fail, and integers written back as texts.
+TEST(Trace, LinesHoldTheDisplayedTexts) {
     Session session(vostrel::Settings{}, 11);
-    TraceWriter keptJson, keptCsv;
-    Capture kept, fresh, keptRows, freshRows;
+    Capture json, rows;
+    std::string expectedJson, expectedRows;
     std::uint64_t errors = 0;
     auto play = [&](EventKind kind, std::int32_t value, const std::string& text) {
         Event e;
@@ -190,10 +270,10 @@ TEST(TraceWriter, KeptLinesEqualLinesWrittenAfresh) {
         if (error) {
             rec.error = *error;
         }
-        keptJson.Json(kept.Out(), session.GetEngine(), rec);
-        AppendTraceJson(fresh.Out(), session.GetEngine(), rec);
-        keptCsv.CsvRow(keptRows.Out(), session.GetEngine(), rec);
-        AppendCsvRow(freshRows.Out(), session.GetEngine(), rec);
+        AppendTraceJson(json.Out(), session.GetEngine(), rec);
+        expectedJson += JsonFromTexts(session.GetEngine(), rec);
+        AppendCsvRow(rows.Out(), session.GetEngine(), rec);
+        expectedRows += CsvFromTexts(session.GetEngine(), rec);
     };
     for (int i = 0; i < 3000; ++i) {
         play(EventKind::SpinDrawn, 0, "spin");
@@ -221,9 +301,9 @@ TEST(TraceWriter, KeptLinesEqualLinesWrittenAfresh) {
     for (int i = 0; i < 30; ++i) {
         play(EventKind::SpinDrawn, 0, "spin");
     }
-    const std::string keptText = kept.Text();
+    const std::string jsonText = json.Text();
     EXPECT_GT(errors, 0u);
-    EXPECT_GT(keptText.size(), 3000u * 1000u);
-    EXPECT_EQ(keptText, fresh.Text());
-    EXPECT_EQ(keptRows.Text(), freshRows.Text());
+    EXPECT_GT(jsonText.size(), 3000u * 1000u);
+    EXPECT_EQ(jsonText, expectedJson);
+    EXPECT_EQ(rows.Text(), expectedRows);
 }
