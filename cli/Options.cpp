@@ -36,6 +36,8 @@ Output:
   (default)             a short summary of the final state
   --json                the final state (or the Monte Carlo result) as one JSON object
   --trace jsonl|csv     one record per event: JSON lines, or CSV with a header row
+                        (in JSON a text that is not UTF-8, such as a path with other
+                        bytes, is written as {"hex": "..."}, two hex digits a byte)
   --plot FILE.png       a picture: the actual win over the spins of one game, or the
                         distribution of final results of a Monte Carlo run
   --help, --version

@@ -86,36 +86,51 @@ void AppendU00(std::string& out, unsigned char c) {
     out.append(e, 6);
 }
 
+bool IsUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+        } else if (const std::size_t len = Utf8Length(s, i); len != 0) {
+            i += len;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
-void AppendJsonString(std::string& out, std::string_view s) {
+void AppendJsonText(std::string& out, std::string_view s) {
+    if (!IsUtf8(s)) {
+        // No JSON string holds these bytes exactly; any escape of them would read as some
+        // other, valid text (a path naming another file), so they go out as their hex digits.
+        out += "{\"hex\": \"";
+        for (const char ch : s) {
+            const auto c = static_cast<unsigned char>(ch);
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+        out += "\"}";
+        return;
+    }
     out += '"';
     std::size_t i = 0;
     const std::size_t n = s.size();
     while (i < n) {
         const auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+        if (c >= 0x20 && c != '"' && c != '\\' && c != 0x7F) {
+            // Printable ASCII and UTF-8 sequences, which are known to be whole.
             std::size_t j = i + 1;
             while (j < n) {
                 const auto d = static_cast<unsigned char>(s[j]);
-                if (d < 0x20 || d >= 0x7F || d == '"' || d == '\\') {
+                if (d < 0x20 || d == '"' || d == '\\' || d == 0x7F) {
                     break;
                 }
                 ++j;
             }
             out.append(s.data() + i, j - i);
             i = j;
-            continue;
-        }
-        if (c >= 0x80) {
-            const std::size_t len = Utf8Length(s, i);
-            if (len != 0) {
-                out.append(s.data() + i, len);
-                i += len;
-            } else {
-                AppendU00(out, c);
-                ++i;
-            }
             continue;
         }
         switch (c) {

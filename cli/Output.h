@@ -57,10 +57,11 @@ void AppendUInt(std::string& out, std::uint64_t v);
 // A JSON number that reads back as the same double.
 void AppendDouble(std::string& out, double v);
 
-// A JSON string of the bytes: quotes, backslashes and control characters escaped; valid UTF-8
-// sequences kept; every other byte written as \u00XX, its Latin-1 character, so the result is
-// always valid JSON.
-void AppendJsonString(std::string& out, std::string_view bytes);
+// The JSON value of a text. Valid UTF-8 becomes a JSON string: quotes, backslashes and control
+// characters escaped, everything else kept. Any other bytes have no exact JSON string, so the
+// text becomes {"hex": "..."} with two lowercase hex digits per byte: it can never be read as
+// a different text, and the bytes come back exactly.
+void AppendJsonText(std::string& out, std::string_view bytes);
 
 // A CSV field: quoted when it holds a comma, a quote, a line break or leading or trailing
 // blanks (which spreadsheets would drop), quotes doubled inside.

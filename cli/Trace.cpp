@@ -60,7 +60,7 @@ class Writer {
     }
     void Json(std::string_view s) {
         std::string t;
-        AppendJsonString(t, s);
+        AppendJsonText(t, s);
         Text(t);
     }
     void Csv(std::string_view s) {

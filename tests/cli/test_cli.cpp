@@ -459,9 +459,10 @@ TEST_F(Cli, LoadedTextsGiveValidJsonAndQuotedCsv) {
     const std::string script = "load " + Path("odd.rdat") + "\n";
     const Result json = Run({"--script", "-", "--json"}, script);
     EXPECT_EQ(json.code, 0) << json.err;
-    EXPECT_NE(json.out.find("\"chances\": [\"a\\\"b\\\\c\\t\\u0001\", \"\\u00ff\", \"\xc3\xa9\", "
-                            "\"1,5\", \"\", \"\"], \"numbers\": [\"\", "),
-              std::string::npos)
+    EXPECT_NE(
+        json.out.find("\"chances\": [\"a\\\"b\\\\c\\t\\u0001\", {\"hex\": \"ff\"}, \"\xc3\xa9\", "
+                      "\"1,5\", \"\", \"\"], \"numbers\": [\"\", "),
+        std::string::npos)
         << json.out;
     EXPECT_NE(json.out.find("\"7\", \"\", "), std::string::npos);
     const Result csv = Run({"--script", "-", "--trace", "csv"}, script);
@@ -469,6 +470,39 @@ TEST_F(Cli, LoadedTextsGiveValidJsonAndQuotedCsv) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[1].find(",\"a\"\"b\\c\t\x01\",\xff,\xc3\xa9,\"1,5\",,,"), std::string::npos)
         << lines[1];
+}
+
+// A path with the byte 0xFF and a path with the character U+00FF name two files; their trace
+// lines must keep them apart and give back each one's exact bytes.
+TEST_F(Cli, TracedPathsThatAreNotUtf8KeepTheirBytes) {
+    const std::string byteName = Path("\xff.rdat"), charName = Path("\xc3\xbf.rdat");
+    const std::string script = "spin 7\nsave " + byteName + "\nsave " + charName + "\nload " +
+                               byteName + "\nload " + charName + "\n";
+    const Result r = Run({"--script", "-", "--trace", "jsonl"}, script);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(byteName));
+    EXPECT_TRUE(fs::exists(charName));
+    const auto hex = [](const std::string& bytes) {
+        std::string h;
+        for (const char ch : bytes) {
+            const auto c = static_cast<unsigned char>(ch);
+            h += "0123456789abcdef"[c >> 4];
+            h += "0123456789abcdef"[c & 15];
+        }
+        return h;
+    };
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 5u);
+    const std::string events[] = {
+        "{\"event\": {\"hex\": \"" + hex("save " + byteName) + "\"}, \"number\": null, ",
+        "{\"event\": \"save " + charName + "\", \"number\": null, ",
+        "{\"event\": {\"hex\": \"" + hex("load " + byteName) + "\"}, \"number\": null, ",
+        "{\"event\": \"load " + charName + "\", \"number\": null, ",
+    };
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(lines[i + 1].rfind(events[i], 0), 0u) << lines[i + 1];
+        EXPECT_EQ(lines[i + 1].find("\"error\""), std::string::npos) << lines[i + 1];
+    }
 }
 
 TEST_F(Cli, BadScriptLinesNameTheLineAndNothingIsPlayed) {
