@@ -83,7 +83,6 @@ class TSpot {
     void SetRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
     void SetPoints(std::span<const QPoint> points); // polygon points
     int PointCount() const { return static_cast<int>(coords_.size() / 2); }
-    QPoint Point(int i) const { return {coords_[2 * i], coords_[2 * i + 1]}; }
     // Left, Top, Right, Bottom of a rectangle or ellipse spot (right and bottom outside).
     QRect Rect() const;
 

@@ -62,9 +62,8 @@ class UpDown : public QWidget {
     QString AssociateName() const { return associateName_; }
     void SetAssociateName(const QString& name);
 
-    // One step up or down, as a click on an arrow does. Nothing happens while disabled.
+    // One step up, as a click on the up arrow does. Nothing happens while disabled.
     void StepUp() { Step(+1); }
-    void StepDown() { Step(-1); }
 
     // The text the control writes for a position.
     QString PositionText(int value) const;

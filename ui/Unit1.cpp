@@ -25,9 +25,7 @@
 #include "UpDown.h"
 #include "ui_Unit1.h"
 
-#ifdef VOSTREL_HAVE_RESOURCES
 #include "Resources.h"
-#endif
 
 using vostrel::Label;
 
@@ -124,7 +122,6 @@ void TForm1::SetForm2(TForm2* form2) {
 }
 
 void TForm1::ShowAutoPicture() {
-#ifdef VOSTREL_HAVE_RESOURCES
     // The picture's bottom-left pixel gives its transparent colour.
     RunHandler([this] {
         const QImage picture = vostrel::LoadAutoPicture();
@@ -136,7 +133,6 @@ void TForm1::ShowAutoPicture() {
         pixmap.setMask(pixmap.createMaskFromColor(clear, Qt::MaskInColor));
         ui_->SpeedButton1->setIcon(QIcon(pixmap));
     });
-#endif
 }
 
 void TForm1::LoadTable() {
@@ -144,14 +140,12 @@ void TForm1::LoadTable() {
     table->SetHotAreasOnly(true);
     table->SetHotCursor(QCursor(Qt::PointingHandCursor));
     table->OnClick = [this](vostrel::THotImage&) { HotImage1Click(); };
-#ifdef VOSTREL_HAVE_RESOURCES
     RunHandler([table] {
         // The picture first: the widget takes its size.
         table->SetPicture(vostrel::LoadTablePicture());
         table->SetMaskPicture(vostrel::LoadTableMask());
         vostrel::LoadTableHotSpots(table->HotSpots());
     });
-#endif
 }
 
 void TForm1::FormCreate() {

@@ -73,7 +73,6 @@ class TForm1 : public QWidget {
     // once a frame; EverySpin refreshes after every spin instead (for comparison runs).
     enum class RefreshMode { Coalesced, EverySpin };
     void SetRefreshMode(RefreshMode mode) { refreshMode_ = mode; }
-    RefreshMode GetRefreshMode() const { return refreshMode_; }
     // Brings every display to the engine's state now.
     void RefreshDisplays();
     // True when every display shows the engine's current state.
@@ -99,7 +98,6 @@ class TForm1 : public QWidget {
     void SyncSettings();
     void AfterSpin();
     void ShowBoard();
-    QLabel* LabelWidget(vostrel::Label l) const { return labels_[static_cast<int>(l)]; }
 
     std::unique_ptr<Ui::TForm1> ui_;
     vostrel::Engine engine_;

@@ -47,10 +47,6 @@ class TForm2 : public QWidget {
     // How many cells the last refreshes changed in total (for the benchmark and tests).
     std::uint64_t CellsSet() const { return cellsSet_; }
 
-    // The file access that Load and Save use; the operating system's files unless replaced
-    // (not owned; nullptr brings the default back).
-    void SetFileSystem(vostrel::FileSystem* fs) { fs_ = fs != nullptr ? fs : &posixFs_; }
-
     // The grids, the buttons and the two file dialogs.
     TMgrid* Mgrid1() const;
     TMgrid* Mgrid2() const;
