@@ -26,8 +26,8 @@ std::optional<std::string> Session::Play(const Event& e) {
             break;
         case EventKind::SetMaxBet:
             // Only a change of the maximum's text resets the progressions.
-            if (engine_.settings().MaxBet != e.value) {
-                engine_.settings().MaxBet = static_cast<std::int16_t>(e.value);
+            if (engine_.Settings().MaxBet != e.value) {
+                engine_.Settings().MaxBet = static_cast<std::int16_t>(e.value);
                 engine_.MaxBetChanged();
             }
             break;
@@ -38,7 +38,7 @@ std::optional<std::string> Session::Play(const Event& e) {
             engine_.SaveStatistics(fs_, e.path);
             break;
         default:
-            ApplySetting(e, engine_.settings());
+            ApplySetting(e, engine_.Settings());
             break;
         }
     } catch (const vostrel::Error& err) {

@@ -150,7 +150,7 @@ void AppendTraceJson(OutBuffer& out, const Engine& e, const EventRecord& ev,
         w.Text("}");
     }
     w.Text(", \"board\": [");
-    const Board& board = e.GetBoard();
+    const Board& board = e.Board();
     for (int r = 0; r < Board::kRows; ++r) {
         w.Text(r == 0 ? "[\"" : ", [\"");
         for (int c = 0; c < Board::kCols; ++c) {
@@ -245,7 +245,7 @@ void AppendCsvRow(OutBuffer& out, const Engine& e, const EventRecord& ev) {
             w.Int(e.LabelValue(l));
         }
     }
-    const Board& board = e.GetBoard();
+    const Board& board = e.Board();
     for (int r = 0; r < Board::kRows; ++r) {
         for (int c = 0; c < Board::kCols; ++c) {
             char buf[3];

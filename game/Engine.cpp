@@ -80,7 +80,8 @@ const char* LabelName(Label l) {
     return names[static_cast<int>(l)];
 }
 
-Engine::Engine(const Settings& settings, std::uint64_t seed) : settings_(settings), rng_(seed) {
+Engine::Engine(const vostrel::Settings& settings, std::uint64_t seed)
+    : settings_(settings), rng_(seed) {
     state_.Martingale.Bankroll = BankrollBase();
     state_.ModifiedMartingale.Bankroll = BankrollBase();
 }

@@ -22,11 +22,11 @@ class Engine {
   public:
     // The state of a program start, after the main window's creation: both bankrolls at
     // BankrollBase, the generator seeded with seed.
-    explicit Engine(const Settings& settings = {}, std::uint64_t seed = 0);
+    explicit Engine(const vostrel::Settings& settings = {}, std::uint64_t seed = 0);
 
     // Settings are read at the moment of use; the window keeps them current.
-    Settings& settings() { return settings_; }
-    const Settings& settings() const { return settings_; }
+    vostrel::Settings& Settings() { return settings_; }
+    const vostrel::Settings& Settings() const { return settings_; }
 
     Random& Rng() { return rng_; }
 
@@ -67,7 +67,7 @@ class Engine {
     // --- Views -------------------------------------------------------------------------------
     const GameState& State() const { return state_; }
     const CountRows& Counts() const { return counts_; }
-    const Board& GetBoard() const { return board_; }
+    const vostrel::Board& Board() const { return board_; }
 
     std::int64_t LabelValue(Label l) const { return labels_[static_cast<int>(l)]; }
     // The caption a label shows.
@@ -97,11 +97,11 @@ class Engine {
 
     std::int64_t& L(Label l) { return labels_[static_cast<int>(l)]; }
 
-    Settings settings_;
+    vostrel::Settings settings_;
     Random rng_;
     GameState state_;
     CountRows counts_;
-    Board board_;
+    vostrel::Board board_;
     UndoRing ring_;
     std::int64_t labels_[kLabelCount] = {};
     char statusKind_ = 0;

@@ -183,7 +183,7 @@ void TForm1::Run(const std::function<void()>& handler) {
 }
 
 void TForm1::SyncSettings() {
-    vostrel::Settings& s = engine_.settings();
+    vostrel::Settings& s = engine_.Settings();
     s.StartBet = ui_->beszp->Position();
     s.MaxBet = ui_->maxp->Position();
     s.Repeats = ui_->ismbe->Position();
@@ -383,7 +383,7 @@ void TForm1::ShowHighlight() {
 }
 
 void TForm1::ShowBoard() {
-    const vostrel::Board& board = engine_.GetBoard();
+    const vostrel::Board& board = engine_.Board();
     if (board == shownBoard_ && !firstRefresh_) {
         return;
     }

@@ -201,7 +201,7 @@ std::string JsonFromTexts(const vostrel::Engine& e, const EventRecord& rec) {
     for (int r = 0; r < vostrel::Board::kRows; ++r) {
         s += r == 0 ? "[" : ", [";
         for (int c = 0; c < vostrel::Board::kCols; ++c) {
-            s += (c == 0 ? "" : ", ") + Json(e.GetBoard().CellText(r, c));
+            s += (c == 0 ? "" : ", ") + Json(e.Board().CellText(r, c));
         }
         s += "]";
     }
@@ -233,7 +233,7 @@ std::string CsvFromTexts(const vostrel::Engine& e, const EventRecord& rec) {
     for (int r = 0; r < vostrel::Board::kRows; ++r) {
         for (int c = 0; c < vostrel::Board::kCols; ++c) {
             s += ',';
-            s += Csv(e.GetBoard().CellText(r, c));
+            s += Csv(e.Board().CellText(r, c));
         }
     }
     for (int cell = 0; cell < vostrel::CountRows::kCells; ++cell) {

@@ -121,20 +121,20 @@ TEST(Board, ShiftCopiesRowsDownAndDropsTheOldest) {
     for (int r = 0; r < Board::kRows; ++r) {
         const unsigned n = 21 - static_cast<unsigned>(r);
         const int col = IsBlack(n) ? 0 : 2;
-        EXPECT_EQ(e.GetBoard().CellNumber(r, col), static_cast<int>(n)) << r;
-        EXPECT_EQ(e.GetBoard().CellText(r, 1), "");
+        EXPECT_EQ(e.Board().CellNumber(r, col), static_cast<int>(n)) << r;
+        EXPECT_EQ(e.Board().CellText(r, 1), "");
     }
-    Board before = e.GetBoard();
+    Board before = e.Board();
     e.SpinNumber(0);
     for (int r = 1; r < Board::kRows; ++r) {
         for (int col = 0; col < 3; ++col) {
-            EXPECT_EQ(e.GetBoard().CellText(r, col), before.CellText(r - 1, col));
+            EXPECT_EQ(e.Board().CellText(r, col), before.CellText(r - 1, col));
         }
     }
-    EXPECT_EQ(e.GetBoard().CellText(0, 1), "  0");
+    EXPECT_EQ(e.Board().CellText(0, 1), "  0");
     // Spin 1 (number 1) has left the bottom.
-    EXPECT_EQ(e.GetBoard().CellNumber(20, 2), -1);
-    EXPECT_EQ(e.GetBoard().CellNumber(20, 0), 2);
+    EXPECT_EQ(e.Board().CellNumber(20, 2), -1);
+    EXPECT_EQ(e.Board().CellNumber(20, 0), 2);
 }
 
 TEST(Board, ColumnTextRoundTripTurnsEmptyCellsIntoSpaces) {

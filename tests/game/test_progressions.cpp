@@ -24,7 +24,7 @@ Engine OpenHighBet(std::int16_t start, std::int16_t max) {
     Engine e(s);
     e.Reset(Engine::Reseed::Keep);
     e.SpinNumber(7);
-    e.settings().LowHigh = false; // no new bet after a breakdown
+    e.Settings().LowHigh = false; // no new bet after a breakdown
     return e;
 }
 } // namespace
@@ -117,7 +117,7 @@ TEST(Progressions, ShortRunsFromAReset) {
 
 TEST(Progressions, StartingBetChangeWaitsForTheNextBet) {
     Engine e = OpenHighBet(10, 320);
-    e.settings().StartBet = 50;
+    e.Settings().StartBet = 50;
     e.SpinNumber(7);
     EXPECT_EQ(e.State().Martingale.Stake, 20u);
     EXPECT_EQ(e.State().ModifiedMartingale.Hedge, 5u);
@@ -128,7 +128,7 @@ TEST(Progressions, MaximumChangeMidBetResetsOnlyTheProgressions) {
     e.SpinNumber(7); // stake 20
     const auto spinCount = e.State().SpinCount;
     const auto am = e.LabelText(Label::am);
-    e.settings().MaxBet = 500;
+    e.Settings().MaxBet = 500;
     e.MaxBetChanged();
     EXPECT_TRUE(e.State().BetOpen);
     EXPECT_EQ(e.State().BetKind, 'h');
@@ -160,11 +160,11 @@ TEST(Progressions, BetStateAndStakesStayInStep) {
     for (int i = 0; i < 200'000; ++i) {
         x = x * 6364136223846793005ull + 1442695040888963407ull;
         if ((x >> 60) == 0) {
-            e.settings().Repeats = static_cast<std::int16_t>(1 + (x >> 20) % 20);
-            e.settings().StartBet = static_cast<std::int16_t>(1 + (x >> 30) % 100);
+            e.Settings().Repeats = static_cast<std::int16_t>(1 + (x >> 20) % 20);
+            e.Settings().StartBet = static_cast<std::int16_t>(1 + (x >> 30) % 100);
         }
         if ((x >> 58) == 1) {
-            e.settings().LowHigh = !e.settings().LowHigh;
+            e.Settings().LowHigh = !e.Settings().LowHigh;
         }
         const auto before = e.State().SpinCount;
         e.SpinDrawn();

@@ -32,7 +32,7 @@ namespace {
     }
     for (int r = 0; r < Board::kRows; ++r) {
         for (int c = 0; c < Board::kCols; ++c) {
-            if (a.GetBoard().CellNumber(r, c) != b.GetBoard().CellNumber(r, c)) {
+            if (a.Board().CellNumber(r, c) != b.Board().CellNumber(r, c)) {
                 return ::testing::AssertionFailure() << "board cell " << r << "," << c;
             }
         }
@@ -69,10 +69,10 @@ void Replay(Engine& e, const std::vector<Event>& log) {
             e.SpinNumber(ev.number);
             break;
         case Event::Settings:
-            e.settings() = ev.settings;
+            e.Settings() = ev.settings;
             break;
         case Event::MaxChange:
-            e.settings() = ev.settings;
+            e.Settings() = ev.settings;
             e.MaxBetChanged();
             break;
         case Event::Reset:
@@ -95,18 +95,18 @@ TEST(EngineProperties, LongRandomSessionsKeepTheirInvariants) {
         for (std::uint32_t i = 0; i < spins; ++i) {
             // Between spins the user may change any setting, the maximum only now and then.
             const std::uint32_t what = rnd.Below(100);
-            Settings s = e.settings();
+            Settings s = e.Settings();
             if (what < 4) {
                 s.Repeats = static_cast<std::int16_t>(1 + rnd.Below(20));
                 s.StartBet = static_cast<std::int16_t>(1 + rnd.Below(100));
                 s.LowHigh = rnd.Below(4) != 0;
                 s.EvenOdd = rnd.Below(4) != 0;
                 s.RedBlack = rnd.Below(4) != 0;
-                e.settings() = s;
+                e.Settings() = s;
                 log.push_back({Event::Settings, 0, s});
             } else if (what == 4) {
                 s.MaxBet = static_cast<std::int16_t>(2 + rnd.Below(32759));
-                e.settings() = s;
+                e.Settings() = s;
                 e.MaxBetChanged();
                 lastStart = -1;
                 log.push_back({Event::MaxChange, 0, s});
@@ -117,7 +117,7 @@ TEST(EngineProperties, LongRandomSessionsKeepTheirInvariants) {
             }
             const auto before = e.State().SpinCount;
             const auto betsBefore = e.BetsOpened();
-            const std::int16_t startNow = e.settings().StartBet;
+            const std::int16_t startNow = e.Settings().StartBet;
             const std::uint32_t n = rnd.Below(37);
             e.SpinNumber(n);
             log.push_back({Event::Spin, n, {}});

@@ -195,7 +195,7 @@ TEST(SpinStep, LongerUntickedPairKeepsLowHighOut) {
     EXPECT_EQ(e.State().EvenOddRepeats, 7u);
     EXPECT_FALSE(e.State().BetOpen);
     // With Red/Black ticked it qualifies on its own.
-    e.settings().RedBlack = true;
+    e.Settings().RedBlack = true;
     e.SpinNumber(1);
     EXPECT_EQ(e.State().BetKind, 'b');
 }
@@ -206,10 +206,10 @@ TEST(SpinStep, ZeroGapHoldsBetsBackForRepeatsSpins) {
     e.SpinNumber(1);
     e.SpinNumber(3); // spin 2: LH 2 -> bet
     ASSERT_TRUE(e.State().BetOpen);
-    e.settings().LowHigh = e.settings().EvenOdd = e.settings().RedBlack = false;
+    e.Settings().LowHigh = e.Settings().EvenOdd = e.Settings().RedBlack = false;
     e.SpinNumber(20); // High wins
     e.SpinNumber(22);
-    e.settings().LowHigh = e.settings().EvenOdd = e.settings().RedBlack = true;
+    e.Settings().LowHigh = e.Settings().EvenOdd = e.Settings().RedBlack = true;
     e.SpinNumber(0); // spin 5
     EXPECT_EQ(e.State().LastZeroSpin, 5u);
     EXPECT_FALSE(e.State().BetOpen);
@@ -281,8 +281,8 @@ TEST(SpinStep, AFailingCountStopsTheStepWhereItIs) {
     EXPECT_EQ(e.State().SpinCount, 2u); // not counted
     EXPECT_EQ(Labels(e), before);       // no display rewritten
     // The board keeps the empty top row that the shift left.
-    EXPECT_EQ(e.GetBoard().CellText(0, 2), "");
-    EXPECT_EQ(e.GetBoard().CellText(1, 2), "  1");
+    EXPECT_EQ(e.Board().CellText(0, 2), "");
+    EXPECT_EQ(e.Board().CellText(1, 2), "  1");
     // Every later spin that reaches the cell stops there too; one that does not goes through.
     EXPECT_THROW(e.SpinNumber(20), ConversionError);
     e.SpinNumber(0);

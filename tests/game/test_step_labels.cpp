@@ -29,7 +29,7 @@ TEST(StepLabels, OperationsOutsideTheStepLeaveTheShownValues) {
         {"LoseBet", [](Engine& e) { e.LoseBet(7); }},
         {"WinBet", [](Engine& e) { e.WinBet(); }},
         {"OpenBet", [](Engine& e) { e.OpenBet(); }},
-        {"maximum changed without its handler", [](Engine& e) { e.settings().MaxBet = 100; }},
+        {"maximum changed without its handler", [](Engine& e) { e.Settings().MaxBet = 100; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -36,7 +36,7 @@ TEST(UndoRing, FiveBacksWalkToTheStartThenWrapToTheNewest) {
     EXPECT_EQ(e.Highlighted(), -1);
     for (int r = 0; r < Board::kRows; ++r) {
         for (int c = 0; c < 3; ++c) {
-            EXPECT_EQ(e.GetBoard().CellNumber(r, c), -1);
+            EXPECT_EQ(e.Board().CellNumber(r, c), -1);
         }
     }
     EXPECT_EQ(e.Counts().Text(CountRows::NumberCell(17)), "0");
@@ -49,21 +49,21 @@ TEST(UndoRing, ForwardAfterSpinsChangesNothingAndBackForwardReturns) {
     Engine e = AfterReset();
     vostrel::test::Play(e, {3, 3, 3, 20, 0, 14});
     const auto now = Labels(e);
-    const Board board = e.GetBoard();
+    const Board board = e.Board();
     e.Forward();
     EXPECT_EQ(Labels(e), now);
     e.Back();
     EXPECT_EQ(e.LabelText(Label::porsz), "5");
     EXPECT_EQ(e.Highlighted(), 0);
-    EXPECT_EQ(e.GetBoard().CellText(0, 1), "  0");
+    EXPECT_EQ(e.Board().CellText(0, 1), "  0");
     e.Forward();
     EXPECT_EQ(Labels(e), now);
     EXPECT_EQ(e.Highlighted(), 14);
     // Empty cells come back as single spaces, which show nothing.
-    EXPECT_EQ(e.GetBoard().CellText(0, 2), "14");
-    EXPECT_EQ(e.GetBoard().CellText(10, 0), " ");
+    EXPECT_EQ(e.Board().CellText(0, 2), "14");
+    EXPECT_EQ(e.Board().CellText(10, 0), " ");
     for (int r = 0; r < Board::kRows; ++r) {
-        EXPECT_EQ(e.GetBoard().CellNumber(r, 0), board.CellNumber(r, 0));
+        EXPECT_EQ(e.Board().CellNumber(r, 0), board.CellNumber(r, 0));
     }
 }
 
@@ -104,7 +104,7 @@ TEST(UndoRing, ASpinAfterBacksStartsANewLineButKeepsLaterSlots) {
     // The state after the old spin 9, saved before the Backs.
     EXPECT_EQ(e.LabelText(Label::porsz), "9");
     EXPECT_EQ(e.Highlighted(), 9);
-    EXPECT_EQ(e.GetBoard().CellText(0, 2), "  9");
+    EXPECT_EQ(e.Board().CellText(0, 2), "  9");
 }
 
 TEST(UndoRing, WithoutZeroDisplaysAreRecomputed) {
@@ -125,7 +125,7 @@ TEST(UndoRing, RestoreShowsActualWinAgainstTheCurrentMaximum) {
     Engine e = AfterReset();
     vostrel::test::Play(e, {1, 3, 5, 7}); // High bet opened on spin 3, lost on 4
     EXPECT_EQ(e.LabelText(Label::ap_d), "-30");
-    e.settings().MaxBet = 400;
+    e.Settings().MaxBet = 400;
     e.MaxBetChanged();
     e.Back(); // the state after spin 3, saved with maximum 320
     EXPECT_EQ(e.LabelText(Label::ap_d), std::to_string(620 - (2 * 400 - 10)));
@@ -150,7 +150,7 @@ TEST(UndoRing, ResetEmptiesTheRing) {
     e.Back();
     EXPECT_EQ(e.LabelText(Label::porsz), "0");
     EXPECT_EQ(e.State().SpinCount, 1u);
-    EXPECT_EQ(e.GetBoard().CellNumber(0, 2), -1);
+    EXPECT_EQ(e.Board().CellNumber(0, 2), -1);
 }
 
 TEST(UndoRing, BackThenForwardReturnsTheSameStateForAnyDepth) {
@@ -186,5 +186,5 @@ TEST(UndoRing, ReplayOfTheSameNumbersGivesTheSameDisplays) {
     EXPECT_EQ(Labels(a), Labels(b));
     EXPECT_EQ(a.State(), b.State());
     EXPECT_EQ(a.Counts(), b.Counts());
-    EXPECT_EQ(a.GetBoard(), b.GetBoard());
+    EXPECT_EQ(a.Board(), b.Board());
 }

@@ -8,7 +8,7 @@ bool SameDisplay(const Engine& a, const Engine& b) {
             return false;
         }
     }
-    return a.State() == b.State() && a.Counts() == b.Counts() && a.GetBoard() == b.GetBoard() &&
+    return a.State() == b.State() && a.Counts() == b.Counts() && a.Board() == b.Board() &&
            a.StatusKind() == b.StatusKind() && a.Highlighted() == b.Highlighted();
 }
 

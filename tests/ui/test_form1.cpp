@@ -137,7 +137,7 @@ class Form1Test : public ::testing::Test {
         for (int row = 0; row < 21; ++row) {
             for (int col = 0; col < 3; ++col) {
                 EXPECT_EQ(grid->Cell(col, row),
-                          QString::fromStdString(game.GetBoard().CellText(row, col)))
+                          QString::fromStdString(game.Board().CellText(row, col)))
                     << col << "," << row;
             }
         }
@@ -201,7 +201,7 @@ TEST_F(Form1Test, StartsWithTheStoredLayoutAndEmptyDisplays) {
     }
 
     // The engine starts with the window's settings and both bankrolls at 2 x 320 - 10.
-    const vostrel::Settings& s = form->Game().settings();
+    const vostrel::Settings& s = form->Game().Settings();
     EXPECT_EQ(s, (vostrel::Settings{10, 320, 3, true, true, true}));
     EXPECT_EQ(form->Game().State().Martingale.Bankroll, 630);
     EXPECT_EQ(form->Game().State().ModifiedMartingale.Bankroll, 630);
@@ -488,7 +488,7 @@ TEST_F(Form1Test, MaximumChangeResetsOnlyTheProgressionDisplays) {
 
     Click(W<UpDown>("maxp")->UpButton());
     EXPECT_EQ(Edit("Edit3")->text(), "330");
-    EXPECT_EQ(game.settings().MaxBet, 330);
+    EXPECT_EQ(game.Settings().MaxBet, 330);
     EXPECT_EQ(game.State().Martingale.Bankroll, 650);
     EXPECT_EQ(game.State().ModifiedMartingale.Bankroll, 650);
     EXPECT_EQ(game.State().SpinCount, spins);
@@ -512,7 +512,7 @@ TEST_F(Form1Test, MaximumChangeResetsOnlyTheProgressionDisplays) {
 }
 
 TEST_F(Form1Test, SettingsFollowTheControls) {
-    const vostrel::Settings& s = form->Game().settings();
+    const vostrel::Settings& s = form->Game().Settings();
     Click(W<QCheckBox>("CheckBox2"));
     EXPECT_FALSE(s.EvenOdd);
     EXPECT_TRUE(s.LowHigh);
