@@ -10,7 +10,7 @@ namespace {
 
 // The three labels of a repetition row, in pair order Low/High, Even/Odd, Red/Black.
 struct Triple {
-    const char* key;
+    std::string_view key;
     Label l[3];
 };
 constexpr Triple kRepetitions[] = {
@@ -19,18 +19,18 @@ constexpr Triple kRepetitions[] = {
     {"max_repetitions", {Label::maxam, Label::maxpp, Label::maxpf}},
     {"max_repetitions_without_zero", {Label::maxam2, Label::maxpp2, Label::maxpf2}},
 };
-constexpr const char* kPairKeys[3] = {"low_high", "even_odd", "red_black"};
+constexpr std::string_view kPairKeys[3] = {"low_high", "even_odd", "red_black"};
 
 struct Quad {
-    const char* key;
+    std::string_view key;
     Label l[4];
 };
 constexpr Quad kProgressions[] = {
     {"martingale", {Label::ap_d, Label::csp_d, Label::mp_d, Label::buk_d}},
     {"modified_martingale", {Label::ap_r, Label::csp_r, Label::mp_r, Label::buk_r}},
 };
-constexpr const char* kFigureKeys[4] = {"actual_win", "top_win", "bottom", "breakdowns"};
-constexpr const char* kChanceKeys[6] = {"red", "black", "even", "odd", "low", "high"};
+constexpr std::string_view kFigureKeys[4] = {"actual_win", "top_win", "bottom", "breakdowns"};
+constexpr std::string_view kChanceKeys[6] = {"red", "black", "even", "odd", "low", "high"};
 
 // One record's pieces, written straight into the output buffer's room; what was written
 // counts as output when the writer ends.
@@ -195,26 +195,33 @@ void AppendTraceJson(OutBuffer& out, const Engine& e, const EventRecord& ev,
 
 void AppendCsvHeader(OutBuffer& out) {
     std::string h = "event,number,rounds,status";
+    const auto column = [&h](std::string_view group, std::string_view name) {
+        h += ',';
+        h += group;
+        h += name;
+    };
     for (const Triple& t : kRepetitions) {
-        for (const char* p : kPairKeys) {
-            h += std::string(",") + t.key + '_' + p;
+        for (std::string_view p : kPairKeys) {
+            column(t.key, "_");
+            h += p;
         }
     }
     for (const Quad& q : kProgressions) {
-        for (const char* f : kFigureKeys) {
-            h += std::string(",") + q.key + '_' + f;
+        for (std::string_view f : kFigureKeys) {
+            column(q.key, "_");
+            h += f;
         }
     }
     for (int r = 0; r < Board::kRows; ++r) {
         for (int c = 0; c < Board::kCols; ++c) {
-            h += ",board_r" + std::to_string(r) + "_c" + std::to_string(c);
+            column("board_r" + std::to_string(r), "_c" + std::to_string(c));
         }
     }
-    for (const char* k : kChanceKeys) {
-        h += std::string(",counts_") + k;
+    for (std::string_view k : kChanceKeys) {
+        column("counts_", k);
     }
     for (int n = 0; n < 37; ++n) {
-        h += ",counts_number_" + std::to_string(n);
+        column("counts_number_", std::to_string(n));
     }
     h += ",highlighted,error\r\n";
     out.Append(h);
