@@ -220,7 +220,7 @@ int RunSingleGame(const Options& o, std::uint64_t seed, std::optional<PlotTarget
     run.series = plot ? &series : nullptr;
     SingleRunResult result;
     bool draws = false;
-    std::string xLabel = "Spin";
+    std::string xLabel = "Spins played";
     // Only a script can step back, so replays and drawn runs skip the undo ring's copy of the
     // state on every spin.
     if (o.mode != Mode::Script) {
@@ -270,7 +270,7 @@ int RunSingleGame(const Options& o, std::uint64_t seed, std::optional<PlotTarget
             check = CheckScript(source);
         }
         draws = check.drawsNumbers;
-        xLabel = "Event";
+        xLabel = "Events played";
         ByteReader r = input.Second();
         ScriptSource source(r, name);
         result = RunSingle(session, source, out, run);
@@ -301,7 +301,7 @@ int RunSingleGame(const Options& o, std::uint64_t seed, std::optional<PlotTarget
     if (plot) {
         PlotEnvironment env;
         const std::string title = "Actual win over " + std::to_string(result.events) +
-                                  (xLabel == "Spin" ? " spins" : " events") + " (" +
+                                  (o.mode != Mode::Script ? " spins" : " events") + " (" +
                                   SettingsText(o.settings) + ")";
         const std::string err = WriteGamePlot(plot->Temp(), series, title, xLabel);
         if (!err.empty()) {
@@ -340,8 +340,7 @@ int RunMonteCarloMode(const Options& o, std::uint64_t seed, std::optional<PlotTa
         const std::string title = "Final results of " + std::to_string(cfg.games) + " games of " +
                                   std::to_string(cfg.spinsPerGame) + " spins (" +
                                   SettingsText(o.settings) + ")";
-        const std::string err = WriteDistributionPlot(plot->Temp(), result.finalMartingale,
-                                                      result.finalModified, title);
+        const std::string err = WriteMonteCarloPlot(plot->Temp(), result, title);
         if (!err.empty()) {
             throw UsageError("--plot: " + err);
         }

@@ -620,9 +620,18 @@ TEST_F(Cli, MonteCarloJsonHasExactlyTheKeys) {
     ASSERT_EQ(r.code, 0);
     const std::string shape =
         std::regex_replace(r.out, std::regex(": -?[0-9]+(\\.[0-9]+)?([eE][-+]?[0-9]+)?"), ": N");
-    const std::string prog = "{\"mean\": N, \"median\": N, \"p5\": N, \"p95\": N, "
-                             "\"games_with_breakdown\": N, \"breakdowns\": N, "
-                             "\"breakdowns_per_1000_spins\": N, \"bets_opened\": N}";
+    const std::string prog =
+        "{\"mean\": N, \"median\": N, \"p5\": N, \"p95\": N, "
+        "\"games_with_breakdown\": N, \"breakdowns\": N, "
+        "\"breakdowns_per_1000_spins\": N, \"bets_opened\": N, "
+        "\"mean_standard_error\": N, \"mean_ci95_low\": N, \"mean_ci95_high\": N, "
+        "\"breakdowns_per_1000_spins_standard_error\": N, "
+        "\"breakdowns_per_1000_spins_ci95_low\": N, \"breakdowns_per_1000_spins_ci95_high\": N, "
+        "\"top_win\": {\"mean\": N, \"median\": N, \"p95\": N}, "
+        "\"bottom\": {\"mean\": N, \"median\": N, \"p5\": N, \"p95\": N, \"p99\": N}, "
+        "\"bankroll_needed\": {\"p50\": N, \"p90\": N, \"p95\": N, \"p99\": N}, "
+        "\"first_breakdown_spin\": {\"median\": N, \"p95\": N, "
+        "\"share_of_games_without\": N}}";
     EXPECT_EQ(shape, "{\"games\": N, \"spins_per_game\": N, \"seed\": N, \"threads\": N, "
                      "\"martingale\": " +
                          prog + ", \"modified_martingale\": " + prog +
