@@ -307,6 +307,20 @@ void AppendFigures(std::string& out, const ProgressionFigures& f) {
 }
 } // namespace
 
+void AppendResultFigures(std::string& out, const MonteCarloResult& r) {
+    out += "\"martingale\": ";
+    AppendFigures(out, r.martingale);
+    out += ", \"modified_martingale\": ";
+    AppendFigures(out, r.modified);
+    out += ", \"max_repetitions\": {\"low_high\": ";
+    AppendInt(out, r.maxRepetitions[0]);
+    out += ", \"even_odd\": ";
+    AppendInt(out, r.maxRepetitions[1]);
+    out += ", \"red_black\": ";
+    AppendInt(out, r.maxRepetitions[2]);
+    out += '}';
+}
+
 void AppendMonteCarloJson(std::string& out, const MonteCarloConfig& cfg,
                           const MonteCarloResult& r) {
     out += "{\"games\": ";
@@ -317,17 +331,9 @@ void AppendMonteCarloJson(std::string& out, const MonteCarloConfig& cfg,
     AppendUInt(out, cfg.seed);
     out += ", \"threads\": ";
     AppendUInt(out, cfg.threads);
-    out += ", \"martingale\": ";
-    AppendFigures(out, r.martingale);
-    out += ", \"modified_martingale\": ";
-    AppendFigures(out, r.modified);
-    out += ", \"max_repetitions\": {\"low_high\": ";
-    AppendInt(out, r.maxRepetitions[0]);
-    out += ", \"even_odd\": ";
-    AppendInt(out, r.maxRepetitions[1]);
-    out += ", \"red_black\": ";
-    AppendInt(out, r.maxRepetitions[2]);
-    out += "}}";
+    out += ", ";
+    AppendResultFigures(out, r);
+    out += '}';
 }
 
 } // namespace vostrel::sim

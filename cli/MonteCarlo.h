@@ -96,6 +96,9 @@ MonteCarloResult Summarize(const MonteCarloConfig& config, MonteCarloCounts coun
 MonteCarloResult RunMonteCarlo(const MonteCarloConfig& config,
                                std::atomic<std::uint64_t>* spinsDone = nullptr);
 
+// "martingale": {...}, "modified_martingale": {...}, "max_repetitions": {...} of a result.
+void AppendResultFigures(std::string& out, const MonteCarloResult& r);
+
 // The result as one JSON object.
 void AppendMonteCarloJson(std::string& out, const MonteCarloConfig& config,
                           const MonteCarloResult& result);

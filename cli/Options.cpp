@@ -56,13 +56,102 @@ namespace {
 
 bool TakesValue(std::string_view name) {
     static const std::set<std::string_view> withValue = {
-        "--numbers",   "--spins",   "--script",  "--games", "--threads", "--seed",
-        "--start-bet", "--max-bet", "--repeats", "--pairs", "--trace",   "--plot"};
+        "--numbers",   "--spins",        "--script",  "--games",   "--threads", "--seed",
+        "--start-bet", "--max-bet",      "--repeats", "--pairs",   "--trace",   "--plot",
+        "--sweep",     "--sweep-figure", "--shard",   "--partial", "--merge"};
     return withValue.count(name) != 0;
 }
 
 bool IsFlag(std::string_view name) {
     return name == "--json" || name == "--help" || name == "--version" || name == "-h";
+}
+
+// --- Sweeps, shards and merging ---
+
+void ParseRunOption(Options& o, const std::string& name, const std::string& value) {
+    if (name == "--sweep") {
+        SweepAxis axis = ParseSweepAxis(value);
+        for (const SweepAxis& a : o.sweep) {
+            if (a.name == axis.name) {
+                throw UsageError("--sweep: " + axis.name + " is swept twice");
+            }
+        }
+        o.sweep.push_back(std::move(axis));
+    } else if (name == "--sweep-figure") {
+        o.sweepFigure = ParseSweepFigure(value);
+    } else if (name == "--shard") {
+        const std::size_t slash = value.find('/');
+        if (slash == std::string::npos) {
+            throw UsageError("--shard: '" + Printable(value) +
+                             "' is not K/N (share K of N, K counted from 0)");
+        }
+        o.shards = ParseUnsigned(value.substr(slash + 1), 1, kMaxGames, "--shard N");
+        o.shard = ParseUnsigned(value.substr(0, slash), 0, o.shards - 1, "--shard K");
+        o.shardGiven = true;
+    } else if (name == "--partial") {
+        if (value.empty()) {
+            throw UsageError("--partial: the file name is empty");
+        }
+        o.partial = value;
+    } else {
+        o.merge.push_back(value);
+    }
+}
+
+void CheckMergeOptions(const Options& o, const std::set<std::string>& seen) {
+    for (const std::string& n : seen) {
+        if (n != "--merge" && n != "--json" && n != "--plot" && n != "--threads") {
+            throw UsageError("--merge takes the run from its partial results; " + n +
+                             " cannot be given with it (allowed: --json, --plot, --threads)");
+        }
+    }
+    (void)o;
+}
+
+void CheckRunOptions(const Options& o, const std::set<std::string>& seen) {
+    const bool mc = o.mode == Mode::MonteCarlo;
+    for (const char* n : {"--sweep", "--sweep-figure", "--shard", "--partial"}) {
+        if (!mc && seen.count(n) != 0) {
+            throw UsageError(std::string(n) + " is for Monte Carlo runs (--games)");
+        }
+    }
+    for (const SweepAxis& a : o.sweep) {
+        if (seen.count("--" + a.name) != 0) {
+            throw UsageError("--" + a.name + " and --sweep " + a.name +
+                             " exclude each other: give the value in the sweep");
+        }
+    }
+    if (seen.count("--sweep-figure") != 0 && o.sweep.empty()) {
+        throw UsageError("--sweep-figure needs --sweep NAME=LIST");
+    }
+    if (o.sweep.size() > 2 && !o.plot.empty()) {
+        throw UsageError("--plot draws a sweep over one or two settings; this one sweeps " +
+                         std::to_string(o.sweep.size()));
+    }
+    if (!o.sweep.empty() && (o.shardGiven || !o.partial.empty())) {
+        throw UsageError("--sweep cannot be split into shards: run each combination as a run "
+                         "of its own to shard it");
+    }
+    if (o.shardGiven && o.partial.empty()) {
+        throw UsageError("--shard needs --partial FILE, the file its counts are written to");
+    }
+    if (!o.partial.empty()) {
+        if (!o.seedGiven) {
+            throw UsageError("--partial needs --seed S, so that every share plays the same run");
+        }
+        if (o.json || !o.plot.empty()) {
+            throw UsageError("--partial writes counts only; give --json or --plot to --merge");
+        }
+        if (o.shards > o.games) {
+            throw UsageError("--shard: " + std::to_string(o.shards) + " shares of " +
+                             std::to_string(o.games) + " games would leave some empty");
+        }
+    }
+    if (SweepCombinations(o.sweep) > kMaxSweepCombinations) {
+        throw UsageError("--sweep: " + std::to_string(SweepCombinations(o.sweep)) +
+                         " combinations are too many (at most " +
+                         std::to_string(kMaxSweepCombinations) + ")");
+    }
 }
 
 } // namespace
@@ -102,7 +191,7 @@ Options ParseOptions(int argc, const char* const* argv) {
         if (name == "-h") {
             name = "--help";
         }
-        if (!seen.insert(name).second) {
+        if (!seen.insert(name).second && name != "--sweep") {
             throw UsageError(name + " is given twice");
         }
         if (name == "--help") {
@@ -132,35 +221,22 @@ Options ParseOptions(int argc, const char* const* argv) {
             o.seed = ParseUnsigned(value, 0, UINT64_MAX, "--seed");
             o.seedGiven = true;
         } else if (name == "--start-bet") {
-            o.settings.StartBet = static_cast<std::int16_t>(ParseUnsigned(value, 1, 100, name));
+            o.settings.StartBet = static_cast<std::int16_t>(
+                ParseUnsigned(value, kStartBetRange.lo, kStartBetRange.hi, name));
         } else if (name == "--max-bet") {
-            o.settings.MaxBet = static_cast<std::int16_t>(ParseUnsigned(value, 2, 32760, name));
+            o.settings.MaxBet = static_cast<std::int16_t>(
+                ParseUnsigned(value, kMaxBetRange.lo, kMaxBetRange.hi, name));
         } else if (name == "--repeats") {
-            o.settings.Repeats = static_cast<std::int16_t>(ParseUnsigned(value, 1, 20, name));
+            o.settings.Repeats = static_cast<std::int16_t>(
+                ParseUnsigned(value, kRepeatsRange.lo, kRepeatsRange.hi, name));
         } else if (name == "--pairs") {
-            o.settings.LowHigh = o.settings.EvenOdd = o.settings.RedBlack = false;
-            if (value != "none") {
-                std::size_t start = 0;
-                for (;;) {
-                    const std::size_t comma = value.find(',', start);
-                    const std::string item = value.substr(
-                        start, comma == std::string::npos ? std::string::npos : comma - start);
-                    if (item == "low-high") {
-                        o.settings.LowHigh = true;
-                    } else if (item == "even-odd") {
-                        o.settings.EvenOdd = true;
-                    } else if (item == "red-black") {
-                        o.settings.RedBlack = true;
-                    } else {
-                        throw UsageError("--pairs: '" + Printable(item) +
-                                         "' is not a pair (allowed: a comma list of low-high, "
-                                         "even-odd, red-black, or none)");
-                    }
-                    if (comma == std::string::npos) {
-                        break;
-                    }
-                    start = comma + 1;
-                }
+            ParsePairs(value, name, o.settings);
+        } else if (name == "--sweep" || name == "--sweep-figure" || name == "--shard" ||
+                   name == "--partial" || name == "--merge") {
+            ParseRunOption(o, name, value);
+            // --merge FILE... takes every following argument up to the next option.
+            while (name == "--merge" && i + 1 < argc && argv[i + 1][0] != '-') {
+                o.merge.emplace_back(argv[++i]);
             }
         } else if (name == "--trace") {
             if (value == "jsonl") {
@@ -188,6 +264,11 @@ Options ParseOptions(int argc, const char* const* argv) {
         return o;
     }
 
+    if (!o.merge.empty()) {
+        CheckMergeOptions(o, seen);
+        o.mode = Mode::Merge;
+        return o;
+    }
     const bool numbers = seen.count("--numbers") != 0;
     const bool script = seen.count("--script") != 0;
     const bool spins = seen.count("--spins") != 0;
@@ -222,6 +303,7 @@ Options ParseOptions(int argc, const char* const* argv) {
         throw UsageError("--json and --trace exclude each other: --trace already writes the "
                          "state after every event");
     }
+    CheckRunOptions(o, seen);
     return o;
 }
 

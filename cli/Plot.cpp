@@ -565,7 +565,8 @@ std::string WriteHeatMap(const std::string& file, const HeatMap& map) {
                 p.fillRect(cell, c);
                 p.setPen(QPen(Qt::white, 1));
                 p.drawRect(cell);
-                p.setPen(t > 0.6 ? Qt::white : Qt::black);
+                const double luma = 0.299 * c.redF() + 0.587 * c.greenF() + 0.114 * c.blueF();
+                p.setPen(luma < 0.5 ? Qt::white : Qt::black);
                 p.drawText(cell, Qt::AlignCenter,
                            QString::fromStdString(map.cellText[k][y * cols + x]));
             }
