@@ -22,6 +22,21 @@ Modes (exactly one):
   --games M --spins N [--threads T] [--seed S]
                         Monte Carlo: M games (1..100000000) of N drawn spins each,
                         on T threads (default: all cores)
+  --merge FILE...       combine partial results (see --partial) into the result of
+                        the whole run; reports --threads T, or all cores, as threads
+
+Monte Carlo (with --games):
+  --sweep NAME=LIST     play every combination of swept settings on the same games;
+                        NAME is start-bet, max-bet, repeats or pairs; LIST is values
+                        and ranges like 1..8 or 160,320,640; for pairs, combinations
+                        separated by ';', each as --pairs takes (low-high;none);
+                        may be given for several settings
+  --sweep-figure F      what the --plot heat map of a sweep shows: mean (final win,
+                        the default), bankroll-95 or breakdowns (per 1,000 spins)
+  --shard K/N           play only share K of N equal shares of the games, K from 0
+                        to N-1; needs --partial and --seed
+  --partial FILE        write the exact counts of the games played (JSON) to FILE
+                        for --merge, instead of the figures
 
 Settings (every mode; the run starts as the program starts):
   --start-bet N         starting bet, 1..100 (default 10)
@@ -36,8 +51,9 @@ Output:
   (default)             a short summary of the final state
   --json                the final state (or the Monte Carlo result) as one JSON object
   --trace jsonl|csv     one record per event: JSON lines, or CSV with a header row
-  --plot FILE.png       a picture: the actual win over the spins of one game, or the
-                        distribution of final results of a Monte Carlo run
+  --plot FILE.png       a picture: the actual win over the spins of one game; for a
+                        Monte Carlo run the distribution of final results above the
+                        share of games whose bankroll held; a heat map for a sweep
   --help, --version
 
 Script: one event per line; blank lines and lines starting with # are skipped.
@@ -46,6 +62,13 @@ Script: one event per line; blank lines and lines starting with # are skipped.
   set low-high on|off | set even-odd on|off | set red-black on|off
   load PATH | save PATH
 The whole script is checked before the first event is played.
+
+Monte Carlo figures per progression: final actual win (mean with standard error
+and 95% confidence interval, median, 5th/95th percentile), top win, bottom (the
+largest fall below the start), the bankroll that held in 50/90/95/99% of games,
+breakdowns per 1,000 spins with standard error and interval, and the spin of the
+first breakdown: its median and 95th percentile over the games that had one, and
+the share of games without any. Percentiles are nearest-rank.
 
 Exit status: 0 success, 1 an event raised an error (see the trace), 2 bad usage or
 bad input.

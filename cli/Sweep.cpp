@@ -145,8 +145,8 @@ SweepFigure ParseSweepFigure(const std::string& text) {
 std::uint64_t SweepCombinations(const std::vector<SweepAxis>& axes) {
     std::uint64_t n = 1;
     for (const SweepAxis& a : axes) {
-        // Each axis holds at most kMaxSweepCombinations values: cap before multiplying.
-        n = std::min<std::uint64_t>(n * a.Size(), kMaxSweepCombinations + 1);
+        // At most four axes of at most kMaxSweepCombinations values each: the product fits.
+        n *= a.Size();
     }
     return n;
 }
