@@ -374,9 +374,14 @@ void DrawDistribution(QPainter& p, const QRectF& area, const Tally& d, const Tal
     // The lowest result sits in the middle of its lattice step.
     const long double smallest =
         static_cast<long double>(std::min(sd == 0 ? lattice : sd, sr == 0 ? lattice : sr));
-    const long double start = static_cast<long double>(lo) - smallest / 2;
-    const auto bins =
+    long double start = static_cast<long double>(lo) - smallest / 2;
+    auto bins =
         static_cast<std::int64_t>(std::floor((static_cast<long double>(hi) - start) / width) + 1);
+    // A few results keep some room beside them, so that a bar does not fill the picture.
+    if (bins < 11) {
+        start -= width * static_cast<long double>((11 - bins) / 2);
+        bins = 11;
+    }
     std::vector<std::uint64_t> cd(static_cast<std::size_t>(bins), 0), cr(cd);
     auto bin = [&](std::int64_t x) {
         const auto k =
@@ -448,7 +453,7 @@ void DrawSurvival(QPainter& p, const QRectF& area, const Tally& d, const Tally& 
     const bool logX = smallest > 0 && largest / smallest > 20;
     const double x0 = logX ? static_cast<double>(smallest) / 1.25 : 0.0;
     const double x1 = std::max(
-        logX ? static_cast<double>(largest) * 1.25 : static_cast<double>(largest) * 1.05, x0 + 1);
+        logX ? static_cast<double>(largest) * 1.25 : static_cast<double>(largest) * 1.05, x0 + 10);
     Frame f{area, x0, x1, 0, 100};
     f.logX = logX;
     f.Draw(p, "Share of games whose bankroll held",
@@ -540,14 +545,29 @@ std::string WriteHeatMap(const std::string& file, const HeatMap& map) {
         }
     }
     const char* names[2] = {"Martingale", "Modified Martingale"};
-    const double panelW = (kWidth - 110 - 60) / 2.0 - 20;
+    // Row labels stand left of the first panel only: both panels share their rows.
+    QFont labelFont = font;
+    labelFont.setPixelSize(13);
+    labelFont.setBold(false);
+    const QFontMetrics lm(labelFont);
+    int labelW = 0;
+    for (const std::string& l : map.yLabels) {
+        labelW = std::max(labelW, lm.horizontalAdvance(QString::fromStdString(l)));
+    }
+    const double left = 50 + labelW;
+    const double gap = 40;
+    const double panelW = (kWidth - left - 30 - gap) / 2.0;
     for (int k = 0; k < 2; ++k) {
-        const QRectF area(110 + k * (panelW + 60), 90, panelW, kHeight - 90 - 100);
+        // Cells at most 120 pixels high: one swept setting gives a strip, not tall columns.
+        const double full = kHeight - 90 - 100;
+        const double gridH = std::min(full, 120.0 * static_cast<double>(rows));
+        const QRectF area(left + k * (panelW + gap), 90 + (full - gridH) / 2, panelW, gridH);
         font.setPixelSize(16);
         font.setBold(true);
         p.setFont(font);
         p.setPen(Qt::black);
-        p.drawText(QRectF(area.left(), 50, area.width(), 30), Qt::AlignCenter, names[k]);
+        p.drawText(QRectF(area.left(), area.top() - 40, area.width(), 30), Qt::AlignCenter,
+                   names[k]);
         font.setBold(false);
         font.setPixelSize(13);
         p.setFont(font);
@@ -576,10 +596,10 @@ std::string WriteHeatMap(const std::string& file, const HeatMap& map) {
             p.drawText(QRectF(area.left() + cw * static_cast<double>(x), area.bottom() + 4, cw, 20),
                        Qt::AlignCenter, QString::fromStdString(map.xLabels[x]));
         }
-        for (std::size_t y = 0; y < rows; ++y) {
-            p.drawText(
-                QRectF(area.left() - 104, area.bottom() - ch * static_cast<double>(y + 1), 98, ch),
-                Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(map.yLabels[y]));
+        for (std::size_t y = 0; y < rows && k == 0; ++y) {
+            p.drawText(QRectF(area.left() - 6 - labelW,
+                              area.bottom() - ch * static_cast<double>(y + 1), labelW, ch),
+                       Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(map.yLabels[y]));
         }
         font.setPixelSize(15);
         p.setFont(font);
@@ -597,7 +617,7 @@ std::string WriteHeatMap(const std::string& file, const HeatMap& map) {
     font.setPixelSize(14);
     p.setFont(font);
     p.drawText(QRectF(0, kHeight - 36, kWidth, 24), Qt::AlignCenter,
-               QString::fromStdString(map.figure));
+               QString::fromStdString(map.figure + "; darker cells: higher values"));
     p.end();
     return Save(img, file);
 }

@@ -333,9 +333,10 @@ void ReportMonteCarlo(const Options& o, const MonteCarloConfig& cfg, const Monte
     Finish(out);
     if (plot) {
         PlotEnvironment env;
-        const std::string title = "Final results of " + std::to_string(cfg.games) + " games of " +
-                                  std::to_string(cfg.spinsPerGame) + " spins (" +
-                                  SettingsText(cfg.settings) + ")";
+        const std::string title =
+            "Final results of " + std::to_string(cfg.games) +
+            (cfg.games == 1 ? " game of " : " games of ") + std::to_string(cfg.spinsPerGame) +
+            (cfg.spinsPerGame == 1 ? " spin (" : " spins (") + SettingsText(cfg.settings) + ")";
         const std::string err = WriteMonteCarloPlot(plot->Temp(), result, title);
         if (!err.empty()) {
             throw UsageError("--plot: " + err);
