@@ -121,14 +121,13 @@ void ParseRunOption(Options& o, const std::string& name, const std::string& valu
     }
 }
 
-void CheckMergeOptions(const Options& o, const std::set<std::string>& seen) {
+void CheckMergeOptions(const std::set<std::string>& seen) {
     for (const std::string& n : seen) {
         if (n != "--merge" && n != "--json" && n != "--plot" && n != "--threads") {
             throw UsageError("--merge takes the run from its partial results; " + n +
                              " cannot be given with it (allowed: --json, --plot, --threads)");
         }
     }
-    (void)o;
 }
 
 void CheckRunOptions(const Options& o, const std::set<std::string>& seen) {
@@ -288,7 +287,7 @@ Options ParseOptions(int argc, const char* const* argv) {
     }
 
     if (!o.merge.empty()) {
-        CheckMergeOptions(o, seen);
+        CheckMergeOptions(seen);
         o.mode = Mode::Merge;
         return o;
     }

@@ -349,7 +349,11 @@ int RunSweepMode(const Options& o, const MonteCarloConfig& cfg, std::optional<Pl
     std::atomic<std::uint64_t> done{0};
     std::vector<SweepPoint> points;
     {
-        Progress progress(done, SweepCombinations(o.sweep) * cfg.games * cfg.spinsPerGame);
+        // A sweep of the largest runs counts more spins than 64 bits hold.
+        const long double total = static_cast<long double>(SweepCombinations(o.sweep)) *
+                                  static_cast<long double>(cfg.games) *
+                                  static_cast<long double>(cfg.spinsPerGame);
+        Progress progress(done, total < 1.8e19L ? static_cast<std::uint64_t>(total) : UINT64_MAX);
         points = RunSweep(cfg, o.sweep, &done);
     }
     OutBuffer out(1);
