@@ -1,6 +1,7 @@
 #include "MonteCarlo.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <mutex>
 #include <span>
@@ -33,67 +34,88 @@ std::int64_t NearestRank(const std::vector<std::int64_t>& sorted, unsigned p) {
 
 namespace {
 
-struct Totals {
-    std::uint64_t gamesWithBreakdown[2] = {0, 0};
-    std::uint64_t breakdowns[2] = {0, 0};
+// One thread's share of the counts.
+struct Collector {
+    TallyBuilder tallies[2][5]; // per progression: final, top, bottom, breakdowns, first
     std::uint64_t betsOpened = 0;
     std::int64_t maxRep[3] = {0, 0, 0};
+
+    void Add(const GameOutcome& g) {
+        const ProgressionOutcome* p[2] = {&g.martingale, &g.modified};
+        for (int i = 0; i < 2; ++i) {
+            tallies[i][0].Add(p[i]->finalWin);
+            tallies[i][1].Add(p[i]->topWin);
+            tallies[i][2].Add(p[i]->bottom);
+            tallies[i][3].Add(p[i]->breakdowns);
+            // Spins are at most 2^31 - 1, so the spin always fits.
+            tallies[i][4].Add(static_cast<std::int64_t>(p[i]->firstBreakdownSpin));
+        }
+        betsOpened += g.betsOpened;
+        for (int i = 0; i < 3; ++i) {
+            maxRep[i] = std::max(maxRep[i], g.maxRepetitions[i]);
+        }
+    }
+    void Merge(const Collector& o) {
+        for (int i = 0; i < 2; ++i) {
+            for (int k = 0; k < 5; ++k) {
+                tallies[i][k].Merge(o.tallies[i][k]);
+            }
+        }
+        betsOpened += o.betsOpened;
+        for (int i = 0; i < 3; ++i) {
+            maxRep[i] = std::max(maxRep[i], o.maxRep[i]);
+        }
+    }
 };
 
-double Median(const std::vector<std::int64_t>& s) {
-    const std::size_t n = s.size();
-    if (n == 0) {
-        return 0;
+std::uint64_t Sum(const Tally& t) {
+    std::uint64_t s = 0;
+    for (const auto& [v, c] : t.Sorted()) {
+        s += static_cast<std::uint64_t>(v) * c;
     }
-    if (n % 2 == 1) {
-        return static_cast<double>(s[n / 2]);
-    }
-    const long double a = static_cast<long double>(s[n / 2 - 1]);
-    const long double b = static_cast<long double>(s[n / 2]);
-    return static_cast<double>((a + b) / 2);
+    return s;
 }
 
-double Mean(const std::vector<std::int64_t>& s) {
-    if (s.empty()) {
-        return 0;
+Estimate Estimated(const Tally& t, double value, double scale) {
+    Estimate e;
+    e.value = value;
+    e.low = e.high = value;
+    if (const std::optional<double> sd = t.SampleStdDev()) {
+        const double se = *sd * scale / std::sqrt(static_cast<double>(t.Count()));
+        e.standardError = se;
+        e.low = value - 1.96 * se;
+        e.high = value + 1.96 * se;
     }
-    long double sum = 0;
-    for (std::int64_t v : s) {
-        sum += static_cast<long double>(v);
-    }
-    return static_cast<double>(sum / static_cast<long double>(s.size()));
+    return e;
 }
 
 } // namespace
 
-MonteCarloResult RunMonteCarlo(const MonteCarloConfig& cfg, std::atomic<std::uint64_t>* spinsDone) {
-    MonteCarloResult result;
-    const std::uint64_t games = cfg.games;
-    result.finalMartingale.assign(games, 0);
-    result.finalModified.assign(games, 0);
-
+MonteCarloCounts PlayMonteCarlo(const MonteCarloConfig& cfg, std::uint64_t firstGame,
+                                std::uint64_t endGame, std::atomic<std::uint64_t>* spinsDone) {
+    const std::uint64_t games = endGame > firstGame ? endGame - firstGame : 0;
     const unsigned threads = static_cast<unsigned>(
         std::clamp<std::uint64_t>(cfg.threads, 1, std::max<std::uint64_t>(games, 1)));
     // Games are handed out in small chunks so that threads finish together.
     const std::uint64_t chunk =
         std::clamp<std::uint64_t>(games / (static_cast<std::uint64_t>(threads) * 32), 1, 256);
-    std::atomic<std::uint64_t> next{0};
+    std::atomic<std::uint64_t> next{firstGame};
     std::mutex mutex;
-    Totals totals;
+    Collector totals;
     std::exception_ptr failure;
     std::atomic<bool> stop{false};
 
     auto worker = [&] {
-        Totals local;
+        Collector local;
         std::vector<std::uint64_t> seeds(chunk);
         std::vector<GameOutcome> outcomes(chunk);
         try {
             for (;;) {
                 const std::uint64_t start = next.fetch_add(chunk, std::memory_order_relaxed);
-                if (start >= games || stop.load(std::memory_order_relaxed)) {
+                if (start >= endGame || stop.load(std::memory_order_relaxed)) {
                     break;
                 }
-                const std::uint64_t end = std::min(games, start + chunk);
+                const std::uint64_t end = std::min(endGame, start + chunk);
                 for (std::uint64_t i = start; i < end; ++i) {
                     seeds[i - start] = GameSeed(cfg.seed, i);
                 }
@@ -103,19 +125,8 @@ MonteCarloResult RunMonteCarlo(const MonteCarloConfig& cfg, std::atomic<std::uin
                 if (spinsDone != nullptr) {
                     spinsDone->fetch_add(n * cfg.spinsPerGame, std::memory_order_relaxed);
                 }
-                for (std::uint64_t i = start; i < end; ++i) {
-                    const GameOutcome& g = outcomes[i - start];
-                    result.finalMartingale[i] = g.martingale.finalWin;
-                    result.finalModified[i] = g.modified.finalWin;
-                    const std::uint32_t bd[2] = {g.martingale.breakdowns, g.modified.breakdowns};
-                    for (int p = 0; p < 2; ++p) {
-                        local.breakdowns[p] += bd[p];
-                        local.gamesWithBreakdown[p] += bd[p] != 0 ? 1 : 0;
-                    }
-                    local.betsOpened += g.betsOpened;
-                    for (int p = 0; p < 3; ++p) {
-                        local.maxRep[p] = std::max(local.maxRep[p], g.maxRepetitions[p]);
-                    }
+                for (std::size_t i = 0; i < n; ++i) {
+                    local.Add(outcomes[i]);
                 }
             }
         } catch (...) {
@@ -126,14 +137,7 @@ MonteCarloResult RunMonteCarlo(const MonteCarloConfig& cfg, std::atomic<std::uin
             }
         }
         const std::lock_guard<std::mutex> lock(mutex);
-        for (int p = 0; p < 2; ++p) {
-            totals.breakdowns[p] += local.breakdowns[p];
-            totals.gamesWithBreakdown[p] += local.gamesWithBreakdown[p];
-        }
-        totals.betsOpened += local.betsOpened;
-        for (int p = 0; p < 3; ++p) {
-            totals.maxRep[p] = std::max(totals.maxRep[p], local.maxRep[p]);
-        }
+        totals.Merge(local);
     };
 
     if (threads == 1) {
@@ -152,32 +156,97 @@ MonteCarloResult RunMonteCarlo(const MonteCarloConfig& cfg, std::atomic<std::uin
         std::rethrow_exception(failure);
     }
 
-    std::sort(result.finalMartingale.begin(), result.finalMartingale.end());
-    std::sort(result.finalModified.begin(), result.finalModified.end());
+    MonteCarloCounts counts;
+    counts.firstGame = firstGame;
+    counts.endGame = std::max(firstGame, endGame);
+    ProgressionCounts* prog[2] = {&counts.martingale, &counts.modified};
+    for (int i = 0; i < 2; ++i) {
+        prog[i]->finalWin = Tally(totals.tallies[i][0]);
+        prog[i]->topWin = Tally(totals.tallies[i][1]);
+        prog[i]->bottom = Tally(totals.tallies[i][2]);
+        prog[i]->breakdowns = Tally(totals.tallies[i][3]);
+        prog[i]->firstBreakdownSpin = Tally(totals.tallies[i][4]);
+    }
+    counts.betsOpened = totals.betsOpened;
+    for (int i = 0; i < 3; ++i) {
+        counts.maxRepetitions[i] = totals.maxRep[i];
+    }
+    return counts;
+}
+
+MonteCarloResult Summarize(const MonteCarloConfig& cfg, MonteCarloCounts counts) {
+    MonteCarloResult result;
+    const std::uint64_t games = counts.endGame - counts.firstGame;
     const long double spins =
         static_cast<long double>(games) * static_cast<long double>(cfg.spinsPerGame);
     ProgressionFigures* figs[2] = {&result.martingale, &result.modified};
-    const std::vector<std::int64_t>* finals[2] = {&result.finalMartingale, &result.finalModified};
+    const ProgressionCounts* prog[2] = {&counts.martingale, &counts.modified};
     for (int p = 0; p < 2; ++p) {
         ProgressionFigures& f = *figs[p];
-        f.mean = Mean(*finals[p]);
-        f.median = Median(*finals[p]);
-        f.p5 = NearestRank(*finals[p], 5);
-        f.p95 = NearestRank(*finals[p], 95);
-        f.gamesWithBreakdown = totals.gamesWithBreakdown[p];
-        f.breakdowns = totals.breakdowns[p];
+        const ProgressionCounts& c = *prog[p];
+        f.mean = c.finalWin.Mean();
+        f.median = c.finalWin.Median();
+        f.p5 = c.finalWin.NearestRank(5);
+        f.p95 = c.finalWin.NearestRank(95);
+        f.gamesWithBreakdown = c.breakdowns.Count() - c.breakdowns.CountOf(0);
+        f.breakdowns = Sum(c.breakdowns);
         f.breakdownsPer1000Spins =
             spins > 0 ? static_cast<double>(static_cast<long double>(f.breakdowns) * 1000 / spins)
                       : 0.0;
-        f.betsOpened = totals.betsOpened;
+        f.betsOpened = counts.betsOpened;
+
+        f.meanEstimate = Estimated(c.finalWin, f.mean, 1.0);
+        f.ratePer1000Spins =
+            Estimated(c.breakdowns, f.breakdownsPer1000Spins,
+                      cfg.spinsPerGame != 0 ? 1000.0 / static_cast<double>(cfg.spinsPerGame) : 0);
+        f.topMean = c.topWin.Mean();
+        f.topMedian = c.topWin.Median();
+        f.topP95 = c.topWin.NearestRank(95);
+        f.bottomMean = c.bottom.Mean();
+        f.bottomMedian = c.bottom.Median();
+        f.bottomP5 = c.bottom.NearestRank(5);
+        f.bottomP95 = c.bottom.NearestRank(95);
+        f.bottomP99 = c.bottom.NearestRank(99);
+        const Tally depth = c.bottom.Negated();
+        for (int k = 0; k < 4; ++k) {
+            f.bankrollNeeded[k] = depth.NearestRank(kBankrollShares[k]);
+        }
+        const Tally first = c.firstBreakdownSpin.Without(0);
+        if (!first.Empty()) {
+            f.firstBreakdownMedian = first.Median();
+            f.firstBreakdownP95 = first.NearestRank(95);
+        }
+        f.shareWithoutBreakdown =
+            games != 0
+                ? static_cast<double>(c.firstBreakdownSpin.CountOf(0)) / static_cast<double>(games)
+                : 0.0;
     }
     for (int p = 0; p < 3; ++p) {
-        result.maxRepetitions[p] = totals.maxRep[p];
+        result.maxRepetitions[p] = counts.maxRepetitions[p];
     }
+    result.counts = std::move(counts);
     return result;
 }
 
+MonteCarloResult RunMonteCarlo(const MonteCarloConfig& cfg, std::atomic<std::uint64_t>* spinsDone) {
+    return Summarize(cfg, PlayMonteCarlo(cfg, 0, cfg.games, spinsDone));
+}
+
 namespace {
+void AppendEstimate(std::string& out, const char* name, const Estimate& e) {
+    const std::string key = std::string(", \"") + name;
+    out += key + "_standard_error\": ";
+    if (e.standardError) {
+        AppendDouble(out, *e.standardError);
+    } else {
+        out += "null";
+    }
+    out += key + "_ci95_low\": ";
+    AppendDouble(out, e.low);
+    out += key + "_ci95_high\": ";
+    AppendDouble(out, e.high);
+}
+
 void AppendFigures(std::string& out, const ProgressionFigures& f) {
     out += "{\"mean\": ";
     AppendDouble(out, f.mean);
@@ -195,9 +264,62 @@ void AppendFigures(std::string& out, const ProgressionFigures& f) {
     AppendDouble(out, f.breakdownsPer1000Spins);
     out += ", \"bets_opened\": ";
     AppendUInt(out, f.betsOpened);
-    out += '}';
+    AppendEstimate(out, "mean", f.meanEstimate);
+    AppendEstimate(out, "breakdowns_per_1000_spins", f.ratePer1000Spins);
+    out += ", \"top_win\": {\"mean\": ";
+    AppendDouble(out, f.topMean);
+    out += ", \"median\": ";
+    AppendDouble(out, f.topMedian);
+    out += ", \"p95\": ";
+    AppendInt(out, f.topP95);
+    out += "}, \"bottom\": {\"mean\": ";
+    AppendDouble(out, f.bottomMean);
+    out += ", \"median\": ";
+    AppendDouble(out, f.bottomMedian);
+    out += ", \"p5\": ";
+    AppendInt(out, f.bottomP5);
+    out += ", \"p95\": ";
+    AppendInt(out, f.bottomP95);
+    out += ", \"p99\": ";
+    AppendInt(out, f.bottomP99);
+    out += "}, \"bankroll_needed\": {";
+    for (int k = 0; k < 4; ++k) {
+        out += k == 0 ? "\"p" : ", \"p";
+        AppendUInt(out, kBankrollShares[k]);
+        out += "\": ";
+        AppendInt(out, f.bankrollNeeded[k]);
+    }
+    out += "}, \"first_breakdown_spin\": {\"median\": ";
+    if (f.firstBreakdownMedian) {
+        AppendDouble(out, *f.firstBreakdownMedian);
+    } else {
+        out += "null";
+    }
+    out += ", \"p95\": ";
+    if (f.firstBreakdownP95) {
+        AppendInt(out, *f.firstBreakdownP95);
+    } else {
+        out += "null";
+    }
+    out += ", \"share_of_games_without\": ";
+    AppendDouble(out, f.shareWithoutBreakdown);
+    out += "}}";
 }
 } // namespace
+
+void AppendResultFigures(std::string& out, const MonteCarloResult& r) {
+    out += "\"martingale\": ";
+    AppendFigures(out, r.martingale);
+    out += ", \"modified_martingale\": ";
+    AppendFigures(out, r.modified);
+    out += ", \"max_repetitions\": {\"low_high\": ";
+    AppendInt(out, r.maxRepetitions[0]);
+    out += ", \"even_odd\": ";
+    AppendInt(out, r.maxRepetitions[1]);
+    out += ", \"red_black\": ";
+    AppendInt(out, r.maxRepetitions[2]);
+    out += '}';
+}
 
 void AppendMonteCarloJson(std::string& out, const MonteCarloConfig& cfg,
                           const MonteCarloResult& r) {
@@ -209,17 +331,9 @@ void AppendMonteCarloJson(std::string& out, const MonteCarloConfig& cfg,
     AppendUInt(out, cfg.seed);
     out += ", \"threads\": ";
     AppendUInt(out, cfg.threads);
-    out += ", \"martingale\": ";
-    AppendFigures(out, r.martingale);
-    out += ", \"modified_martingale\": ";
-    AppendFigures(out, r.modified);
-    out += ", \"max_repetitions\": {\"low_high\": ";
-    AppendInt(out, r.maxRepetitions[0]);
-    out += ", \"even_odd\": ";
-    AppendInt(out, r.maxRepetitions[1]);
-    out += ", \"red_black\": ";
-    AppendInt(out, r.maxRepetitions[2]);
-    out += "}}";
+    out += ", ";
+    AppendResultFigures(out, r);
+    out += '}';
 }
 
 } // namespace vostrel::sim

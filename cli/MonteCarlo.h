@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "GameState.h"
+#include "Tally.h"
 
 namespace vostrel::sim {
 
@@ -20,6 +22,29 @@ struct MonteCarloConfig {
     unsigned threads = 1;
 };
 
+// What a run keeps of each game of one progression, as exact counts.
+struct ProgressionCounts {
+    Tally finalWin, topWin, bottom;
+    Tally breakdowns;         // breakdowns per game
+    Tally firstBreakdownSpin; // 1-based spin of a game's first breakdown, 0 for none
+};
+
+// The counts of the games firstGame <= i < endGame of a run.
+struct MonteCarloCounts {
+    std::uint64_t firstGame = 0, endGame = 0;
+    ProgressionCounts martingale, modified;
+    std::uint64_t betsOpened = 0;
+    std::int64_t maxRepetitions[3] = {0, 0, 0};
+};
+
+// A mean with its standard error and 95% confidence interval (mean +- 1.96 standard errors);
+// no error below two games.
+struct Estimate {
+    double value = 0;
+    std::optional<double> standardError;
+    double low = 0, high = 0;
+};
+
 struct ProgressionFigures {
     double mean = 0;   // of the final actual win
     double median = 0; // the middle value; the mean of the two middle values for an even count
@@ -28,13 +53,27 @@ struct ProgressionFigures {
     std::uint64_t breakdowns = 0;
     double breakdownsPer1000Spins = 0;
     std::uint64_t betsOpened = 0;
+
+    Estimate meanEstimate, ratePer1000Spins;
+    double topMean = 0, topMedian = 0;
+    std::int64_t topP95 = 0;
+    // "Bottom:" of each game: the largest fall below the start, 0 or negative.
+    double bottomMean = 0, bottomMedian = 0;
+    std::int64_t bottomP5 = 0, bottomP95 = 0, bottomP99 = 0;
+    // The smallest bankroll that the bottom never went below in 50, 90, 95 and 99% of games.
+    std::int64_t bankrollNeeded[4] = {0, 0, 0, 0};
+    // Spin of the first breakdown, over the games that had one; none when no game had one.
+    std::optional<double> firstBreakdownMedian;
+    std::optional<std::int64_t> firstBreakdownP95;
+    double shareWithoutBreakdown = 0;
 };
+
+inline constexpr unsigned kBankrollShares[4] = {50, 90, 95, 99};
 
 struct MonteCarloResult {
     ProgressionFigures martingale, modified;
     std::int64_t maxRepetitions[3] = {0, 0, 0}; // Low/High, Even/Odd, Red/Black, with zero
-    // Final actual win of every game, sorted ascending.
-    std::vector<std::int64_t> finalMartingale, finalModified;
+    MonteCarloCounts counts;
 };
 
 // The seed of game i of a run seeded with seed.
@@ -44,10 +83,21 @@ std::uint64_t GameSeed(std::uint64_t seed, std::uint64_t index);
 // p% of all values at or below it.
 std::int64_t NearestRank(const std::vector<std::int64_t>& sorted, unsigned p);
 
-// Runs the games. spinsDone, when given, counts the spins played so far (for a progress bar).
-// Throws std::runtime_error when a game fails.
+// Plays the games firstGame <= i < endGame of the run. spinsDone, when given, counts the spins
+// played so far (for a progress bar). Throws std::runtime_error when a game fails.
+MonteCarloCounts PlayMonteCarlo(const MonteCarloConfig& config, std::uint64_t firstGame,
+                                std::uint64_t endGame,
+                                std::atomic<std::uint64_t>* spinsDone = nullptr);
+
+// The figures of counts that cover all games of the run.
+MonteCarloResult Summarize(const MonteCarloConfig& config, MonteCarloCounts counts);
+
+// Plays every game of the run and summarizes them.
 MonteCarloResult RunMonteCarlo(const MonteCarloConfig& config,
                                std::atomic<std::uint64_t>* spinsDone = nullptr);
+
+// "martingale": {...}, "modified_martingale": {...}, "max_repetitions": {...} of a result.
+void AppendResultFigures(std::string& out, const MonteCarloResult& r);
 
 // The result as one JSON object.
 void AppendMonteCarloJson(std::string& out, const MonteCarloConfig& config,

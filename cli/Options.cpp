@@ -22,6 +22,21 @@ Modes (exactly one):
   --games M --spins N [--threads T] [--seed S]
                         Monte Carlo: M games (1..100000000) of N drawn spins each,
                         on T threads (default: all cores)
+  --merge FILE...       combine partial results (see --partial) into the result of
+                        the whole run; reports --threads T, or all cores, as threads
+
+Monte Carlo (with --games):
+  --sweep NAME=LIST     play every combination of swept settings on the same games;
+                        NAME is start-bet, max-bet, repeats or pairs; LIST is values
+                        and ranges like 1..8 or 160,320,640; for pairs, combinations
+                        separated by ';', each as --pairs takes (low-high;none);
+                        may be given for several settings
+  --sweep-figure F      what the --plot heat map of a sweep shows: mean (final win,
+                        the default), bankroll-95 or breakdowns (per 1,000 spins)
+  --shard K/N           play only share K of N equal shares of the games, K from 0
+                        to N-1; needs --partial and --seed
+  --partial FILE        write the exact counts of the games played (JSON) to FILE
+                        for --merge, instead of the figures
 
 Settings (every mode; the run starts as the program starts):
   --start-bet N         starting bet, 1..100 (default 10)
@@ -38,8 +53,9 @@ Output:
   --trace jsonl|csv     one record per event: JSON lines, or CSV with a header row
                         (in JSON a text that is not UTF-8, such as a path with other
                         bytes, is written as {"hex": "..."}, two hex digits a byte)
-  --plot FILE.png       a picture: the actual win over the spins of one game, or the
-                        distribution of final results of a Monte Carlo run
+  --plot FILE.png       a picture: the actual win over the spins of one game; for a
+                        Monte Carlo run the distribution of final results above the
+                        share of games whose bankroll held; a heat map for a sweep
   --help, --version
 
 Script: one event per line; blank lines and lines starting with # are skipped.
@@ -48,6 +64,13 @@ Script: one event per line; blank lines and lines starting with # are skipped.
   set low-high on|off | set even-odd on|off | set red-black on|off
   load PATH | save PATH
 The whole script is checked before the first event is played.
+
+Monte Carlo figures per progression: final actual win (mean with standard error
+and 95% confidence interval, median, 5th/95th percentile), top win, bottom (the
+largest fall below the start), the bankroll that held in 50/90/95/99% of games,
+breakdowns per 1,000 spins with standard error and interval, and the spin of the
+first breakdown: its median and 95th percentile over the games that had one, and
+the share of games without any. Percentiles are nearest-rank.
 
 Exit status: 0 success, 1 an event raised an error (see the trace), 2 bad usage or
 bad input.
@@ -58,13 +81,101 @@ namespace {
 
 bool TakesValue(std::string_view name) {
     static const std::set<std::string_view> withValue = {
-        "--numbers",   "--spins",   "--script",  "--games", "--threads", "--seed",
-        "--start-bet", "--max-bet", "--repeats", "--pairs", "--trace",   "--plot"};
+        "--numbers",   "--spins",        "--script",  "--games",   "--threads", "--seed",
+        "--start-bet", "--max-bet",      "--repeats", "--pairs",   "--trace",   "--plot",
+        "--sweep",     "--sweep-figure", "--shard",   "--partial", "--merge"};
     return withValue.count(name) != 0;
 }
 
 bool IsFlag(std::string_view name) {
     return name == "--json" || name == "--help" || name == "--version" || name == "-h";
+}
+
+// --- Sweeps, shards and merging ---
+
+void ParseRunOption(Options& o, const std::string& name, const std::string& value) {
+    if (name == "--sweep") {
+        SweepAxis axis = ParseSweepAxis(value);
+        for (const SweepAxis& a : o.sweep) {
+            if (a.name == axis.name) {
+                throw UsageError("--sweep: " + axis.name + " is swept twice");
+            }
+        }
+        o.sweep.push_back(std::move(axis));
+    } else if (name == "--sweep-figure") {
+        o.sweepFigure = ParseSweepFigure(value);
+    } else if (name == "--shard") {
+        const std::size_t slash = value.find('/');
+        if (slash == std::string::npos) {
+            throw UsageError("--shard: '" + Printable(value) +
+                             "' is not K/N (share K of N, K counted from 0)");
+        }
+        o.shards = ParseUnsigned(value.substr(slash + 1), 1, kMaxGames, "--shard N");
+        o.shard = ParseUnsigned(value.substr(0, slash), 0, o.shards - 1, "--shard K");
+        o.shardGiven = true;
+    } else if (name == "--partial") {
+        if (value.empty()) {
+            throw UsageError("--partial: the file name is empty");
+        }
+        o.partial = value;
+    } else {
+        o.merge.push_back(value);
+    }
+}
+
+void CheckMergeOptions(const std::set<std::string>& seen) {
+    for (const std::string& n : seen) {
+        if (n != "--merge" && n != "--json" && n != "--plot" && n != "--threads") {
+            throw UsageError("--merge takes the run from its partial results; " + n +
+                             " cannot be given with it (allowed: --json, --plot, --threads)");
+        }
+    }
+}
+
+void CheckRunOptions(const Options& o, const std::set<std::string>& seen) {
+    const bool mc = o.mode == Mode::MonteCarlo;
+    for (const char* n : {"--sweep", "--sweep-figure", "--shard", "--partial"}) {
+        if (!mc && seen.count(n) != 0) {
+            throw UsageError(std::string(n) + " is for Monte Carlo runs (--games)");
+        }
+    }
+    for (const SweepAxis& a : o.sweep) {
+        if (seen.count("--" + a.name) != 0) {
+            throw UsageError("--" + a.name + " and --sweep " + a.name +
+                             " exclude each other: give the value in the sweep");
+        }
+    }
+    if (seen.count("--sweep-figure") != 0 && o.sweep.empty()) {
+        throw UsageError("--sweep-figure needs --sweep NAME=LIST");
+    }
+    if (o.sweep.size() > 2 && !o.plot.empty()) {
+        throw UsageError("--plot draws a sweep over one or two settings; this one sweeps " +
+                         std::to_string(o.sweep.size()));
+    }
+    if (!o.sweep.empty() && (o.shardGiven || !o.partial.empty())) {
+        throw UsageError("--sweep cannot be split into shards: run each combination as a run "
+                         "of its own to shard it");
+    }
+    if (o.shardGiven && o.partial.empty()) {
+        throw UsageError("--shard needs --partial FILE, the file its counts are written to");
+    }
+    if (!o.partial.empty()) {
+        if (!o.seedGiven) {
+            throw UsageError("--partial needs --seed S, so that every share plays the same run");
+        }
+        if (o.json || !o.plot.empty()) {
+            throw UsageError("--partial writes counts only; give --json or --plot to --merge");
+        }
+        if (o.shards > o.games) {
+            throw UsageError("--shard: " + std::to_string(o.shards) + " shares of " +
+                             std::to_string(o.games) + " games would leave some empty");
+        }
+    }
+    if (SweepCombinations(o.sweep) > kMaxSweepCombinations) {
+        throw UsageError("--sweep: " + std::to_string(SweepCombinations(o.sweep)) +
+                         " combinations are too many (at most " +
+                         std::to_string(kMaxSweepCombinations) + ")");
+    }
 }
 
 } // namespace
@@ -104,7 +215,7 @@ Options ParseOptions(int argc, const char* const* argv) {
         if (name == "-h") {
             name = "--help";
         }
-        if (!seen.insert(name).second) {
+        if (!seen.insert(name).second && name != "--sweep") {
             throw UsageError(name + " is given twice");
         }
         if (name == "--help") {
@@ -134,35 +245,22 @@ Options ParseOptions(int argc, const char* const* argv) {
             o.seed = ParseUnsigned(value, 0, UINT64_MAX, "--seed");
             o.seedGiven = true;
         } else if (name == "--start-bet") {
-            o.settings.StartBet = static_cast<std::int16_t>(ParseUnsigned(value, 1, 100, name));
+            o.settings.StartBet = static_cast<std::int16_t>(
+                ParseUnsigned(value, kStartBetRange.lo, kStartBetRange.hi, name));
         } else if (name == "--max-bet") {
-            o.settings.MaxBet = static_cast<std::int16_t>(ParseUnsigned(value, 2, 32760, name));
+            o.settings.MaxBet = static_cast<std::int16_t>(
+                ParseUnsigned(value, kMaxBetRange.lo, kMaxBetRange.hi, name));
         } else if (name == "--repeats") {
-            o.settings.Repeats = static_cast<std::int16_t>(ParseUnsigned(value, 1, 20, name));
+            o.settings.Repeats = static_cast<std::int16_t>(
+                ParseUnsigned(value, kRepeatsRange.lo, kRepeatsRange.hi, name));
         } else if (name == "--pairs") {
-            o.settings.LowHigh = o.settings.EvenOdd = o.settings.RedBlack = false;
-            if (value != "none") {
-                std::size_t start = 0;
-                for (;;) {
-                    const std::size_t comma = value.find(',', start);
-                    const std::string item = value.substr(
-                        start, comma == std::string::npos ? std::string::npos : comma - start);
-                    if (item == "low-high") {
-                        o.settings.LowHigh = true;
-                    } else if (item == "even-odd") {
-                        o.settings.EvenOdd = true;
-                    } else if (item == "red-black") {
-                        o.settings.RedBlack = true;
-                    } else {
-                        throw UsageError("--pairs: '" + Printable(item) +
-                                         "' is not a pair (allowed: a comma list of low-high, "
-                                         "even-odd, red-black, or none)");
-                    }
-                    if (comma == std::string::npos) {
-                        break;
-                    }
-                    start = comma + 1;
-                }
+            ParsePairs(value, name, o.settings);
+        } else if (name == "--sweep" || name == "--sweep-figure" || name == "--shard" ||
+                   name == "--partial" || name == "--merge") {
+            ParseRunOption(o, name, value);
+            // --merge FILE... takes every following argument up to the next option.
+            while (name == "--merge" && i + 1 < argc && argv[i + 1][0] != '-') {
+                o.merge.emplace_back(argv[++i]);
             }
         } else if (name == "--trace") {
             if (value == "jsonl") {
@@ -190,6 +288,11 @@ Options ParseOptions(int argc, const char* const* argv) {
         return o;
     }
 
+    if (!o.merge.empty()) {
+        CheckMergeOptions(seen);
+        o.mode = Mode::Merge;
+        return o;
+    }
     const bool numbers = seen.count("--numbers") != 0;
     const bool script = seen.count("--script") != 0;
     const bool spins = seen.count("--spins") != 0;
@@ -224,6 +327,7 @@ Options ParseOptions(int argc, const char* const* argv) {
         throw UsageError("--json and --trace exclude each other: --trace already writes the "
                          "state after every event");
     }
+    CheckRunOptions(o, seen);
     return o;
 }
 

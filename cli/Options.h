@@ -3,13 +3,15 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "GameState.h"
+#include "Sweep.h"
 #include "Trace.h"
 
 namespace vostrel::sim {
 
-enum class Mode { Help, Version, Numbers, Spins, Script, MonteCarlo };
+enum class Mode { Help, Version, Numbers, Spins, Script, MonteCarlo, Merge };
 
 struct Options {
     Mode mode = Mode::Help;
@@ -24,6 +26,13 @@ struct Options {
     TraceFormat trace = TraceFormat::None;
     bool json = false;
     std::string plot;
+    // Settings sweep, shards and merging of Monte Carlo runs.
+    std::vector<SweepAxis> sweep;
+    SweepFigure sweepFigure = SweepFigure::Mean;
+    bool shardGiven = false;
+    std::uint64_t shard = 0, shards = 1; // shard K (0-based) of N
+    std::string partial;
+    std::vector<std::string> merge;
 };
 
 // Largest values accepted, so that no count of a game can overflow and the Monte Carlo results
@@ -31,6 +40,12 @@ struct Options {
 inline constexpr std::uint64_t kMaxSpins = 2147483647;
 inline constexpr std::uint64_t kMaxGames = 100000000;
 inline constexpr unsigned kMaxThreads = 1024;
+
+// The allowed values of the settings.
+struct Range {
+    std::uint64_t lo, hi;
+};
+inline constexpr Range kStartBetRange{1, 100}, kMaxBetRange{2, 32760}, kRepeatsRange{1, 20};
 
 // Throws UsageError for anything malformed or contradictory.
 Options ParseOptions(int argc, const char* const* argv);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "MonteCarlo.h"
 #include "Session.h"
 
 class QGuiApplication;
@@ -32,9 +33,21 @@ class PlotEnvironment {
 std::string WriteGamePlot(const std::string& file, const SeriesRecorder& series,
                           const std::string& title, const std::string& xLabel);
 
-// The distribution of the final actual win of both progressions over the games (values sorted
-// or not). Returns "" or the error.
-std::string WriteDistributionPlot(const std::string& file, const std::vector<std::int64_t>& d,
-                                  const std::vector<std::int64_t>& r, const std::string& title);
+// A Monte Carlo run in two panels: above, the distribution of the final actual win of both
+// progressions; below, the share of games whose bankroll held against the bankroll. Returns ""
+// or the error.
+std::string WriteMonteCarloPlot(const std::string& file, const MonteCarloResult& result,
+                                const std::string& title);
+
+// One figure of a settings sweep over one or two settings, a panel per progression.
+struct HeatMap {
+    std::string title, figure; // figure: what the cells show, with its unit
+    std::string xName, yName;
+    std::vector<std::string> xLabels, yLabels; // yLabels has one empty label for one setting
+    std::vector<double> values[2];             // row by row, yLabels.size() x xLabels.size()
+    std::vector<std::string> cellText[2];
+};
+
+std::string WriteHeatMap(const std::string& file, const HeatMap& map);
 
 } // namespace vostrel::sim

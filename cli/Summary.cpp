@@ -93,34 +93,86 @@ void AppendGameSummary(std::string& out, const Engine& e, const SingleRunResult&
     out += '\n';
 }
 
+namespace {
+
+// Every figure of the Monte Carlo summary that is not a count has two decimals.
+std::string Figure(double v) {
+    return Fixed(v, 2);
+}
+std::string Figure(std::int64_t v) {
+    return Fixed(static_cast<double>(v), 2);
+}
+std::string StandardError(const Estimate& e) {
+    return e.standardError ? Figure(*e.standardError) : "n/a";
+}
+std::string Interval(const Estimate& e) {
+    return e.standardError ? Figure(e.low) + " to " + Figure(e.high) : "n/a";
+}
+
+} // namespace
+
+void AppendMonteCarloFigures(std::string& out, const MonteCarloResult& r) {
+    const std::vector<int> w = {34, 22, 22};
+    const ProgressionFigures& d = r.martingale;
+    const ProgressionFigures& m = r.modified;
+    auto row = [&](const std::string& name, const std::string& a, const std::string& b) {
+        if (a.empty() && b.empty()) {
+            out += name + '\n'; // a heading
+        } else {
+            Row(out, {name, a, b}, w);
+        }
+    };
+    row("Final actual win (chips)", "Martingale", "Modified Martingale");
+    row("  mean", Figure(d.mean), Figure(m.mean));
+    row("  standard error of the mean", StandardError(d.meanEstimate),
+        StandardError(m.meanEstimate));
+    row("  95% confidence interval", Interval(d.meanEstimate), Interval(m.meanEstimate));
+    row("  median", Figure(d.median), Figure(m.median));
+    row("  5th percentile", Figure(d.p5), Figure(m.p5));
+    row("  95th percentile", Figure(d.p95), Figure(m.p95));
+    row("Top win (chips)", "", "");
+    row("  mean", Figure(d.topMean), Figure(m.topMean));
+    row("  median", Figure(d.topMedian), Figure(m.topMedian));
+    row("  95th percentile", Figure(d.topP95), Figure(m.topP95));
+    row("Bottom (chips)", "", "");
+    row("  mean", Figure(d.bottomMean), Figure(m.bottomMean));
+    row("  median", Figure(d.bottomMedian), Figure(m.bottomMedian));
+    row("  5th percentile", Figure(d.bottomP5), Figure(m.bottomP5));
+    row("  95th percentile", Figure(d.bottomP95), Figure(m.bottomP95));
+    row("  99th percentile", Figure(d.bottomP99), Figure(m.bottomP99));
+    row("Bankroll that held (chips)", "", "");
+    for (int k = 0; k < 4; ++k) {
+        row("  in " + std::to_string(kBankrollShares[k]) + "% of games",
+            Figure(d.bankrollNeeded[k]), Figure(m.bankrollNeeded[k]));
+    }
+    row("Games with at least one breakdown", std::to_string(d.gamesWithBreakdown),
+        std::to_string(m.gamesWithBreakdown));
+    row("Breakdowns", std::to_string(d.breakdowns), std::to_string(m.breakdowns));
+    row("Breakdowns per 1,000 spins", Figure(d.breakdownsPer1000Spins),
+        Figure(m.breakdownsPer1000Spins));
+    row("  standard error", StandardError(d.ratePer1000Spins), StandardError(m.ratePer1000Spins));
+    row("  95% confidence interval", Interval(d.ratePer1000Spins), Interval(m.ratePer1000Spins));
+    row("Spin of the first breakdown", "", "");
+    auto first = [](const std::optional<double>& v) { return v ? Figure(*v) : "none"; };
+    auto firstP = [](const std::optional<std::int64_t>& v) { return v ? Figure(*v) : "none"; };
+    row("  median", first(d.firstBreakdownMedian), first(m.firstBreakdownMedian));
+    row("  95th percentile", firstP(d.firstBreakdownP95), firstP(m.firstBreakdownP95));
+    row("  games without a breakdown (%)", Figure(100 * d.shareWithoutBreakdown),
+        Figure(100 * m.shareWithoutBreakdown));
+    row("Bets opened", std::to_string(d.betsOpened), std::to_string(m.betsOpened));
+}
+
 void AppendMonteCarloSummary(std::string& out, const MonteCarloConfig& cfg,
                              const MonteCarloResult& r) {
     out += "Monte Carlo: " + std::to_string(cfg.games) + " games of " +
            std::to_string(cfg.spinsPerGame) + " spins, seed " + std::to_string(cfg.seed) + ", " +
            std::to_string(cfg.threads) + (cfg.threads == 1 ? " thread" : " threads") + "\n\n";
-    const std::vector<int> w = {34, 12, 20};
-    Row(out, {"Final actual win", "Martingale", "Modified Martingale"}, w);
-    const ProgressionFigures& d = r.martingale;
-    const ProgressionFigures& m = r.modified;
-    Row(out, {"  mean", Fixed(d.mean, 2), Fixed(m.mean, 2)}, w);
-    Row(out, {"  median", Fixed(d.median, 1), Fixed(m.median, 1)}, w);
-    Row(out, {"  5th percentile", std::to_string(d.p5), std::to_string(m.p5)}, w);
-    Row(out, {"  95th percentile", std::to_string(d.p95), std::to_string(m.p95)}, w);
-    Row(out,
-        {"Games with at least one breakdown", std::to_string(d.gamesWithBreakdown),
-         std::to_string(m.gamesWithBreakdown)},
-        w);
-    Row(out, {"Breakdowns", std::to_string(d.breakdowns), std::to_string(m.breakdowns)}, w);
-    Row(out,
-        {"Breakdowns per 1,000 spins", Fixed(d.breakdownsPer1000Spins, 3),
-         Fixed(m.breakdownsPer1000Spins, 3)},
-        w);
-    Row(out, {"Bets opened", std::to_string(d.betsOpened), std::to_string(m.betsOpened)}, w);
+    AppendMonteCarloFigures(out, r);
     out += "\nLargest repetition (with 0):  Low - High " + std::to_string(r.maxRepetitions[0]) +
            "   Even - Odd " + std::to_string(r.maxRepetitions[1]) + "   Red - Black " +
            std::to_string(r.maxRepetitions[2]) + '\n';
     out += "Percentiles are nearest-rank; the median of an even count is the mean of the two "
-           "middle games.\n";
+           "middle games. The spin of the first breakdown counts the games that had one.\n";
 }
 
 } // namespace vostrel::sim

@@ -15,6 +15,9 @@ namespace vostrel::sim {
 void AppendGameSummary(std::string& out, const Engine& e, const SingleRunResult& run,
                        std::optional<std::uint64_t> seed);
 
+// The table of figures of both progressions.
+void AppendMonteCarloFigures(std::string& out, const MonteCarloResult& r);
+
 void AppendMonteCarloSummary(std::string& out, const MonteCarloConfig& cfg,
                              const MonteCarloResult& r);
 

@@ -17,9 +17,11 @@
 #include "MonteCarlo.h"
 #include "Options.h"
 #include "Output.h"
+#include "Partial.h"
 #include "Plot.h"
 #include "Session.h"
 #include "Summary.h"
+#include "Sweep.h"
 
 #ifndef VOSTREL_VERSION
 #define VOSTREL_VERSION "0"
@@ -220,7 +222,7 @@ int RunSingleGame(const Options& o, std::uint64_t seed, std::optional<PlotTarget
     run.series = plot ? &series : nullptr;
     SingleRunResult result;
     bool draws = false;
-    std::string xLabel = "Spin";
+    std::string xLabel = "Spins played";
     // Only a script can step back, so replays and drawn runs skip the undo ring's copy of the
     // state on every spin.
     if (o.mode != Mode::Script) {
@@ -270,7 +272,7 @@ int RunSingleGame(const Options& o, std::uint64_t seed, std::optional<PlotTarget
             check = CheckScript(source);
         }
         draws = check.drawsNumbers;
-        xLabel = "Event";
+        xLabel = "Events played";
         ByteReader r = input.Second();
         ScriptSource source(r, name);
         result = RunSingle(session, source, out, run);
@@ -301,7 +303,7 @@ int RunSingleGame(const Options& o, std::uint64_t seed, std::optional<PlotTarget
     if (plot) {
         PlotEnvironment env;
         const std::string title = "Actual win over " + std::to_string(result.events) +
-                                  (xLabel == "Spin" ? " spins" : " events") + " (" +
+                                  (o.mode != Mode::Script ? " spins" : " events") + " (" +
                                   SettingsText(o.settings) + ")";
         const std::string err = WriteGamePlot(plot->Temp(), series, title, xLabel);
         if (!err.empty()) {
@@ -312,19 +314,13 @@ int RunSingleGame(const Options& o, std::uint64_t seed, std::optional<PlotTarget
     return result.errors != 0 ? 1 : 0;
 }
 
-int RunMonteCarloMode(const Options& o, std::uint64_t seed, std::optional<PlotTarget>& plot) {
-    MonteCarloConfig cfg;
-    cfg.settings = o.settings;
-    cfg.games = o.games;
-    cfg.spinsPerGame = o.spins;
-    cfg.seed = seed;
-    cfg.threads = o.threads != 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
-    std::atomic<std::uint64_t> done{0};
-    MonteCarloResult result;
-    {
-        Progress progress(done, cfg.games * cfg.spinsPerGame);
-        result = RunMonteCarlo(cfg, &done);
-    }
+unsigned Threads(const Options& o) {
+    return o.threads != 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
+}
+
+// The figures of a whole run, as text or JSON, and its picture.
+void ReportMonteCarlo(const Options& o, const MonteCarloConfig& cfg, const MonteCarloResult& result,
+                      std::optional<PlotTarget>& plot) {
     OutBuffer out(1);
     std::string text;
     if (o.json) {
@@ -337,16 +333,158 @@ int RunMonteCarloMode(const Options& o, std::uint64_t seed, std::optional<PlotTa
     Finish(out);
     if (plot) {
         PlotEnvironment env;
-        const std::string title = "Final results of " + std::to_string(cfg.games) + " games of " +
-                                  std::to_string(cfg.spinsPerGame) + " spins (" +
-                                  SettingsText(o.settings) + ")";
-        const std::string err = WriteDistributionPlot(plot->Temp(), result.finalMartingale,
-                                                      result.finalModified, title);
+        const std::string title =
+            "Final results of " + std::to_string(cfg.games) +
+            (cfg.games == 1 ? " game of " : " games of ") + std::to_string(cfg.spinsPerGame) +
+            (cfg.spinsPerGame == 1 ? " spin (" : " spins (") + SettingsText(cfg.settings) + ")";
+        const std::string err = WriteMonteCarloPlot(plot->Temp(), result, title);
         if (!err.empty()) {
             throw UsageError("--plot: " + err);
         }
         plot->Commit();
     }
+}
+
+int RunSweepMode(const Options& o, const MonteCarloConfig& cfg, std::optional<PlotTarget>& plot) {
+    std::atomic<std::uint64_t> done{0};
+    std::vector<SweepPoint> points;
+    {
+        // A sweep of the largest runs counts more spins than 64 bits hold.
+        const long double total = static_cast<long double>(SweepCombinations(o.sweep)) *
+                                  static_cast<long double>(cfg.games) *
+                                  static_cast<long double>(cfg.spinsPerGame);
+        Progress progress(done, total < 1.8e19L ? static_cast<std::uint64_t>(total) : UINT64_MAX);
+        points = RunSweep(cfg, o.sweep, &done);
+    }
+    OutBuffer out(1);
+    std::string text;
+    if (o.json) {
+        AppendSweepJson(text, cfg, o.sweep, points);
+        text += '\n';
+    } else {
+        AppendSweepTable(text, cfg, o.sweep, points);
+    }
+    out.Append(text);
+    Finish(out);
+    if (plot) {
+        HeatMap map;
+        map.figure = std::string("Cells: ") + FigureName(o.sweepFigure);
+        map.title = "Sweep of " + std::to_string(cfg.games) + " games of " +
+                    std::to_string(cfg.spinsPerGame) + " spins (" + SettingsText(cfg.settings) +
+                    " unless swept)";
+        map.xName = o.sweep[0].name;
+        map.xLabels = o.sweep[0].labels;
+        if (o.sweep.size() > 1) {
+            map.yName = o.sweep[1].name;
+            map.yLabels = o.sweep[1].labels;
+        } else {
+            map.yLabels = {""};
+        }
+        const std::size_t cols = map.xLabels.size(), rows = map.yLabels.size();
+        for (int k = 0; k < 2; ++k) {
+            map.values[k].assign(cols * rows, 0);
+            map.cellText[k].assign(cols * rows, "");
+        }
+        for (const SweepPoint& p : points) {
+            const std::size_t cell = (o.sweep.size() > 1 ? p.index[1] * cols : 0) + p.index[0];
+            for (int k = 0; k < 2; ++k) {
+                const double v = FigureOf(p.result, k, o.sweepFigure);
+                map.values[k][cell] = v;
+                char buf[32];
+                std::snprintf(buf, sizeof buf,
+                              o.sweepFigure == SweepFigure::Breakdowns ? "%.2f" : "%.0f", v);
+                map.cellText[k][cell] = buf;
+            }
+        }
+        PlotEnvironment env;
+        const std::string err = WriteHeatMap(plot->Temp(), map);
+        if (!err.empty()) {
+            throw UsageError("--plot: " + err);
+        }
+        plot->Commit();
+    }
+    return 0;
+}
+
+int RunMonteCarloMode(const Options& o, std::uint64_t seed, std::optional<PlotTarget>& plot) {
+    MonteCarloConfig cfg;
+    cfg.settings = o.settings;
+    cfg.games = o.games;
+    cfg.spinsPerGame = o.spins;
+    cfg.seed = seed;
+    cfg.threads = Threads(o);
+    if (!o.sweep.empty()) {
+        return RunSweepMode(o, cfg, plot);
+    }
+    if (!o.partial.empty()) {
+        // Find an unwritable place before the games are played.
+        CheckWritable(o.partial, "--partial");
+        const auto [first, end] = ShardGames(cfg.games, o.shard, o.shards);
+        std::atomic<std::uint64_t> done{0};
+        Partial part;
+        part.run = cfg;
+        part.shard = o.shard;
+        part.shards = o.shards;
+        {
+            Progress progress(done, (end - first) * cfg.spinsPerGame);
+            part.counts = PlayMonteCarlo(cfg, first, end, &done);
+        }
+        WriteFileReplacing(o.partial, PartialJson(part), "--partial");
+        return 0;
+    }
+    std::atomic<std::uint64_t> done{0};
+    MonteCarloResult result;
+    {
+        Progress progress(done, cfg.games * cfg.spinsPerGame);
+        result = RunMonteCarlo(cfg, &done);
+    }
+    ReportMonteCarlo(o, cfg, result, plot);
+    return 0;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.fd < 0) {
+        throw UsageError("--merge: cannot open '" + Printable(path, 200) +
+                         "': " + std::strerror(errno));
+    }
+    std::string bytes;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            throw UsageError("--merge: cannot read '" + Printable(path, 200) +
+                             "': " + std::strerror(errno));
+        }
+        if (n == 0) {
+            return bytes;
+        }
+        // A partial result holds a few counts per distinct result: far below this.
+        if (bytes.size() > (std::size_t{1} << 30)) {
+            throw UsageError("--merge: '" + Printable(path, 200) +
+                             "' is too large to be a partial result");
+        }
+        bytes.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
+int RunMergeMode(const Options& o, std::optional<PlotTarget>& plot) {
+    std::vector<Partial> parts;
+    std::vector<std::string> names;
+    for (const std::string& path : o.merge) {
+        names.push_back(Printable(path, 200));
+        parts.push_back(ReadPartial(ReadWholeFile(path), names.back()));
+    }
+    Partial whole = MergePartials(parts, names);
+    MonteCarloConfig cfg = whole.run;
+    // The thread count is not part of a run: as a run on this machine would, the result
+    // reports --threads, or all cores.
+    cfg.threads = Threads(o);
+    const MonteCarloResult result = Summarize(cfg, std::move(whole.counts));
+    ReportMonteCarlo(o, cfg, result, plot);
     return 0;
 }
 
@@ -367,6 +505,9 @@ int Run(int argc, char** argv) {
     const std::uint64_t seed = o.seedGiven ? o.seed : ClockSeed();
     if (o.mode == Mode::MonteCarlo) {
         return RunMonteCarloMode(o, seed, plot);
+    }
+    if (o.mode == Mode::Merge) {
+        return RunMergeMode(o, plot);
     }
     return RunSingleGame(o, seed, plot);
 }

@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
+#include <set>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -49,6 +51,21 @@ class Cli : public ::testing::Test {
 
     // Runs vostrel-sim with args, input as its standard input.
     Result Run(const std::vector<std::string>& args, const std::string& input = "") {
+        std::vector<std::string> all = {VOSTREL_SIM};
+        all.insert(all.end(), args.begin(), args.end());
+        return Spawn(VOSTREL_SIM, all, input);
+    }
+
+    // Runs a shell command line in the test's folder, vostrel-sim found on the PATH.
+    Result Shell(const std::string& command) {
+        const std::string bin = fs::path(VOSTREL_SIM).parent_path().string();
+        return Spawn("/bin/sh",
+                     {"/bin/sh", "-c",
+                      "cd '" + dir_.string() + "' && PATH='" + bin + "':\"$PATH\" && " + command});
+    }
+
+    Result Spawn(const std::string& program, std::vector<std::string> all,
+                 const std::string& input = "") {
         const fs::path in = dir_ / ".stdin", out = dir_ / ".stdout", err = dir_ / ".stderr";
         WriteFile(in, input);
         posix_spawn_file_actions_t actions;
@@ -58,8 +75,6 @@ class Cli : public ::testing::Test {
                                          0644);
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
-        std::vector<std::string> all = {VOSTREL_SIM};
-        all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& a : all) {
             argv.push_back(a.data());
@@ -67,7 +82,7 @@ class Cli : public ::testing::Test {
         argv.push_back(nullptr);
         pid_t pid = 0;
         Result r;
-        const int rc = posix_spawn(&pid, VOSTREL_SIM, &actions, nullptr, argv.data(), environ);
+        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_EQ(rc, 0);
         int status = 0;
@@ -654,9 +669,18 @@ TEST_F(Cli, MonteCarloJsonHasExactlyTheKeys) {
     ASSERT_EQ(r.code, 0);
     const std::string shape =
         std::regex_replace(r.out, std::regex(": -?[0-9]+(\\.[0-9]+)?([eE][-+]?[0-9]+)?"), ": N");
-    const std::string prog = "{\"mean\": N, \"median\": N, \"p5\": N, \"p95\": N, "
-                             "\"games_with_breakdown\": N, \"breakdowns\": N, "
-                             "\"breakdowns_per_1000_spins\": N, \"bets_opened\": N}";
+    const std::string prog =
+        "{\"mean\": N, \"median\": N, \"p5\": N, \"p95\": N, "
+        "\"games_with_breakdown\": N, \"breakdowns\": N, "
+        "\"breakdowns_per_1000_spins\": N, \"bets_opened\": N, "
+        "\"mean_standard_error\": N, \"mean_ci95_low\": N, \"mean_ci95_high\": N, "
+        "\"breakdowns_per_1000_spins_standard_error\": N, "
+        "\"breakdowns_per_1000_spins_ci95_low\": N, \"breakdowns_per_1000_spins_ci95_high\": N, "
+        "\"top_win\": {\"mean\": N, \"median\": N, \"p95\": N}, "
+        "\"bottom\": {\"mean\": N, \"median\": N, \"p5\": N, \"p95\": N, \"p99\": N}, "
+        "\"bankroll_needed\": {\"p50\": N, \"p90\": N, \"p95\": N, \"p99\": N}, "
+        "\"first_breakdown_spin\": {\"median\": N, \"p95\": N, "
+        "\"share_of_games_without\": N}}";
     EXPECT_EQ(shape, "{\"games\": N, \"spins_per_game\": N, \"seed\": N, \"threads\": N, "
                      "\"martingale\": " +
                          prog + ", \"modified_martingale\": " + prog +
@@ -872,3 +896,409 @@ TEST_F(Cli, WriteFailureIsNotSuccess) {
 }
 
 } // namespace
+
+// --- Monte Carlo risk figures, sweeps and shards -------------------------------------------
+
+namespace {
+
+// The figures of a Monte Carlo JSON as "path" -> "value".
+std::map<std::string, std::string> Figures(const std::string& json) {
+    std::map<std::string, std::string> out;
+    for (const std::string& kv : Flatten(json)) {
+        out[kv.substr(0, kv.find('='))] = kv.substr(kv.find('=') + 1);
+    }
+    return out;
+}
+
+// The seed of game i of a run seeded with s: the i-th output of a splitmix64 sequence.
+std::uint64_t GameSeed(std::uint64_t s, std::uint64_t i) {
+    std::uint64_t z = s + (i + 1) * 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+// The part of a result after its run description: the figures of both progressions and the
+// largest repetitions.
+std::string FiguresPart(const std::string& json) {
+    const std::size_t at = json.find("\"martingale\": ");
+    const std::size_t end = json.find("}}", json.find("\"max_repetitions\": ", at));
+    return at == std::string::npos || end == std::string::npos ? "" : json.substr(at, end + 2 - at);
+}
+
+} // namespace
+
+TEST_F(Cli, RiskFiguresOfOneGameAreThatGamesDisplays) {
+    // One game: every figure is that game's own display, which --spins with the game's seed
+    // plays too; the first breakdown is the first trace line showing one.
+    for (const auto& [seed, spins] :
+         std::vector<std::pair<int, int>>{{8, 2000}, {13, 900}, {3, 25}}) {
+        const Result mc = Run({"--games", "1", "--spins", std::to_string(spins), "--seed",
+                               std::to_string(seed), "--json"});
+        ASSERT_EQ(mc.code, 0) << mc.err;
+        const auto f = Figures(mc.out);
+        const Result trace = Run({"--spins", std::to_string(spins), "--seed",
+                                  std::to_string(GameSeed(static_cast<std::uint64_t>(seed), 0)),
+                                  "--trace", "jsonl"});
+        ASSERT_EQ(trace.code, 0) << trace.err;
+        const std::vector<std::string> lines = Lines(trace.out);
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(spins));
+        for (const std::string prog : {"martingale", "modified_martingale"}) {
+            const std::regex display("\"" + prog +
+                                     "\": \\{\"actual_win\": \"(-?[0-9]+)\", \"top_win\": "
+                                     "\"([0-9]+)\", \"bottom\": \"(-?[0-9]+)\", \"breakdowns\": "
+                                     "\"([0-9]+)\"\\}");
+            std::smatch last;
+            ASSERT_TRUE(std::regex_search(lines.back(), last, display));
+            std::string first = "null";
+            for (std::size_t i = 0; i < lines.size() && first == "null"; ++i) {
+                std::smatch m;
+                ASSERT_TRUE(std::regex_search(lines[i], m, display));
+                if (m[4] != "0") {
+                    first = std::to_string(i + 1);
+                }
+            }
+            const std::string p = prog + ".";
+            EXPECT_EQ(f.at(p + "mean"), last[1].str()) << seed;
+            for (const char* k : {"mean", "median", "p95"}) {
+                EXPECT_EQ(f.at(p + "top_win." + k), last[2].str()) << seed << k;
+            }
+            for (const char* k : {"mean", "median", "p5", "p95", "p99"}) {
+                EXPECT_EQ(f.at(p + "bottom." + k), last[3].str()) << seed << k;
+            }
+            const std::string depth = last[3] == "0" ? "0" : last[3].str().substr(1);
+            for (const char* k : {"p50", "p90", "p95", "p99"}) {
+                EXPECT_EQ(f.at(p + "bankroll_needed." + k), depth) << seed << k;
+            }
+            EXPECT_EQ(f.at(p + "first_breakdown_spin.median"), first) << seed;
+            EXPECT_EQ(f.at(p + "first_breakdown_spin.p95"), first) << seed;
+            EXPECT_EQ(f.at(p + "first_breakdown_spin.share_of_games_without"),
+                      first == "null" ? "1" : "0");
+            // A single game has no spread to estimate an error from.
+            EXPECT_EQ(f.at(p + "mean_standard_error"), "null");
+            EXPECT_EQ(f.at(p + "mean_ci95_low"), last[1].str());
+            if (seed == 3) {
+                EXPECT_EQ(first, "null"); // the short game has no breakdown
+            } else {
+                EXPECT_NE(first, "null");
+            }
+        }
+    }
+    const Result text = Run({"--games", "3", "--spins", "900", "--seed", "13"});
+    for (const char* row : {"Bottom (chips)", "  in 95% of games", "Spin of the first breakdown",
+                            "  95% confidence interval", "Top win (chips)"}) {
+        EXPECT_NE(text.out.find(std::string("\n") + row), std::string::npos) << row;
+    }
+    // One number format: every figure that is not a count has two decimals.
+    EXPECT_TRUE(std::regex_search(text.out, std::regex("\n  median +-?[0-9]+\\.[0-9]{2} ")));
+    EXPECT_FALSE(std::regex_search(text.out, std::regex("percentile +-?[0-9]+ ")));
+}
+
+TEST_F(Cli, SweepPlaysEveryCombinationOnTheSameGames) {
+    const std::vector<std::string> run = {"--games", "30", "--spins",   "400",
+                                          "--seed",  "5",  "--threads", "3"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> all = run;
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    const Result sweep =
+        Run(with({"--sweep", "repeats=1..3", "--sweep", "max-bet=160,640", "--json"}));
+    ASSERT_EQ(sweep.code, 0) << sweep.err;
+    EXPECT_EQ(sweep.out.substr(0, sweep.out.find("\"results\"")),
+              "{\"games\": 30, \"spins_per_game\": 400, \"seed\": 5, \"threads\": 3, \"sweep\": "
+              "[\"repeats\", \"max_bet\"], ");
+    // Each combination is the run of those settings on its own: the same games.
+    std::set<std::string> distinct;
+    std::size_t at = 0;
+    for (const char* repeats : {"1", "2", "3"}) {
+        for (const char* maxBet : {"160", "640"}) {
+            const std::string key = std::string("{\"start_bet\": 10, \"max_bet\": ") + maxBet +
+                                    ", \"repeats\": " + repeats +
+                                    ", \"pairs\": \"low-high,even-odd,red-black\", ";
+            at = sweep.out.find(key, at);
+            ASSERT_NE(at, std::string::npos) << key;
+            const Result single = Run(with({"--repeats", repeats, "--max-bet", maxBet, "--json"}));
+            const std::string figures = FiguresPart(single.out);
+            EXPECT_EQ(FiguresPart(sweep.out.substr(at)), figures) << key;
+            distinct.insert(figures);
+        }
+    }
+    EXPECT_EQ(distinct.size(), 6u);
+
+    // Combinations that cannot differ give the same figures: repeats without pairs to play,
+    // and maxima that no losing run of 15 spins reaches.
+    for (const std::vector<std::string>& a :
+         {with({"--pairs", "none", "--sweep", "repeats=1..3", "--json"}),
+          std::vector<std::string>{"--games", "30", "--spins", "15", "--seed", "5", "--start-bet",
+                                   "1", "--sweep", "max-bet=20000,32760", "--json"}}) {
+        const Result r = Run(a);
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::vector<std::string> parts;
+        for (std::size_t p = r.out.find("\"martingale\""); p != std::string::npos;
+             p = r.out.find("\"martingale\"", p + 1)) {
+            parts.push_back(FiguresPart(r.out.substr(p)));
+        }
+        ASSERT_GE(parts.size(), 2u);
+        for (const std::string& p : parts) {
+            EXPECT_EQ(p, parts[0]);
+        }
+    }
+    const Result pairs = Run(with({"--sweep", "pairs=none;low-high;even-odd,red-black", "--json"}));
+    EXPECT_NE(pairs.out.find("\"pairs\": \"none\""), std::string::npos);
+    EXPECT_NE(pairs.out.find("\"pairs\": \"even-odd,red-black\""), std::string::npos);
+
+    const Result table = Run(with({"--sweep", "repeats=1..3", "--sweep", "max-bet=160,640"}));
+    ASSERT_EQ(table.code, 0);
+    EXPECT_NE(table.out.find("\n3        640  "), std::string::npos) << table.out;
+    const Result map = Run(with({"--sweep", "repeats=1..3", "--sweep", "max-bet=160,640",
+                                 "--sweep-figure", "breakdowns", "--plot", Path("sweep.png")}));
+    EXPECT_EQ(map.code, 0) << map.err;
+    EXPECT_EQ(ReadFile(Path("sweep.png")).substr(1, 3), "PNG");
+}
+
+TEST_F(Cli, ShardsMergedEqualOneRunByteForByte) {
+    const std::vector<std::string> run = {"--games", "301", "--spins", "500", "--seed", "11"};
+    auto shard = [&](const std::string& k, const std::string& file) {
+        std::vector<std::string> a = run;
+        for (const std::string& s :
+             {std::string("--shard"), k, std::string("--partial"), Path(file)}) {
+            a.push_back(s);
+        }
+        const Result r = Run(a);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+    };
+    shard("0/3", "a.json");
+    shard("1/3", "b.json");
+    shard("2/3", "c.json");
+    shard("0/2", "half.json");
+    shard("2/4", "q2.json");
+    shard("3/4", "q3.json");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"a.json", "b.json", "c.json", "half.json",
+                                                 "q2.json", "q3.json"}));
+    std::vector<std::string> one = run;
+    one.insert(one.end(), {"--threads", "4"});
+    for (const bool json : {true, false}) {
+        std::vector<std::string> whole = one;
+        if (json) {
+            whole.push_back("--json");
+        }
+        const Result expect = Run(whole);
+        ASSERT_EQ(expect.code, 0);
+        for (const auto& files : std::vector<std::vector<std::string>>{
+                 {"c.json", "a.json", "b.json"}, {"half.json", "q3.json", "q2.json"}}) {
+            std::vector<std::string> merge = {"--merge"};
+            for (const std::string& f : files) {
+                merge.push_back(Path(f));
+            }
+            merge.insert(merge.end(), {"--threads", "4"});
+            if (json) {
+                merge.push_back("--json");
+            }
+            const Result r = Run(merge);
+            EXPECT_EQ(r.code, 0) << r.err;
+            EXPECT_EQ(r.out, expect.out) << files[0];
+        }
+    }
+    const Result plot = Run(
+        {"--merge", Path("a.json"), Path("b.json"), Path("c.json"), "--plot", Path("merged.png")});
+    EXPECT_EQ(plot.code, 0) << plot.err;
+    EXPECT_EQ(ReadFile(Path("merged.png")).substr(1, 3), "PNG");
+}
+
+TEST_F(Cli, BadPartialsAreRefused) {
+    const std::vector<std::string> run = {"--games", "300", "--spins", "200", "--seed", "4"};
+    for (const auto& [k, file] : std::vector<std::pair<std::string, std::string>>{
+             {"0/3", "a.json"}, {"1/3", "b.json"}, {"2/3", "c.json"}, {"0/2", "h.json"}}) {
+        std::vector<std::string> a = run;
+        a.insert(a.end(), {"--shard", k, "--partial", Path(file)});
+        ASSERT_EQ(Run(a).code, 0);
+    }
+    std::vector<std::string> other = run;
+    other[5] = "5";
+    other.insert(other.end(), {"--shard", "1/3", "--partial", Path("other.json")});
+    ASSERT_EQ(Run(other).code, 0);
+    const std::string good = ReadFile(Path("b.json"));
+    WriteFile(Path("cut.json"), good.substr(0, good.size() / 2));
+    std::string edited = good;
+    const std::size_t count = edited.find(", 1]");
+    ASSERT_NE(count, std::string::npos);
+    edited[count + 2] = '2';
+    WriteFile(Path("edited.json"), edited);
+    std::string version = good;
+    version.replace(version.find("\"version\": 1"), 12, "\"version\": 2");
+    WriteFile(Path("v2.json"), version);
+    WriteFile(Path("text.json"), "games 300\n");
+
+    const std::string a = Path("a.json"), b = Path("b.json"), c = Path("c.json");
+    struct Case {
+        std::vector<std::string> files;
+        std::string message;
+    } cases[] = {
+        {{a, b, c, Path("h.json")},
+         "'" + Path("h.json") + "' (games 0 to 149) overlaps '" + a +
+             "'; each game must be counted once"},
+        {{a, a, b, c},
+         "'" + a + "' (games 0 to 99) overlaps '" + a + "'; each game must be counted once"},
+        {{a, c}, "games 100 to 199 are missing: no partial result covers them"},
+        {{b, a}, "games 200 to 299 are missing: no partial result covers them"},
+        {{a, Path("other.json"), c},
+         "'" + Path("other.json") +
+             "' belongs to another run (300 games of 200 spins, seed 5, start bet 10, maximum "
+             "320, repeats 3, pairs low-high,even-odd,red-black) than '" +
+             a +
+             "' (300 games of 200 spins, seed 4, start bet 10, maximum 320, repeats 3, pairs "
+             "low-high,even-odd,red-black)"},
+        {{a, Path("cut.json"), c}, "'" + Path("cut.json") + "' is damaged or not a partial result"},
+        {{a, Path("edited.json"), c},
+         "'" + Path("edited.json") +
+             "' is damaged or not a partial result (the checksum does not match the contents)"},
+        {{a, Path("v2.json"), c},
+         "'" + Path("v2.json") +
+             "' is a partial result of version 2; this vostrel-sim "
+             "reads version 1"},
+        {{Path("text.json")}, "'" + Path("text.json") + "' is damaged or not a partial result"},
+        {{Path("none.json")}, "cannot open '" + Path("none.json") + "': No such file or directory"},
+    };
+    for (const Case& k : cases) {
+        std::vector<std::string> args = {"--merge"};
+        args.insert(args.end(), k.files.begin(), k.files.end());
+        const Result r = Run(args);
+        EXPECT_EQ(r.code, 2) << k.message;
+        EXPECT_EQ(r.out, "") << k.message;
+        EXPECT_EQ(r.err.rfind("vostrel-sim: --merge: " + k.message, 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    // A partial that cannot be written is found before any game is played.
+    std::vector<std::string> nowhere = run;
+    nowhere.insert(nowhere.end(), {"--shard", "0/3", "--partial", Path("no/dir/p.json")});
+    const Result r = Run(nowhere);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "vostrel-sim: --partial: cannot write '" + Path("no/dir/p.json") +
+                         "': No such file or directory\n");
+}
+
+TEST_F(Cli, SweepShardAndMergeUsage) {
+    const std::vector<std::string> mc = {"--games", "5", "--spins", "5"};
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--sweep", "repeats=0..3"}, "--sweep repeats: 0 is out of range (allowed: 1 to 20)"},
+        {{"--sweep", "max-bet=160,1"}, "--sweep max-bet: 1 is out of range (allowed: 2 to 32760)"},
+        {{"--sweep", "start-bet=101"},
+         "--sweep start-bet: 101 is out of range (allowed: 1 to 100)"},
+        {{"--sweep", "pairs=low-high;odd"},
+         "--sweep pairs: 'odd' is not a pair (allowed: a comma list of low-high, even-odd, "
+         "red-black, or none)"},
+        {{"--sweep", "colour=1"},
+         "--sweep: 'colour=1' is not NAME=LIST (NAME: start-bet, max-bet, repeats or pairs)"},
+        {{"--sweep", "repeats=3..1"}, "--sweep repeats: the range '3..1' runs downwards"},
+        {{"--sweep", "repeats=1,1"}, "--sweep repeats: 1 is given twice"},
+        {{"--sweep", "repeats="}, "--sweep repeats: the list is empty"},
+        {{"--sweep", "repeats=1", "--sweep", "repeats=2"}, "--sweep: repeats is swept twice"},
+        {{"--repeats", "2", "--sweep", "repeats=1..2"},
+         "--repeats and --sweep repeats exclude each other: give the value in the sweep"},
+        {{"--sweep-figure", "mean"}, "--sweep-figure needs --sweep NAME=LIST"},
+        {{"--sweep", "repeats=1", "--sweep-figure", "median"},
+         "--sweep-figure: 'median' is not a figure (allowed: mean, bankroll-95, breakdowns)"},
+        {{"--sweep", "repeats=1..20", "--sweep", "max-bet=2..300"},
+         "--sweep: 5980 combinations are too many (at most 4096)"},
+        {{"--sweep", "repeats=1", "--sweep", "max-bet=2", "--sweep", "start-bet=1", "--plot",
+          "x.png"},
+         "--plot draws a sweep over one or two settings; this one sweeps 3"},
+        {{"--seed", "1", "--shard", "2/2", "--partial", "x.json"},
+         "--shard K: 2 is out of range (allowed: 0 to 1)"},
+        {{"--seed", "1", "--shard", "1"},
+         "--shard: '1' is not K/N (share K of N, K counted from 0)"},
+        {{"--shard", "0/2", "--partial", "x.json"},
+         "--partial needs --seed S, so that every share plays the same run"},
+        {{"--seed", "1", "--shard", "0/2"},
+         "--shard needs --partial FILE, the file its counts are written to"},
+        {{"--seed", "1", "--shard", "0/6", "--partial", "x.json"},
+         "--shard: 6 shares of 5 games would leave some empty"},
+        {{"--seed", "1", "--partial", "x.json", "--json"},
+         "--partial writes counts only; give --json or --plot to --merge"},
+        {{"--seed", "1", "--sweep", "repeats=1", "--shard", "0/2", "--partial", "x.json"},
+         "--sweep cannot be split into shards: run each combination as a run of its own to "
+         "shard it"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = mc;
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = Run(args);
+        EXPECT_EQ(r.code, 2) << c.message;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "vostrel-sim: " + c.message + "\n");
+    }
+    EXPECT_EQ(Run({"--spins", "5", "--sweep", "repeats=1"}).err,
+              "vostrel-sim: --sweep is for Monte Carlo runs (--games)\n");
+    EXPECT_EQ(Run({"--merge", "a.json", "--games", "5"}).err,
+              "vostrel-sim: --merge takes the run from its partial results; --games cannot be "
+              "given with it (allowed: --json, --plot, --threads)\n");
+    EXPECT_EQ(Files(), std::vector<std::string>{});
+}
+
+TEST_F(Cli, ReadmeMonteCarloExamplesRun) {
+    // The README's Monte Carlo, sweep and shard examples, word for word. Array jobs are played
+    // here task by task with the index their scheduler would set.
+    const std::string readme = ReadFile(VOSTREL_README);
+    auto example = [&](const std::string& line) {
+        EXPECT_NE(readme.find("    " + line + "\n"), std::string::npos) << line;
+        return line;
+    };
+    const std::string one = "vostrel-sim --games 2000 --spins 1000 --seed 7";
+    for (const std::string& line :
+         {one, one + " --json > result.json", one + " --plot results.png",
+          one + " --sweep repeats=1..8 --sweep max-bet=160,320,640,1280",
+          one + " --sweep repeats=2..5 --sweep max-bet=160,320 --sweep-figure bankroll-95 "
+                "--plot sweep.png",
+          std::string("vostrel-sim --games 500 --spins 1000 --seed 7 --sweep "
+                      "\"pairs=low-high;even-odd;low-high,even-odd,red-black\" --json")}) {
+        const Result r = Shell(example(line));
+        EXPECT_EQ(r.code, 0) << line << r.err;
+        EXPECT_EQ(r.err, "") << line;
+    }
+    const std::string json = ReadFile(Path("result.json"));
+    EXPECT_EQ(ReadFile(Path("results.png")).substr(1, 3), "PNG");
+    EXPECT_EQ(ReadFile(Path("sweep.png")).substr(1, 3), "PNG");
+    const std::string summary = Shell(one).out;
+
+    // GNU parallel: ten shares.
+    const std::string parallel =
+        example("seq 0 9 | parallel " + one + " --shard {}/10 --partial part-{}.json");
+    const std::string task = parallel.substr(parallel.find("vostrel-sim"));
+    for (int k = 0; k < 10; ++k) {
+        const std::string cmd = std::regex_replace(task, std::regex("\\{\\}"), std::to_string(k));
+        ASSERT_EQ(Shell(cmd).code, 0) << cmd;
+    }
+    const Result merged = Shell(example("vostrel-sim --merge part-*.json"));
+    EXPECT_EQ(merged.code, 0) << merged.err;
+    EXPECT_EQ(merged.out, summary);
+    Shell("rm part-*.json result.json");
+
+    // Slurm: the script's command once per array index 0..99.
+    EXPECT_NE(readme.find("    #SBATCH --array=0-99\n"), std::string::npos);
+    const std::string slurm = example(one + " --shard \"$SLURM_ARRAY_TASK_ID/100\" --partial "
+                                            "\"part-$SLURM_ARRAY_TASK_ID.json\"");
+    const std::string k8s = example(one + " --shard \"$JOB_COMPLETION_INDEX/100\" --partial "
+                                          "\"/results/part-$JOB_COMPLETION_INDEX.json\"");
+    std::string all;
+    for (int k = 0; k < 100; ++k) {
+        all += "SLURM_ARRAY_TASK_ID=" + std::to_string(k) + " && " + slurm + " && ";
+    }
+    ASSERT_EQ(Shell(all + "true").code, 0);
+    EXPECT_EQ(Shell(example("vostrel-sim --merge part-*.json --json > result.json")).code, 0);
+    EXPECT_EQ(ReadFile(Path("result.json")), json);
+    Shell("rm part-*.json result.json");
+
+    // Kubernetes: the same with the job's completion index, /results being this folder.
+    all.clear();
+    const std::string local = std::regex_replace(k8s, std::regex("/results/"), "");
+    for (int k = 0; k < 100; ++k) {
+        all += "JOB_COMPLETION_INDEX=" + std::to_string(k) + " && " + local + " && ";
+    }
+    ASSERT_EQ(Shell(all + "true").code, 0);
+    EXPECT_EQ(Shell("vostrel-sim --merge part-*.json --json").out, json);
+}

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "Engine.h"
 #include "Input.h"
 #include "MonteCarlo.h"
 #include "Output.h"
@@ -81,11 +85,161 @@ TEST(MonteCarlo, MedianAndMeanOfAnEvenCount) {
     cfg.spinsPerGame = 300;
     cfg.seed = 11;
     const MonteCarloResult r = RunMonteCarlo(cfg);
-    const auto& f = r.finalMartingale;
-    ASSERT_EQ(f.size(), 4u);
-    EXPECT_DOUBLE_EQ(r.martingale.median, (static_cast<double>(f[1]) + f[2]) / 2);
-    EXPECT_DOUBLE_EQ(r.martingale.mean, (static_cast<double>(f[0]) + f[1] + f[2] + f[3]) / 4);
+    const Tally& t = r.counts.martingale.finalWin;
+    ASSERT_EQ(t.Count(), 4u);
+    std::vector<double> f;
+    for (std::uint64_t rank = 1; rank <= 4; ++rank) {
+        f.push_back(static_cast<double>(t.ValueAt(rank)));
+    }
+    EXPECT_DOUBLE_EQ(r.martingale.median, (f[1] + f[2]) / 2);
+    EXPECT_DOUBLE_EQ(r.martingale.mean, (f[0] + f[1] + f[2] + f[3]) / 4);
     EXPECT_TRUE(std::is_sorted(f.begin(), f.end()));
+}
+
+namespace {
+// The figures of a list of values as the sorted list gives them.
+double VectorMedian(const std::vector<std::int64_t>& s) {
+    const std::size_t n = s.size();
+    return n % 2 == 1 ? static_cast<double>(s[n / 2])
+                      : static_cast<double>((static_cast<long double>(s[n / 2 - 1]) +
+                                             static_cast<long double>(s[n / 2])) /
+                                            2);
+}
+double VectorMean(const std::vector<std::int64_t>& s) {
+    long double sum = 0;
+    for (std::int64_t v : s) {
+        sum += static_cast<long double>(v);
+    }
+    return static_cast<double>(sum / static_cast<long double>(s.size()));
+}
+} // namespace
+
+TEST(Tally, FiguresEqualThoseOfTheSortedList) {
+    std::mt19937_64 rng(77);
+    for (const std::size_t n : {1u, 2u, 3u, 10u, 99u, 100u, 1001u, 4096u}) {
+        for (const std::int64_t spread : {1, 7, 1000, 1000000000}) {
+            std::vector<std::int64_t> values;
+            TallyBuilder a, b; // two halves merged, as threads or shards merge
+            std::uniform_int_distribution<std::int64_t> pick(-spread, spread / 2);
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::int64_t v = pick(rng) * 5;
+                values.push_back(v);
+                (i % 3 == 0 ? a : b).Add(v);
+            }
+            a.Merge(b);
+            const Tally t(a);
+            std::sort(values.begin(), values.end());
+            ASSERT_EQ(t.Count(), n);
+            for (unsigned p : {1u, 5u, 10u, 33u, 50u, 90u, 95u, 99u, 100u}) {
+                EXPECT_EQ(t.NearestRank(p), NearestRank(values, p)) << n << " " << p;
+            }
+            EXPECT_EQ(t.Median(), VectorMedian(values)) << n;
+            EXPECT_EQ(t.Mean(), VectorMean(values)) << n;
+            EXPECT_EQ(t.ValueAt(1), values.front());
+            EXPECT_EQ(t.ValueAt(n), values.back());
+            EXPECT_EQ(t.Negated().NearestRank(100), -values.front());
+        }
+    }
+    // Pairs given in any order, repeated values and zero counts.
+    const Tally t({{5, 2}, {-3, 1}, {5, 1}, {9, 0}});
+    EXPECT_EQ(t.Sorted(), (std::vector<std::pair<std::int64_t, std::uint64_t>>{{-3, 1}, {5, 3}}));
+    EXPECT_EQ(t.Count(), 4u);
+    EXPECT_EQ(t.CountOf(5), 3u);
+    EXPECT_EQ(t.CountOf(9), 0u);
+    EXPECT_FALSE(Tally({{4, 1}}).SampleStdDev().has_value());
+    EXPECT_DOUBLE_EQ(*Tally({{1, 1}, {3, 1}}).SampleStdDev(), std::sqrt(2.0));
+}
+
+TEST(MonteCarlo, RiskFiguresAreThoseOfTheGamesPlayedOneByOne) {
+    // The games played again on the Engine, spin by spin, give the reference figures.
+    for (const std::uint64_t spins : {1u, 40u, 900u}) {
+        MonteCarloConfig cfg;
+        cfg.games = 9;
+        cfg.spinsPerGame = spins;
+        cfg.seed = 2024;
+        cfg.threads = 3;
+        cfg.settings.MaxBet = 160;
+        const MonteCarloResult r = RunMonteCarlo(cfg);
+        const vostrel::Label labels[2][3] = {
+            {vostrel::Label::ap_d, vostrel::Label::csp_d, vostrel::Label::mp_d},
+            {vostrel::Label::ap_r, vostrel::Label::csp_r, vostrel::Label::mp_r}};
+        std::vector<std::int64_t> top[2], bottom[2], depth[2], first[2];
+        std::vector<double> breakdowns[2];
+        for (std::uint64_t g = 0; g < cfg.games; ++g) {
+            vostrel::Engine e(cfg.settings, GameSeed(cfg.seed, g));
+            std::int64_t firstSpin[2] = {0, 0};
+            for (std::uint64_t s = 1; s <= spins; ++s) {
+                e.SpinDrawn();
+                const std::uint32_t bd[2] = {e.State().Martingale.Breakdowns,
+                                             e.State().ModifiedMartingale.Breakdowns};
+                for (int p = 0; p < 2; ++p) {
+                    if (firstSpin[p] == 0 && bd[p] != 0) {
+                        firstSpin[p] = static_cast<std::int64_t>(s);
+                    }
+                }
+            }
+            const std::uint32_t bd[2] = {e.State().Martingale.Breakdowns,
+                                         e.State().ModifiedMartingale.Breakdowns};
+            for (int p = 0; p < 2; ++p) {
+                top[p].push_back(e.LabelValue(labels[p][1]));
+                bottom[p].push_back(e.LabelValue(labels[p][2]));
+                depth[p].push_back(-e.LabelValue(labels[p][2]));
+                breakdowns[p].push_back(static_cast<double>(bd[p]));
+                if (firstSpin[p] != 0) {
+                    first[p].push_back(firstSpin[p]);
+                }
+            }
+        }
+        const ProgressionFigures* f[2] = {&r.martingale, &r.modified};
+        for (int p = 0; p < 2; ++p) {
+            for (auto* v : {&top[p], &bottom[p], &depth[p], &first[p]}) {
+                std::sort(v->begin(), v->end());
+            }
+            EXPECT_EQ(f[p]->topMean, VectorMean(top[p]));
+            EXPECT_EQ(f[p]->topMedian, VectorMedian(top[p]));
+            EXPECT_EQ(f[p]->topP95, NearestRank(top[p], 95));
+            EXPECT_EQ(f[p]->bottomMean, VectorMean(bottom[p]));
+            EXPECT_EQ(f[p]->bottomMedian, VectorMedian(bottom[p]));
+            EXPECT_EQ(f[p]->bottomP5, NearestRank(bottom[p], 5));
+            EXPECT_EQ(f[p]->bottomP95, NearestRank(bottom[p], 95));
+            EXPECT_EQ(f[p]->bottomP99, NearestRank(bottom[p], 99));
+            // The bankroll held in at least the share of games, and no smaller one does.
+            for (int k = 0; k < 4; ++k) {
+                const std::int64_t b = f[p]->bankrollNeeded[k];
+                auto held = [&](std::int64_t bankroll) {
+                    return std::count_if(depth[p].begin(), depth[p].end(),
+                                         [&](std::int64_t d) { return d <= bankroll; });
+                };
+                EXPECT_GE(held(b) * 100, kBankrollShares[k] * 9) << spins << " " << k;
+                EXPECT_LT(held(b - 1) * 100, kBankrollShares[k] * 9) << spins << " " << k;
+            }
+            EXPECT_EQ(f[p]->shareWithoutBreakdown, static_cast<double>(9 - first[p].size()) / 9.0);
+            if (first[p].empty()) {
+                EXPECT_FALSE(f[p]->firstBreakdownMedian.has_value());
+                EXPECT_FALSE(f[p]->firstBreakdownP95.has_value());
+            } else {
+                EXPECT_EQ(f[p]->firstBreakdownMedian, VectorMedian(first[p]));
+                EXPECT_EQ(f[p]->firstBreakdownP95, NearestRank(first[p], 95));
+            }
+            // Standard error of the rate: the sample deviation of breakdowns per game.
+            double mean = 0, sq = 0;
+            for (double b : breakdowns[p]) {
+                mean += b / 9;
+            }
+            for (double b : breakdowns[p]) {
+                sq += (b - mean) * (b - mean);
+            }
+            const double se = std::sqrt(sq / 8) / 3 * 1000 / static_cast<double>(spins);
+            ASSERT_TRUE(f[p]->ratePer1000Spins.standardError.has_value());
+            EXPECT_NEAR(*f[p]->ratePer1000Spins.standardError, se, 1e-9 * (1 + se));
+            EXPECT_NEAR(f[p]->ratePer1000Spins.high - f[p]->ratePer1000Spins.low, 2 * 1.96 * se,
+                        1e-9 * (1 + se));
+            EXPECT_NEAR(f[p]->meanEstimate.high + f[p]->meanEstimate.low, 2 * f[p]->mean, 1e-6);
+        }
+        if (spins == 900) {
+            EXPECT_FALSE(first[0].empty()); // the run does reach breakdowns
+        }
+    }
 }
 
 TEST(GameSeeds, DifferPerGameAndFollowFromSeedAndIndexOnly) {

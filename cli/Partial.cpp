@@ -1,0 +1,520 @@
+#include "Partial.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Input.h"
+#include "Options.h"
+#include "Output.h"
+
+namespace vostrel::sim {
+
+namespace {
+
+std::uint64_t Fnv1a(std::string_view bytes) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (const char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+std::string Hex(std::uint64_t v) {
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+    return buf;
+}
+
+const char* const kTallyNames[5] = {"final_win", "top_win", "bottom", "breakdowns",
+                                    "first_breakdown_spin"};
+
+const Tally* TallyOf(const ProgressionCounts& c, int k) {
+    const Tally* all[5] = {&c.finalWin, &c.topWin, &c.bottom, &c.breakdowns, &c.firstBreakdownSpin};
+    return all[k];
+}
+Tally* TallyOf(ProgressionCounts& c, int k) {
+    return const_cast<Tally*>(TallyOf(static_cast<const ProgressionCounts&>(c), k));
+}
+
+void AppendTally(std::string& out, const Tally& t) {
+    out += '[';
+    bool first = true;
+    for (const auto& [v, c] : t.Sorted()) {
+        out += first ? "[" : ", [";
+        first = false;
+        AppendInt(out, v);
+        out += ", ";
+        AppendUInt(out, c);
+        out += ']';
+    }
+    out += ']';
+}
+
+// --- A small JSON reader: enough for the files this program writes. ---
+
+struct Value {
+    enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
+    std::string text; // number or string
+    std::vector<Value> items;
+    std::vector<std::pair<std::string, Value>> members;
+
+    const Value* Member(std::string_view key) const {
+        for (const auto& m : members) {
+            if (m.first == key) {
+                return &m.second;
+            }
+        }
+        return nullptr;
+    }
+};
+
+class Reader {
+  public:
+    Reader(std::string_view text, const std::string& name) : s_(text), name_(name) {}
+
+    Value Document() {
+        Value v = Parse(0);
+        Blanks();
+        if (at_ != s_.size()) {
+            Fail("text after the end of the object");
+        }
+        return v;
+    }
+
+    [[noreturn]] void Fail(const std::string& what) const {
+        throw UsageError("--merge: '" + name_ + "' is damaged or not a partial result (" + what +
+                         " at byte " + std::to_string(at_) + ")");
+    }
+
+  private:
+    void Blanks() {
+        while (at_ < s_.size() &&
+               (s_[at_] == ' ' || s_[at_] == '\n' || s_[at_] == '\t' || s_[at_] == '\r')) {
+            ++at_;
+        }
+    }
+    bool Take(char c) {
+        Blanks();
+        if (at_ < s_.size() && s_[at_] == c) {
+            ++at_;
+            return true;
+        }
+        return false;
+    }
+    void Expect(char c) {
+        if (!Take(c)) {
+            Fail(std::string("'") + c + "' expected");
+        }
+    }
+    std::string StringBody() {
+        std::string out;
+        while (at_ < s_.size() && s_[at_] != '"') {
+            if (s_[at_] == '\\' || static_cast<unsigned char>(s_[at_]) < 0x20) {
+                Fail("unexpected character in a string");
+            }
+            out += s_[at_++];
+        }
+        if (at_ >= s_.size()) {
+            Fail("unterminated string");
+        }
+        ++at_;
+        return out;
+    }
+    Value Parse(int depth) {
+        if (depth > 8) {
+            Fail("too deeply nested");
+        }
+        Blanks();
+        if (at_ >= s_.size()) {
+            Fail("unexpected end");
+        }
+        Value v;
+        const char c = s_[at_];
+        if (c == '{') {
+            ++at_;
+            v.kind = Value::Object;
+            if (Take('}')) {
+                return v;
+            }
+            do {
+                Expect('"');
+                std::string key = StringBody();
+                Expect(':');
+                v.members.emplace_back(std::move(key), Parse(depth + 1));
+            } while (Take(','));
+            Expect('}');
+        } else if (c == '[') {
+            ++at_;
+            v.kind = Value::Array;
+            if (Take(']')) {
+                return v;
+            }
+            do {
+                v.items.push_back(Parse(depth + 1));
+            } while (Take(','));
+            Expect(']');
+        } else if (c == '"') {
+            ++at_;
+            v.kind = Value::String;
+            v.text = StringBody();
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            v.kind = Value::Number;
+            const std::size_t start = at_;
+            ++at_;
+            while (at_ < s_.size() && s_[at_] >= '0' && s_[at_] <= '9') {
+                ++at_;
+            }
+            v.text = std::string(s_.substr(start, at_ - start));
+        } else if (s_.substr(at_, 4) == "null") {
+            at_ += 4;
+        } else {
+            Fail("unexpected character");
+        }
+        return v;
+    }
+
+    std::string_view s_;
+    const std::string& name_;
+    std::size_t at_ = 0;
+};
+
+class Fields {
+  public:
+    Fields(const Value& v, const std::string& name) : name_(name) {
+        if (v.kind != Value::Object) {
+            Fail("not an object");
+        }
+    }
+    [[noreturn]] void Fail(const std::string& what) const {
+        throw UsageError("--merge: '" + name_ + "' is damaged or not a partial result (" + what +
+                         ")");
+    }
+    const Value& Get(const Value& obj, std::string_view key, Value::Kind kind) const {
+        const Value* v = obj.Member(key);
+        if (v == nullptr || v->kind != kind) {
+            Fail("\"" + std::string(key) + "\" missing or of the wrong kind");
+        }
+        return *v;
+    }
+    std::uint64_t UInt(const Value& v, std::uint64_t lo, std::uint64_t hi,
+                       std::string_view what) const {
+        if (v.kind != Value::Number || v.text.empty() || v.text[0] == '-') {
+            Fail(std::string(what) + " is not a whole number");
+        }
+        std::uint64_t n = 0;
+        for (const char c : v.text) {
+            const auto d = static_cast<std::uint64_t>(c - '0');
+            if (n > (UINT64_MAX - d) / 10) {
+                Fail(std::string(what) + " is too large");
+            }
+            n = n * 10 + d;
+        }
+        if (n < lo || n > hi) {
+            Fail(std::string(what) + " is out of range");
+        }
+        return n;
+    }
+    std::uint64_t UInt(const Value& obj, std::string_view key, std::uint64_t lo,
+                       std::uint64_t hi) const {
+        std::string what(1, '"');
+        what.append(key).push_back('"');
+        return UInt(Get(obj, key, Value::Number), lo, hi, what);
+    }
+    std::int64_t Int(const Value& v, std::string_view what) const {
+        if (v.kind != Value::Number || v.text.empty()) {
+            Fail(std::string(what) + " is not a whole number");
+        }
+        if (v.text[0] != '-') {
+            return static_cast<std::int64_t>(UInt(v, 0, INT64_MAX, what));
+        }
+        Value mag = v;
+        mag.text.erase(0, 1);
+        const std::uint64_t m = UInt(mag, 0, static_cast<std::uint64_t>(INT64_MAX) + 1, what);
+        return m == static_cast<std::uint64_t>(INT64_MAX) + 1 ? INT64_MIN
+                                                              : -static_cast<std::int64_t>(m);
+    }
+
+  private:
+    const std::string& name_;
+};
+
+std::string Describe(const MonteCarloConfig& c) {
+    return std::to_string(c.games) + " games of " + std::to_string(c.spinsPerGame) +
+           " spins, seed " + std::to_string(c.seed) + ", start bet " +
+           std::to_string(c.settings.StartBet) + ", maximum " + std::to_string(c.settings.MaxBet) +
+           ", repeats " + std::to_string(c.settings.Repeats) + ", pairs " + PairsText(c.settings);
+}
+
+} // namespace
+
+std::pair<std::uint64_t, std::uint64_t> ShardGames(std::uint64_t games, std::uint64_t k,
+                                                   std::uint64_t n) {
+    // games is at most 10^8 and k < n <= games, so the products fit.
+    return {games * k / n, games * (k + 1) / n};
+}
+
+std::string PairsText(const Settings& s) {
+    std::string out;
+    const bool on[3] = {s.LowHigh, s.EvenOdd, s.RedBlack};
+    const char* names[3] = {"low-high", "even-odd", "red-black"};
+    for (int i = 0; i < 3; ++i) {
+        if (on[i]) {
+            out += out.empty() ? "" : ",";
+            out += names[i];
+        }
+    }
+    return out.empty() ? "none" : out;
+}
+
+std::string PartialJson(const Partial& p) {
+    std::string out = "{\"format\": \"vostrel-sim partial result\", \"version\": ";
+    AppendInt(out, kPartialVersion);
+    out += ",\n \"games\": ";
+    AppendUInt(out, p.run.games);
+    out += ", \"spins_per_game\": ";
+    AppendUInt(out, p.run.spinsPerGame);
+    out += ", \"seed\": ";
+    AppendUInt(out, p.run.seed);
+    out += ",\n \"settings\": {\"start_bet\": ";
+    AppendInt(out, p.run.settings.StartBet);
+    out += ", \"max_bet\": ";
+    AppendInt(out, p.run.settings.MaxBet);
+    out += ", \"repeats\": ";
+    AppendInt(out, p.run.settings.Repeats);
+    out += ", \"pairs\": \"" + PairsText(p.run.settings) + "\"},\n \"shard\": ";
+    AppendUInt(out, p.shard);
+    out += ", \"shards\": ";
+    AppendUInt(out, p.shards);
+    out += ", \"first_game\": ";
+    AppendUInt(out, p.counts.firstGame);
+    out += ", \"end_game\": ";
+    AppendUInt(out, p.counts.endGame);
+    out += ",\n \"bets_opened\": ";
+    AppendUInt(out, p.counts.betsOpened);
+    out += ", \"max_repetitions\": {\"low_high\": ";
+    AppendInt(out, p.counts.maxRepetitions[0]);
+    out += ", \"even_odd\": ";
+    AppendInt(out, p.counts.maxRepetitions[1]);
+    out += ", \"red_black\": ";
+    AppendInt(out, p.counts.maxRepetitions[2]);
+    out += '}';
+    const ProgressionCounts* prog[2] = {&p.counts.martingale, &p.counts.modified};
+    const char* names[2] = {"martingale", "modified_martingale"};
+    for (int i = 0; i < 2; ++i) {
+        out += ",\n \"" + std::string(names[i]) + "\": {";
+        for (int k = 0; k < 5; ++k) {
+            out += k == 0 ? "\n  \"" : ",\n  \"";
+            out += kTallyNames[k];
+            out += "\": ";
+            AppendTally(out, *TallyOf(*prog[i], k));
+        }
+        out += '}';
+    }
+    const std::uint64_t sum = Fnv1a(out);
+    out += ",\n \"checksum\": \"fnv1a64:" + Hex(sum) + "\"}\n";
+    return out;
+}
+
+Partial ReadPartial(std::string_view bytes, const std::string& name) {
+    Reader reader(bytes, name);
+    const Value doc = reader.Document();
+    const Fields f(doc, name);
+    const Value& format = f.Get(doc, "format", Value::String);
+    if (format.text != "vostrel-sim partial result") {
+        f.Fail("\"format\" is not \"vostrel-sim partial result\"");
+    }
+    const std::uint64_t version = f.UInt(doc, "version", 0, UINT64_MAX);
+    if (version != kPartialVersion) {
+        throw UsageError("--merge: '" + name + "' is a partial result of version " +
+                         std::to_string(version) + "; this vostrel-sim reads version " +
+                         std::to_string(kPartialVersion));
+    }
+    const std::string_view mark = ",\n \"checksum\": \"fnv1a64:";
+    const std::size_t at = bytes.rfind(mark);
+    const Value& checksum = f.Get(doc, "checksum", Value::String);
+    if (at == std::string_view::npos ||
+        checksum.text != "fnv1a64:" + Hex(Fnv1a(bytes.substr(0, at)))) {
+        f.Fail("the checksum does not match the contents");
+    }
+
+    Partial p;
+    p.run.games = f.UInt(doc, "games", 1, kMaxGames);
+    p.run.spinsPerGame = f.UInt(doc, "spins_per_game", 1, kMaxSpins);
+    p.run.seed = f.UInt(doc, "seed", 0, UINT64_MAX);
+    const Value& settings = f.Get(doc, "settings", Value::Object);
+    p.run.settings.StartBet = static_cast<std::int16_t>(
+        f.UInt(settings, "start_bet", kStartBetRange.lo, kStartBetRange.hi));
+    p.run.settings.MaxBet =
+        static_cast<std::int16_t>(f.UInt(settings, "max_bet", kMaxBetRange.lo, kMaxBetRange.hi));
+    p.run.settings.Repeats =
+        static_cast<std::int16_t>(f.UInt(settings, "repeats", kRepeatsRange.lo, kRepeatsRange.hi));
+    const std::string pairs = f.Get(settings, "pairs", Value::String).text;
+    p.run.settings.LowHigh = pairs.find("low-high") != std::string::npos;
+    p.run.settings.EvenOdd = pairs.find("even-odd") != std::string::npos;
+    p.run.settings.RedBlack = pairs.find("red-black") != std::string::npos;
+    if (PairsText(p.run.settings) != pairs) {
+        f.Fail("\"pairs\" is not a list of pairs");
+    }
+    p.shards = f.UInt(doc, "shards", 1, p.run.games);
+    p.shard = f.UInt(doc, "shard", 0, p.shards - 1);
+    p.counts.firstGame = f.UInt(doc, "first_game", 0, p.run.games - 1);
+    p.counts.endGame = f.UInt(doc, "end_game", p.counts.firstGame + 1, p.run.games);
+    p.counts.betsOpened = f.UInt(doc, "bets_opened", 0, UINT64_MAX);
+    const Value& reps = f.Get(doc, "max_repetitions", Value::Object);
+    const char* repNames[3] = {"low_high", "even_odd", "red_black"};
+    for (int i = 0; i < 3; ++i) {
+        p.counts.maxRepetitions[i] =
+            static_cast<std::int64_t>(f.UInt(reps, repNames[i], 0, INT64_MAX));
+    }
+    const std::uint64_t games = p.counts.endGame - p.counts.firstGame;
+    ProgressionCounts* prog[2] = {&p.counts.martingale, &p.counts.modified};
+    const char* names[2] = {"martingale", "modified_martingale"};
+    for (int i = 0; i < 2; ++i) {
+        const Value& obj = f.Get(doc, names[i], Value::Object);
+        for (int k = 0; k < 5; ++k) {
+            const Value& list = f.Get(obj, kTallyNames[k], Value::Array);
+            std::vector<std::pair<std::int64_t, std::uint64_t>> pairs;
+            std::uint64_t total = 0;
+            for (const Value& item : list.items) {
+                if (item.kind != Value::Array || item.items.size() != 2) {
+                    f.Fail(std::string("\"") + kTallyNames[k] + "\" holds a malformed count");
+                }
+                const std::int64_t v = f.Int(item.items[0], "a value");
+                const std::uint64_t c = f.UInt(item.items[1], 1, games, "a count");
+                if ((k >= 3 && v < 0) || (!pairs.empty() && v <= pairs.back().first)) {
+                    f.Fail(std::string("\"") + kTallyNames[k] + "\" is not in ascending order");
+                }
+                total += c;
+                pairs.emplace_back(v, c);
+            }
+            if (total != games) {
+                f.Fail(std::string("\"") + kTallyNames[k] + "\" does not count every game once");
+            }
+            *TallyOf(*prog[i], k) = Tally(std::move(pairs));
+        }
+    }
+    return p;
+}
+
+Partial MergePartials(const std::vector<Partial>& parts, const std::vector<std::string>& names) {
+    std::vector<std::size_t> order(parts.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+        MonteCarloConfig a = parts[0].run, b = parts[i].run;
+        if (!(a.settings == b.settings) || a.games != b.games || a.spinsPerGame != b.spinsPerGame ||
+            a.seed != b.seed) {
+            throw UsageError("--merge: '" + names[i] + "' belongs to another run (" + Describe(b) +
+                             ") than '" + names[0] + "' (" + Describe(a) + ")");
+        }
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        return parts[x].counts.firstGame < parts[y].counts.firstGame;
+    });
+    Partial m;
+    m.run = parts[0].run;
+    m.counts.firstGame = 0;
+    m.counts.endGame = m.run.games;
+    std::uint64_t covered = 0;
+    std::vector<std::pair<std::int64_t, std::uint64_t>> pairs[2][5];
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const Partial& p = parts[order[k]];
+        const std::string range = "games " + std::to_string(p.counts.firstGame) + " to " +
+                                  std::to_string(p.counts.endGame - 1);
+        if (p.counts.firstGame < covered) {
+            throw UsageError("--merge: '" + names[order[k]] + "' (" + range + ") overlaps '" +
+                             names[order[k - 1]] + "'; each game must be counted once");
+        }
+        if (p.counts.firstGame > covered) {
+            throw UsageError("--merge: games " + std::to_string(covered) + " to " +
+                             std::to_string(p.counts.firstGame - 1) +
+                             " are missing: no partial result covers them");
+        }
+        covered = p.counts.endGame;
+        m.counts.betsOpened += p.counts.betsOpened;
+        for (int i = 0; i < 3; ++i) {
+            m.counts.maxRepetitions[i] =
+                std::max(m.counts.maxRepetitions[i], p.counts.maxRepetitions[i]);
+        }
+        const ProgressionCounts* prog[2] = {&p.counts.martingale, &p.counts.modified};
+        for (int i = 0; i < 2; ++i) {
+            for (int t = 0; t < 5; ++t) {
+                const auto& s = TallyOf(*prog[i], t)->Sorted();
+                pairs[i][t].insert(pairs[i][t].end(), s.begin(), s.end());
+            }
+        }
+    }
+    if (covered < m.run.games) {
+        throw UsageError("--merge: games " + std::to_string(covered) + " to " +
+                         std::to_string(m.run.games - 1) +
+                         " are missing: no partial result covers them");
+    }
+    ProgressionCounts* prog[2] = {&m.counts.martingale, &m.counts.modified};
+    for (int i = 0; i < 2; ++i) {
+        for (int t = 0; t < 5; ++t) {
+            *TallyOf(*prog[i], t) = Tally(std::move(pairs[i][t]));
+        }
+    }
+    return m;
+}
+
+void CheckWritable(const std::string& path, const std::string& what) {
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        throw UsageError(what + ": cannot write '" + Printable(path, 200) +
+                         "': " + std::strerror(errno));
+    }
+    ::close(fd);
+    ::unlink(temp.c_str());
+}
+
+void WriteFileReplacing(const std::string& path, std::string_view bytes, const std::string& what) {
+    auto fail = [&](int err) {
+        return UsageError(what + ": cannot write '" + Printable(path, 200) +
+                          "': " + std::strerror(err));
+    };
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        throw fail(errno);
+    }
+    std::size_t done = 0;
+    int err = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            err = errno;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (err == 0 && ::fsync(fd) != 0) {
+        err = errno;
+    }
+    if (::close(fd) != 0 && err == 0) {
+        err = errno;
+    }
+    if (err == 0) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(temp.c_str(), 0666 & ~mask);
+        if (::rename(temp.c_str(), path.c_str()) != 0) {
+            err = errno;
+        }
+    }
+    if (err != 0) {
+        ::unlink(temp.c_str());
+        throw fail(err);
+    }
+}
+
+} // namespace vostrel::sim

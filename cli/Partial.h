@@ -1,0 +1,60 @@
+#pragma once
+// Partial results: the exact counts of one share of a Monte Carlo run's games, written by
+// --shard K/N --partial FILE and combined by --merge into the result of the whole run.
+//
+// The file is one JSON object (version 1):
+//   {"format": "vostrel-sim partial result", "version": 1,
+//    "games": M, "spins_per_game": N, "seed": S,
+//    "settings": {"start_bet": B, "max_bet": X, "repeats": R, "pairs": "low-high,even-odd"},
+//    "shard": K, "shards": N, "first_game": A, "end_game": E,
+//    "bets_opened": O, "max_repetitions": {"low_high": L, "even_odd": E, "red_black": R},
+//    "martingale": {"final_win": [[value, count], ...], "top_win": [...], "bottom": [...],
+//                   "breakdowns": [...], "first_breakdown_spin": [...]},
+//    "modified_martingale": {...},
+//    "checksum": "fnv1a64:<16 hex digits>"}
+// It covers the games A <= i < E. Counts are listed ascending by value; "breakdowns" counts
+// games by their number of breakdowns, "first_breakdown_spin" by the spin of their first
+// breakdown (0 for none). The checksum is FNV-1a (64 bits) of every byte before
+// `, "checksum"`, so a cut or edited file is found.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "MonteCarlo.h"
+
+namespace vostrel::sim {
+
+inline constexpr int kPartialVersion = 1;
+
+struct Partial {
+    MonteCarloConfig run; // settings, games, spins, seed (threads are not part of a run)
+    std::uint64_t shard = 0, shards = 1;
+    MonteCarloCounts counts;
+};
+
+// The games of shard k (0-based) of n: [first, end).
+std::pair<std::uint64_t, std::uint64_t> ShardGames(std::uint64_t games, std::uint64_t k,
+                                                   std::uint64_t n);
+
+std::string PartialJson(const Partial& p);
+
+// Reads a partial file's bytes; name is used in messages. Throws UsageError when the bytes
+// are not a whole partial result of a supported version.
+Partial ReadPartial(std::string_view bytes, const std::string& name);
+
+// Combines partials of one run that together cover each of its games exactly once. Throws
+// UsageError naming the files at fault otherwise.
+Partial MergePartials(const std::vector<Partial>& parts, const std::vector<std::string>& names);
+
+// The pairs of settings as --pairs takes them: "low-high,even-odd,red-black" or "none".
+std::string PairsText(const Settings& s);
+
+// Writes bytes to path through a temporary file in the same folder, renamed into place only
+// when complete. Throws UsageError (prefixed with what) on failure; nothing is left behind.
+void WriteFileReplacing(const std::string& path, std::string_view bytes, const std::string& what);
+// Throws as WriteFileReplacing would when no temporary file can be made beside path.
+void CheckWritable(const std::string& path, const std::string& what);
+
+} // namespace vostrel::sim

@@ -1,0 +1,307 @@
+#include "Sweep.h"
+
+#include <cstdio>
+
+#include "Input.h"
+#include "Options.h"
+#include "Output.h"
+#include "Partial.h"
+
+namespace vostrel::sim {
+
+namespace {
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = s.find(sep, start);
+        parts.push_back(s.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) {
+            return parts;
+        }
+        start = at + 1;
+    }
+}
+
+std::string JsonKey(const std::string& name) {
+    std::string k = name;
+    for (char& c : k) {
+        c = c == '-' ? '_' : c;
+    }
+    return k;
+}
+
+std::string Fixed(double v, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+} // namespace
+
+void SweepAxis::Apply(std::size_t value, Settings& s) const {
+    if (name == "start-bet") {
+        s.StartBet = numbers[value];
+    } else if (name == "max-bet") {
+        s.MaxBet = numbers[value];
+    } else if (name == "repeats") {
+        s.Repeats = numbers[value];
+    } else {
+        s.LowHigh = pairs[value].LowHigh;
+        s.EvenOdd = pairs[value].EvenOdd;
+        s.RedBlack = pairs[value].RedBlack;
+    }
+}
+
+void ParsePairs(const std::string& value, const std::string& what, Settings& s) {
+    s.LowHigh = s.EvenOdd = s.RedBlack = false;
+    if (value == "none") {
+        return;
+    }
+    for (const std::string& item : Split(value, ',')) {
+        if (item == "low-high") {
+            s.LowHigh = true;
+        } else if (item == "even-odd") {
+            s.EvenOdd = true;
+        } else if (item == "red-black") {
+            s.RedBlack = true;
+        } else {
+            throw UsageError(what + ": '" + Printable(item) +
+                             "' is not a pair (allowed: a comma list of low-high, even-odd, "
+                             "red-black, or none)");
+        }
+    }
+}
+
+SweepAxis ParseSweepAxis(const std::string& text) {
+    const std::size_t eq = text.find('=');
+    SweepAxis a;
+    a.name = text.substr(0, eq);
+    if (eq == std::string::npos || (a.name != "start-bet" && a.name != "max-bet" &&
+                                    a.name != "repeats" && a.name != "pairs")) {
+        throw UsageError("--sweep: '" + Printable(text) +
+                         "' is not NAME=LIST (NAME: start-bet, max-bet, repeats or pairs)");
+    }
+    const std::string list = text.substr(eq + 1);
+    const std::string what = "--sweep " + a.name;
+    if (list.empty()) {
+        throw UsageError(what + ": the list is empty");
+    }
+    auto add = [&](const std::string& label) {
+        for (const std::string& l : a.labels) {
+            if (l == label) {
+                throw UsageError(what + ": " + Printable(label) + " is given twice");
+            }
+        }
+        if (a.labels.size() >= kMaxSweepCombinations) {
+            throw UsageError(what + ": more than " + std::to_string(kMaxSweepCombinations) +
+                             " values");
+        }
+        a.labels.push_back(label);
+    };
+    if (a.name == "pairs") {
+        for (const std::string& combination : Split(list, ';')) {
+            Settings s;
+            ParsePairs(combination, what, s);
+            add(PairsText(s));
+            a.pairs.push_back(s);
+        }
+        return a;
+    }
+    const Range r = a.name == "start-bet" ? kStartBetRange
+                    : a.name == "max-bet" ? kMaxBetRange
+                                          : kRepeatsRange;
+    for (const std::string& item : Split(list, ',')) {
+        const std::size_t dots = item.find("..");
+        const std::uint64_t lo = ParseUnsigned(item.substr(0, dots), r.lo, r.hi, what);
+        const std::uint64_t hi =
+            dots == std::string::npos ? lo : ParseUnsigned(item.substr(dots + 2), r.lo, r.hi, what);
+        if (hi < lo) {
+            throw UsageError(what + ": the range '" + Printable(item) + "' runs downwards");
+        }
+        for (std::uint64_t v = lo; v <= hi; ++v) {
+            add(std::to_string(v));
+            a.numbers.push_back(static_cast<std::int16_t>(v));
+        }
+    }
+    return a;
+}
+
+SweepFigure ParseSweepFigure(const std::string& text) {
+    if (text == "mean") {
+        return SweepFigure::Mean;
+    }
+    if (text == "bankroll-95") {
+        return SweepFigure::Bankroll95;
+    }
+    if (text == "breakdowns") {
+        return SweepFigure::Breakdowns;
+    }
+    throw UsageError("--sweep-figure: '" + Printable(text) +
+                     "' is not a figure (allowed: mean, bankroll-95, breakdowns)");
+}
+
+std::uint64_t SweepCombinations(const std::vector<SweepAxis>& axes) {
+    std::uint64_t n = 1;
+    for (const SweepAxis& a : axes) {
+        // At most four axes of at most kMaxSweepCombinations values each: the product fits.
+        n *= a.Size();
+    }
+    return n;
+}
+
+std::vector<SweepPoint> RunSweep(const MonteCarloConfig& base, const std::vector<SweepAxis>& axes,
+                                 std::atomic<std::uint64_t>* spinsDone) {
+    std::vector<SweepPoint> points;
+    std::vector<std::size_t> index(axes.size(), 0);
+    for (;;) {
+        SweepPoint p;
+        p.index = index;
+        p.settings = base.settings;
+        for (std::size_t a = 0; a < axes.size(); ++a) {
+            axes[a].Apply(index[a], p.settings);
+        }
+        MonteCarloConfig cfg = base;
+        cfg.settings = p.settings;
+        p.result = RunMonteCarlo(cfg, spinsDone);
+        points.push_back(std::move(p));
+        std::size_t a = axes.size();
+        while (a > 0) {
+            --a;
+            if (++index[a] < axes[a].Size()) {
+                break;
+            }
+            index[a] = 0;
+            if (a == 0) {
+                return points;
+            }
+        }
+        if (axes.empty()) {
+            return points;
+        }
+    }
+}
+
+double FigureOf(const MonteCarloResult& r, int progression, SweepFigure f) {
+    const ProgressionFigures& p = progression == 0 ? r.martingale : r.modified;
+    switch (f) {
+    case SweepFigure::Mean:
+        return p.mean;
+    case SweepFigure::Bankroll95:
+        return static_cast<double>(p.bankrollNeeded[2]);
+    case SweepFigure::Breakdowns:
+        return p.breakdownsPer1000Spins;
+    }
+    return 0;
+}
+
+const char* FigureName(SweepFigure f) {
+    switch (f) {
+    case SweepFigure::Mean:
+        return "mean final actual win (chips)";
+    case SweepFigure::Bankroll95:
+        return "bankroll that held in 95% of games (chips)";
+    case SweepFigure::Breakdowns:
+        return "breakdowns per 1,000 spins";
+    }
+    return "";
+}
+
+void AppendSweepJson(std::string& out, const MonteCarloConfig& base,
+                     const std::vector<SweepAxis>& axes, const std::vector<SweepPoint>& points) {
+    out += "{\"games\": ";
+    AppendUInt(out, base.games);
+    out += ", \"spins_per_game\": ";
+    AppendUInt(out, base.spinsPerGame);
+    out += ", \"seed\": ";
+    AppendUInt(out, base.seed);
+    out += ", \"threads\": ";
+    AppendUInt(out, base.threads);
+    out += ", \"sweep\": [";
+    for (std::size_t a = 0; a < axes.size(); ++a) {
+        out += a == 0 ? "\"" : ", \"";
+        out += JsonKey(axes[a].name) + "\"";
+    }
+    out += "], \"results\": [";
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const SweepPoint& p = points[i];
+        out += i == 0 ? "\n {\"start_bet\": " : ",\n {\"start_bet\": ";
+        AppendInt(out, p.settings.StartBet);
+        out += ", \"max_bet\": ";
+        AppendInt(out, p.settings.MaxBet);
+        out += ", \"repeats\": ";
+        AppendInt(out, p.settings.Repeats);
+        out += ", \"pairs\": \"" + PairsText(p.settings) + "\", ";
+        AppendResultFigures(out, p.result);
+        out += '}';
+    }
+    out += "]}";
+}
+
+void AppendSweepTable(std::string& out, const MonteCarloConfig& base,
+                      const std::vector<SweepAxis>& axes, const std::vector<SweepPoint>& points) {
+    out += "Sweep: " + std::to_string(points.size()) + " combinations of " +
+           std::to_string(base.games) + " games of " + std::to_string(base.spinsPerGame) +
+           " spins, seed " + std::to_string(base.seed) + ", " + std::to_string(base.threads) +
+           (base.threads == 1 ? " thread" : " threads") +
+           "; every combination plays the same games\n\n";
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> head;
+    for (const SweepAxis& a : axes) {
+        head.push_back(a.name);
+    }
+    for (const char* h : {"mean", "bankroll 95%", "per 1,000"}) {
+        head.push_back(h);
+    }
+    for (const char* h : {"mean", "bankroll 95%", "per 1,000"}) {
+        head.push_back(h);
+    }
+    rows.push_back(head);
+    for (const SweepPoint& p : points) {
+        std::vector<std::string> row;
+        for (std::size_t a = 0; a < axes.size(); ++a) {
+            row.push_back(axes[a].labels[p.index[a]]);
+        }
+        for (int k = 0; k < 2; ++k) {
+            for (SweepFigure f :
+                 {SweepFigure::Mean, SweepFigure::Bankroll95, SweepFigure::Breakdowns}) {
+                row.push_back(Fixed(FigureOf(p.result, k, f), 2));
+            }
+        }
+        rows.push_back(row);
+    }
+    std::vector<std::size_t> width(head.size(), 0);
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            width[c] = std::max(width[c], row[c].size());
+        }
+    }
+    // Above the figures: which progression they belong to.
+    std::size_t settingsWidth = 0;
+    for (std::size_t c = 0; c < axes.size(); ++c) {
+        settingsWidth += width[c] + 2;
+    }
+    std::size_t groupWidth = 0;
+    for (std::size_t c = axes.size(); c < axes.size() + 3; ++c) {
+        groupWidth += width[c] + 2;
+    }
+    std::string group = std::string(settingsWidth, ' ') + "Martingale";
+    group.append(
+        settingsWidth + groupWidth > group.size() ? settingsWidth + groupWidth - group.size() : 1,
+        ' ');
+    out += group + "Modified Martingale\n";
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            const std::string pad(width[c] - row[c].size(), ' ');
+            line += c < axes.size() ? row[c] + pad : pad + row[c];
+            line += c + 1 < row.size() ? "  " : "";
+        }
+        out += line + '\n';
+    }
+    out += "\nmean: mean final actual win; bankroll 95%: the bankroll that held in 95% of games; "
+           "per 1,000: breakdowns per 1,000 spins (all in chips but the last).\n";
+}
+
+} // namespace vostrel::sim

@@ -1,0 +1,60 @@
+#pragma once
+// Settings sweeps: every combination of the swept settings played on the same games. Game i
+// of every combination draws from the same seed, so the combinations meet the same numbers
+// and their differences come from the settings alone.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "GameState.h"
+#include "MonteCarlo.h"
+
+namespace vostrel::sim {
+
+// One swept setting and its values in the order given.
+struct SweepAxis {
+    std::string name;                // start-bet, max-bet, repeats or pairs
+    std::vector<std::string> labels; // each value as written in results
+    std::vector<std::int16_t> numbers;
+    std::vector<Settings> pairs; // for pairs: only the three pair switches count
+
+    std::size_t Size() const { return labels.size(); }
+    void Apply(std::size_t value, Settings& s) const;
+};
+
+enum class SweepFigure { Mean, Bankroll95, Breakdowns };
+
+inline constexpr std::uint64_t kMaxSweepCombinations = 4096;
+
+// "NAME=LIST": a comma list of values and ranges A..B (for pairs, combinations separated by
+// ';', each a comma list as --pairs takes or none). Throws UsageError.
+SweepAxis ParseSweepAxis(const std::string& text);
+SweepFigure ParseSweepFigure(const std::string& text);
+
+// --pairs LIST into s; what names the option in messages.
+void ParsePairs(const std::string& list, const std::string& what, Settings& s);
+
+std::uint64_t SweepCombinations(const std::vector<SweepAxis>& axes);
+
+struct SweepPoint {
+    std::vector<std::size_t> index; // value index per axis
+    Settings settings;
+    MonteCarloResult result;
+};
+
+// Every combination, the first axis changing slowest.
+std::vector<SweepPoint> RunSweep(const MonteCarloConfig& base, const std::vector<SweepAxis>& axes,
+                                 std::atomic<std::uint64_t>* spinsDone = nullptr);
+
+void AppendSweepJson(std::string& out, const MonteCarloConfig& base,
+                     const std::vector<SweepAxis>& axes, const std::vector<SweepPoint>& points);
+void AppendSweepTable(std::string& out, const MonteCarloConfig& base,
+                      const std::vector<SweepAxis>& axes, const std::vector<SweepPoint>& points);
+
+// The figure of one progression (0 Martingale, 1 modified) and its name with its unit.
+double FigureOf(const MonteCarloResult& r, int progression, SweepFigure f);
+const char* FigureName(SweepFigure f);
+
+} // namespace vostrel::sim
