@@ -25,11 +25,7 @@ std::optional<std::string> Session::Play(const Event& e) {
             engine_.Reset(Engine::Reseed::Keep);
             break;
         case EventKind::SetMaxBet:
-            // Only a change of the maximum's text resets the progressions.
-            if (engine_.settings().MaxBet != e.value) {
-                engine_.settings().MaxBet = static_cast<std::int16_t>(e.value);
-                engine_.MaxBetChanged();
-            }
+            engine_.SetMaxBet(static_cast<std::int16_t>(e.value));
             break;
         case EventKind::Load:
             engine_.LoadStatistics(fs_, e.path);

@@ -99,6 +99,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
         connect(edit, &QLineEdit::textChanged, this, [this] { SyncSettings(); });
     }
     SyncSettings();
+    engine_.SetMaxBet(ui_->maxp->Position());
 
     connect(ui_->SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(ui_->Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
@@ -191,7 +192,6 @@ void TForm1::Run(const std::function<void()>& handler) {
 void TForm1::SyncSettings() {
     vostrel::Settings& s = engine_.settings();
     s.StartBet = ui_->beszp->Position();
-    s.MaxBet = ui_->maxp->Position();
     s.Repeats = ui_->ismbe->Position();
     s.LowHigh = ui_->CheckBox3->isChecked();
     s.EvenOdd = ui_->CheckBox2->isChecked();
@@ -224,10 +224,7 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Edit3Change() {
-    Run([this] {
-        SyncSettings();
-        engine_.MaxBetChanged();
-    });
+    Run([this] { engine_.SetMaxBet(ui_->maxp->Position()); });
 }
 
 void TForm1::Button2Click() {
