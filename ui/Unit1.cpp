@@ -88,18 +88,16 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     frameTimer_.setSingleShot(true);
     connect(&frameTimer_, &QTimer::timeout, this, [this] { RefreshDisplays(); });
 
-    // The settings the game reads follow the controls on every change.
+    // The settings the game reads follow the controls, once per change. An up-down's position
+    // follows its edit box's text, and every step rewrites that text, so the text's change is
+    // the one signal to follow; the maximum's box has its own handler.
     for (QCheckBox* box : {ui_->CheckBox1, ui_->CheckBox2, ui_->CheckBox3}) {
         connect(box, &QCheckBox::toggled, this, [this] { SyncSettings(); });
     }
-    for (UpDown* upDown : {ui_->ismbe, ui_->beszp, ui_->maxp}) {
-        connect(upDown, &UpDown::PositionChanged, this, [this] { SyncSettings(); });
-    }
-    for (QLineEdit* edit : {ui_->Edit5, ui_->Edit2, ui_->Edit3}) {
+    for (QLineEdit* edit : {ui_->Edit5, ui_->Edit2}) {
         connect(edit, &QLineEdit::textChanged, this, [this] { SyncSettings(); });
     }
     SyncSettings();
-    engine_.SetMaxBet(ui_->maxp->Position());
 
     connect(ui_->SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(ui_->Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(); });
@@ -190,12 +188,14 @@ void TForm1::Run(const std::function<void()>& handler) {
 }
 
 void TForm1::SyncSettings() {
+    ++settingsSyncs_;
     vostrel::Settings& s = engine_.settings();
     s.StartBet = ui_->beszp->Position();
     s.Repeats = ui_->ismbe->Position();
     s.LowHigh = ui_->CheckBox3->isChecked();
     s.EvenOdd = ui_->CheckBox2->isChecked();
     s.RedBlack = ui_->CheckBox1->isChecked();
+    engine_.SetMaxBet(ui_->maxp->Position());
 }
 
 void TForm1::SpeedButton1Click() {
@@ -224,7 +224,7 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Edit3Change() {
-    Run([this] { engine_.SetMaxBet(ui_->maxp->Position()); });
+    Run([this] { SyncSettings(); });
 }
 
 void TForm1::Button2Click() {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -530,6 +531,40 @@ TEST_F(Form1Test, SettingsFollowTheControls) {
     Paste(Edit("Edit3"), QStringLiteral("1,000"));
     EXPECT_EQ(s.MaxBet, 1000);
     EXPECT_EQ(form->Game().State().Martingale.Bankroll, 1990);
+}
+
+TEST_F(Form1Test, EveryChangeOfASettingCopiesTheSettingsOnce) {
+    const vostrel::Settings& s = form->Game().settings();
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool()> taken;
+    } cases[] = {
+        {"maximum's up arrow", [&] { Click(W<UpDown>("maxp")->UpButton()); },
+         [&] { return s.MaxBet == 330; }},
+        {"maximum's down key",
+         [&] {
+             Edit("Edit3")->setFocus();
+             QTest::keyClick(Edit("Edit3"), Qt::Key_Down);
+         },
+         [&] { return s.MaxBet == 320; }},
+        {"maximum pasted", [&] { Paste(Edit("Edit3"), QStringLiteral("1,000")); },
+         [&] { return s.MaxBet == 1000; }},
+        {"starting bet's down arrow", [&] { Click(W<UpDown>("beszp")->DownButton()); },
+         [&] { return s.StartBet == 9; }},
+        {"repeats' up arrow", [&] { Click(W<UpDown>("ismbe")->UpButton()); },
+         [&] { return s.Repeats == 4; }},
+        {"repeats typed", [&] { Paste(Edit("Edit5"), QStringLiteral("7")); },
+         [&] { return s.Repeats == 7; }},
+        {"check box", [&] { Click(W<QCheckBox>("CheckBox1")); }, [&] { return !s.RedBlack; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t before = form->SettingsSyncCount();
+        c.change();
+        EXPECT_TRUE(c.taken());
+        EXPECT_EQ(form->SettingsSyncCount(), before + 1);
+    }
 }
 
 TEST_F(Form1Test, BackAndForwardStepThroughTheRingAndShowItAtOnce) {
