@@ -55,9 +55,13 @@ class Form1Test : public ::testing::Test {
         form2 = new TForm2(form.get());
         form2->setAttribute(Qt::WA_QuitOnClose, false);
         form->SetForm2(form2);
+        // Drawn numbers from a fixed seed, so every automatic run plays the same game: under
+        // some clock seeds the actual win never rises above 0 and a top win never comes.
+        form->Game().Rng().Seed(kSeed);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
+    static constexpr std::uint64_t kSeed = 20261218;
 
     void TearDown() override {
         form.reset();
@@ -971,8 +975,8 @@ TEST_F(NavigationTest, HoldingBackRepeatsAfter800MsAndStepsOnceMoreOnRelease) {
     QTest::mousePress(Back(), Qt::LeftButton);
     EXPECT_EQ(form->HeldButton, 1);
     EXPECT_EQ(Rounds(), 31) << "a press alone steps nothing";
-    QTest::qWait(1000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.ticksMs.empty(); }, 5000));
+    // Held over a few repeats.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.ticksMs.size() >= 3; }, 10000));
     QTest::mouseRelease(Back(), Qt::LeftButton);
     const int ticks = static_cast<int>(watch.ticksMs.size());
     EXPECT_GE(watch.ticksMs.front(), 800);
@@ -1018,8 +1022,8 @@ TEST_F(NavigationTest, HoldingWithTheRightButtonRepeatsAndEndsWithoutAClickStep)
     RepeatWatch watch(*form);
     QTest::mousePress(Forward(), Qt::RightButton);
     EXPECT_EQ(form->HeldButton, 2);
-    QTest::qWait(1000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.ticksMs.empty(); }, 5000));
+    // Held over a few repeats.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.ticksMs.size() >= 3; }, 10000));
     QTest::mouseRelease(Forward(), Qt::RightButton);
     const int ticks = static_cast<int>(watch.ticksMs.size());
     EXPECT_GE(watch.ticksMs.front(), 800);
