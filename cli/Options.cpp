@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Input.h"
+#include "Limits.h"
 #include "Output.h"
 
 namespace vostrel::sim {
@@ -59,6 +60,11 @@ bool TakesValue(std::string_view name) {
         "--numbers",   "--spins",   "--script",  "--games", "--threads", "--seed",
         "--start-bet", "--max-bet", "--repeats", "--pairs", "--trace",   "--plot"};
     return withValue.count(name) != 0;
+}
+
+std::int16_t ParseSetting(std::string_view value, SettingRange range, const std::string& name) {
+    return static_cast<std::int16_t>(ParseUnsigned(value, static_cast<std::uint64_t>(range.min),
+                                                   static_cast<std::uint64_t>(range.max), name));
 }
 
 bool IsFlag(std::string_view name) {
@@ -132,11 +138,11 @@ Options ParseOptions(int argc, const char* const* argv) {
             o.seed = ParseUnsigned(value, 0, UINT64_MAX, "--seed");
             o.seedGiven = true;
         } else if (name == "--start-bet") {
-            o.settings.StartBet = static_cast<std::int16_t>(ParseUnsigned(value, 1, 100, name));
+            o.settings.StartBet = ParseSetting(value, kStartBetRange, name);
         } else if (name == "--max-bet") {
-            o.settings.MaxBet = static_cast<std::int16_t>(ParseUnsigned(value, 2, 32760, name));
+            o.settings.MaxBet = ParseSetting(value, kMaxBetRange, name);
         } else if (name == "--repeats") {
-            o.settings.Repeats = static_cast<std::int16_t>(ParseUnsigned(value, 1, 20, name));
+            o.settings.Repeats = ParseSetting(value, kRepeatsRange, name);
         } else if (name == "--pairs") {
             o.settings.LowHigh = o.settings.EvenOdd = o.settings.RedBlack = false;
             if (value != "none") {

@@ -15,11 +15,13 @@
 #include <QToolButton>
 
 #include <exception>
+#include <utility>
 
 #include "Cologrid.h"
 #include "DXTimer.h"
 #include "ErrorHandler.h"
 #include "HotImage.h"
+#include "Limits.h"
 #include "QtConvert.h"
 #include "Unit2.h"
 #include "UpDown.h"
@@ -41,6 +43,14 @@ constexpr int kBoardColours[3] = {0x82E3DC, 0x00FF00, 0x0000FF};
 TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()) {
     setObjectName(QStringLiteral("Form1"));
     ui_->setupUi(this);
+    // The ranges come from the game; the stored layout gives the start positions.
+    for (const auto& [upDown, range] : {std::pair{ui_->beszp, vostrel::kStartBetRange},
+                                        std::pair{ui_->maxp, vostrel::kMaxBetRange},
+                                        std::pair{ui_->ismbe, vostrel::kRepeatsRange},
+                                        std::pair{ui_->UpDown1, vostrel::kDelayRange}}) {
+        upDown->SetMin(range.min);
+        upDown->SetMax(range.max);
+    }
 
     // The window's font: an Arial-metric sans at the 11 pixels the layout was made for.
     QFont font(QStringLiteral("Liberation Sans"));
