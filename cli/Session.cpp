@@ -38,11 +38,7 @@ std::optional<std::string> Session::Play(const Event& e) {
             break;
         }
     } catch (const vostrel::Error& err) {
-        std::string text = err.what();
-        if (text.empty() || text.back() != '.') {
-            text += '.';
-        }
-        return text;
+        return ErrorBoxText(err.what());
     }
     return std::nullopt;
 }

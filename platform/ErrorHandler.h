@@ -26,8 +26,7 @@ class ErrorBox {
     // The application's title: its display name, or "Vostrel" while it has none.
     static QString Caption();
 
-    // The box's text for a message: the message with a full stop added when it does not end
-    // in one. An empty message stays empty.
+    // The box's text for a message (ErrorBoxText of the engine's errors).
     static QString BoxText(const QString& message);
 
     // Shows the box for a message and returns when it is closed. Does nothing while another box

@@ -46,6 +46,21 @@ TEST(Convert, IntToStrIsPlainDecimal) {
     EXPECT_EQ(IntToStr(INT64_MAX), "9223372036854775807");
 }
 
+TEST(Convert, ErrorBoxTextEndsInOneFullStop) {
+    const struct {
+        const char* message;
+        const char* text;
+    } cases[] = {{"'x' is not a valid integer value", "'x' is not a valid integer value."},
+                 {"Already ends.", "Already ends."},
+                 {"Ellipsis...", "Ellipsis..."},
+                 {"Ends in a blank ", "Ends in a blank ."},
+                 {".", "."},
+                 {"", "."}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ErrorBoxText(c.message), c.text) << c.message;
+    }
+}
+
 TEST(Convert, FileErrorMessagesByCode) {
     EXPECT_STREQ(FileError(2).what(), "File not found");
     EXPECT_STREQ(FileError(3).what(), "Invalid filename");

@@ -44,9 +44,10 @@ TEST_F(ErrorHandlerTest, FullStopAddedOnlyWhenMissing) {
                  {"Disk full", "Disk full."},
                  {"Already ends.", "Already ends."},
                  {"Ellipsis...", "Ellipsis..."},
-                 {"", ""}};
+                 {"Ünïcode kept", "Ünïcode kept."},
+                 {"", "."}};
     for (const auto& c : cases) {
-        EXPECT_EQ(ErrorBox::BoxText(QString::fromLatin1(c.message)), QString::fromLatin1(c.text));
+        EXPECT_EQ(ErrorBox::BoxText(QString::fromUtf8(c.message)), QString::fromUtf8(c.text));
     }
 }
 
