@@ -44,6 +44,17 @@ void ShowException(const std::exception& error);
 // finished without an error.
 bool RunHandler(const std::function<void()>& handler) noexcept;
 
+// Runs a handler; when it fails, show() first brings the displays to the state the handler
+// reached, then the error goes on (to the error box).
+template <class Handler, class Show> void ShowOnError(Handler&& handler, Show&& show) {
+    try {
+        std::forward<Handler>(handler)();
+    } catch (...) {
+        std::forward<Show>(show)();
+        throw;
+    }
+}
+
 // Wraps a handler for connecting to a signal: the result runs the handler under RunHandler.
 // The handler may take the signal's arguments or none.
 template <class F> auto Guard(F handler) {

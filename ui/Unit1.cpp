@@ -14,7 +14,6 @@
 #include <QShowEvent>
 #include <QToolButton>
 
-#include <exception>
 #include <utility>
 
 #include "Cologrid.h"
@@ -185,15 +184,7 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::Run(const std::function<void()>& handler) {
-    RunHandler([&] {
-        try {
-            handler();
-        } catch (...) {
-            // The box shows over the state the handler reached.
-            RefreshDisplays();
-            throw;
-        }
-    });
+    RunHandler([&] { ShowOnError(handler, [this] { RefreshDisplays(); }); });
     RefreshDisplays();
 }
 
@@ -307,16 +298,15 @@ void TForm1::HotImage1Click() {
 
 void TForm1::DXTimer1Timer(QObject* Sender, int LagCount) {
     highlightDue_ = true;
-    try {
-        if (Sender != nullptr) {
-            engine_.SpinDrawn();
-        } else {
-            engine_.SpinNumber(static_cast<std::uint32_t>(LagCount));
-        }
-    } catch (const std::exception&) {
-        RefreshDisplays();
-        throw;
-    }
+    ShowOnError(
+        [&] {
+            if (Sender != nullptr) {
+                engine_.SpinDrawn();
+            } else {
+                engine_.SpinNumber(static_cast<std::uint32_t>(LagCount));
+            }
+        },
+        [this] { RefreshDisplays(); });
     AfterSpin();
 }
 
