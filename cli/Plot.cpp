@@ -26,13 +26,17 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
 }
 } // namespace
 
+bool PlotsAvailable() {
+    return true;
+}
+
 PlotEnvironment::PlotEnvironment() {
     qInstallMessageHandler(QuietMessages);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     if (QGuiApplication::instance() == nullptr) {
-        app_ = std::make_unique<QGuiApplication>(argc_, argv_);
+        app_ = std::make_shared<QGuiApplication>(argc_, argv_);
     }
 }
 
