@@ -170,8 +170,14 @@ TEST(OptionValues, SettingsTakeTheGamesRanges) {
         }
         return s;
     };
+    const std::string help = HelpText();
+    const vostrel::Settings defaults;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option);
+        // The help names the same range and the start value.
+        EXPECT_NE(help.find(std::to_string(c.range.min) + ".." + std::to_string(c.range.max) +
+                            " (default " + std::to_string(defaults.*c.field) + ")"),
+                  std::string::npos);
         for (const int value : {int{c.range.min}, int{c.range.max}}) {
             EXPECT_EQ(fromOption(c.option, value).*c.field, value);
             EXPECT_EQ(fromScript(c.script, value).*c.field, value);
