@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "Limits.h"
 #include "Output.h"
 
 namespace vostrel::sim {
@@ -251,9 +252,10 @@ bool ParseScriptLine(std::string_view line, Event& ev) {
             EventKind kind;
             std::uint64_t lo, hi;
         };
-        static constexpr Numeric numeric[] = {{"start-bet", EventKind::SetStartBet, 1, 100},
-                                              {"max-bet", EventKind::SetMaxBet, 2, 32760},
-                                              {"repeats", EventKind::SetRepeats, 1, 20}};
+        static constexpr Numeric numeric[] = {
+            {"start-bet", EventKind::SetStartBet, kStartBetRange.min, kStartBetRange.max},
+            {"max-bet", EventKind::SetMaxBet, kMaxBetRange.min, kMaxBetRange.max},
+            {"repeats", EventKind::SetRepeats, kRepeatsRange.min, kRepeatsRange.max}};
         static constexpr const char* pairs[] = {"low-high", "even-odd", "red-black"};
         bool found = false;
         for (const Numeric& s : numeric) {

@@ -10,15 +10,12 @@
 
 #include "MonteCarloGame.h"
 #include "Output.h"
+#include "Random.h"
 
 namespace vostrel::sim {
 
 std::uint64_t GameSeed(std::uint64_t seed, std::uint64_t index) {
-    // The index-th output of a splitmix64 sequence started at seed.
-    std::uint64_t z = seed + (index + 1) * 0x9E3779B97F4A7C15ull;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
+    return SplitMix64(seed, index);
 }
 
 std::int64_t NearestRank(const std::vector<std::int64_t>& sorted, unsigned p) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Input.h"
+#include "Limits.h"
 #include "Output.h"
 
 namespace vostrel::sim {
@@ -85,6 +86,11 @@ bool TakesValue(std::string_view name) {
         "--start-bet", "--max-bet",      "--repeats", "--pairs",   "--trace",   "--plot",
         "--sweep",     "--sweep-figure", "--shard",   "--partial", "--merge"};
     return withValue.count(name) != 0;
+}
+
+std::int16_t ParseSetting(std::string_view value, SettingRange range, const std::string& name) {
+    return static_cast<std::int16_t>(ParseUnsigned(value, static_cast<std::uint64_t>(range.min),
+                                                   static_cast<std::uint64_t>(range.max), name));
 }
 
 bool IsFlag(std::string_view name) {
@@ -245,14 +251,11 @@ Options ParseOptions(int argc, const char* const* argv) {
             o.seed = ParseUnsigned(value, 0, UINT64_MAX, "--seed");
             o.seedGiven = true;
         } else if (name == "--start-bet") {
-            o.settings.StartBet = static_cast<std::int16_t>(
-                ParseUnsigned(value, kStartBetRange.lo, kStartBetRange.hi, name));
+            o.settings.StartBet = ParseSetting(value, kStartBetRange, name);
         } else if (name == "--max-bet") {
-            o.settings.MaxBet = static_cast<std::int16_t>(
-                ParseUnsigned(value, kMaxBetRange.lo, kMaxBetRange.hi, name));
+            o.settings.MaxBet = ParseSetting(value, kMaxBetRange, name);
         } else if (name == "--repeats") {
-            o.settings.Repeats = static_cast<std::int16_t>(
-                ParseUnsigned(value, kRepeatsRange.lo, kRepeatsRange.hi, name));
+            o.settings.Repeats = ParseSetting(value, kRepeatsRange, name);
         } else if (name == "--pairs") {
             ParsePairs(value, name, o.settings);
         } else if (name == "--sweep" || name == "--sweep-figure" || name == "--shard" ||

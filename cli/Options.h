@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GameState.h"
+#include "Limits.h"
 #include "Sweep.h"
 #include "Trace.h"
 
@@ -40,12 +41,6 @@ struct Options {
 inline constexpr std::uint64_t kMaxSpins = 2147483647;
 inline constexpr std::uint64_t kMaxGames = 100000000;
 inline constexpr unsigned kMaxThreads = 1024;
-
-// The allowed values of the settings.
-struct Range {
-    std::uint64_t lo, hi;
-};
-inline constexpr Range kStartBetRange{1, 100}, kMaxBetRange{2, 32760}, kRepeatsRange{1, 20};
 
 // Throws UsageError for anything malformed or contradictory.
 Options ParseOptions(int argc, const char* const* argv);

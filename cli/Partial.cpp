@@ -349,11 +349,11 @@ Partial ReadPartial(std::string_view bytes, const std::string& name) {
     p.run.seed = f.UInt(doc, "seed", 0, UINT64_MAX);
     const Value& settings = f.Get(doc, "settings", Value::Object);
     p.run.settings.StartBet = static_cast<std::int16_t>(
-        f.UInt(settings, "start_bet", kStartBetRange.lo, kStartBetRange.hi));
+        f.UInt(settings, "start_bet", static_cast<std::uint64_t>(kStartBetRange.min), static_cast<std::uint64_t>(kStartBetRange.max)));
     p.run.settings.MaxBet =
-        static_cast<std::int16_t>(f.UInt(settings, "max_bet", kMaxBetRange.lo, kMaxBetRange.hi));
+        static_cast<std::int16_t>(f.UInt(settings, "max_bet", static_cast<std::uint64_t>(kMaxBetRange.min), static_cast<std::uint64_t>(kMaxBetRange.max)));
     p.run.settings.Repeats =
-        static_cast<std::int16_t>(f.UInt(settings, "repeats", kRepeatsRange.lo, kRepeatsRange.hi));
+        static_cast<std::int16_t>(f.UInt(settings, "repeats", static_cast<std::uint64_t>(kRepeatsRange.min), static_cast<std::uint64_t>(kRepeatsRange.max)));
     const std::string pairs = f.Get(settings, "pairs", Value::String).text;
     p.run.settings.LowHigh = pairs.find("low-high") != std::string::npos;
     p.run.settings.EvenOdd = pairs.find("even-odd") != std::string::npos;

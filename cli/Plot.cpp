@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <numeric>
 
+#include "Convert.h"
+
 namespace vostrel::sim {
 
 namespace {
@@ -24,13 +26,17 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
 }
 } // namespace
 
+bool PlotsAvailable() {
+    return true;
+}
+
 PlotEnvironment::PlotEnvironment() {
     qInstallMessageHandler(QuietMessages);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     if (QGuiApplication::instance() == nullptr) {
-        app_ = std::make_unique<QGuiApplication>(argc_, argv_);
+        app_ = std::make_shared<QGuiApplication>(argc_, argv_);
     }
 }
 
@@ -46,20 +52,7 @@ const QColor kBreakdown(200, 30, 30);
 
 // Decimal text with thousands separators.
 QString Grouped(double v) {
-    const long long r = std::llround(v);
-    const bool neg = r < 0;
-    const unsigned long long mag =
-        neg ? 0ull - static_cast<unsigned long long>(r) : static_cast<unsigned long long>(r);
-    const std::string digits = std::to_string(mag);
-    std::string out;
-    const int n = static_cast<int>(digits.size());
-    for (int i = 0; i < n; ++i) {
-        if (i != 0 && (n - i) % 3 == 0) {
-            out += ',';
-        }
-        out += digits[static_cast<std::size_t>(i)];
-    }
-    return QString::fromStdString((neg ? "-" : "") + out);
+    return QString::fromStdString(vostrel::IntToStrGrouped(std::llround(v)));
 }
 
 // Tick marks at 1, 2 or 5 times a power of ten, about `want` of them over [lo, hi].

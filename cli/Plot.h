@@ -13,6 +13,9 @@ class QGuiApplication;
 
 namespace vostrel::sim {
 
+// Whether this build draws pictures: they need Qt, and a build without it refuses --plot.
+bool PlotsAvailable();
+
 // What painting text needs of Qt (fonts): a GUI application object on the offscreen platform
 // unless another platform was asked for. Made only when a picture is wanted.
 class PlotEnvironment {
@@ -26,7 +29,9 @@ class PlotEnvironment {
     int argc_ = 1;
     char name_[12] = "vostrel-sim";
     char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QGuiApplication> app_;
+    // Its deleter is bound where the application is made, so a build without pictures destroys
+    // an empty one without knowing the type.
+    std::shared_ptr<QGuiApplication> app_;
 };
 
 // The actual win of both progressions over a game, breakdowns marked. Returns "" or the error.

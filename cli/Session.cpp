@@ -25,11 +25,7 @@ std::optional<std::string> Session::Play(const Event& e) {
             engine_.Reset(Engine::Reseed::Keep);
             break;
         case EventKind::SetMaxBet:
-            // Only a change of the maximum's text resets the progressions.
-            if (engine_.Settings().MaxBet != e.value) {
-                engine_.Settings().MaxBet = static_cast<std::int16_t>(e.value);
-                engine_.MaxBetChanged();
-            }
+            engine_.SetMaxBet(static_cast<std::int16_t>(e.value));
             break;
         case EventKind::Load:
             engine_.LoadStatistics(fs_, e.path);
@@ -42,11 +38,7 @@ std::optional<std::string> Session::Play(const Event& e) {
             break;
         }
     } catch (const vostrel::Error& err) {
-        std::string text = err.what();
-        if (text.empty() || text.back() != '.') {
-            text += '.';
-        }
-        return text;
+        return ErrorBoxText(err.what());
     }
     return std::nullopt;
 }

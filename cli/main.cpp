@@ -498,6 +498,9 @@ int Run(int argc, char** argv) {
         std::puts("vostrel-sim " VOSTREL_VERSION);
         return std::fflush(stdout) == 0 ? 0 : 2;
     }
+    if (!o.plot.empty() && !PlotsAvailable()) {
+        throw UsageError("--plot: this vostrel-sim was built without Qt and draws no pictures");
+    }
     std::optional<PlotTarget> plot;
     if (!o.plot.empty()) {
         plot.emplace(o.plot);

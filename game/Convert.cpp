@@ -29,6 +29,22 @@ std::string IntToStr(std::int64_t value) {
     return std::string(buf, FormatInt(value, buf));
 }
 
+std::string IntToStrGrouped(std::int64_t value) {
+    char buf[21];
+    const std::size_t len = FormatInt(value, buf);
+    const std::size_t sign = value < 0 ? 1 : 0;
+    const std::size_t digits = len - sign;
+    std::string out;
+    out.reserve(len + digits / 3);
+    for (std::size_t i = 0; i < len; ++i) {
+        if (i > sign && (digits - (i - sign)) % 3 == 0) {
+            out += ',';
+        }
+        out += buf[i];
+    }
+    return out;
+}
+
 std::optional<std::int32_t> TryStrToInt(std::string_view text) {
     std::size_t i = 0;
     const std::size_t n = text.size();

@@ -283,6 +283,15 @@ void Engine::ResetGameState() {
     statusKind_ = '_';
 }
 
+bool Engine::SetMaxBet(std::int16_t max) {
+    if (settings_.MaxBet == max) {
+        return false;
+    }
+    settings_.MaxBet = max;
+    ResetProgressions();
+    return true;
+}
+
 void Engine::ResetProgressions() {
     ++generation_;
     state_.Martingale = ProgressionState{};

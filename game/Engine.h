@@ -45,8 +45,9 @@ class Engine {
     // Reset: reseed, no highlight, counts "0", ring emptied, board emptied, ResetGameState,
     // ResetProgressions.
     void Reset(Reseed reseed = Reseed::FromClock);
-    // The maximum bet's text changed: both progressions start again.
-    void MaxBetChanged() { ResetProgressions(); }
+    // A new maximum bet: when it differs from the current one, both progressions start again
+    // (nothing else changes). Returns whether they did.
+    bool SetMaxBet(std::int16_t max);
     // "Back" (back = true) and "Forward".
     void Navigate(bool back);
     void Back() { Navigate(true); }

@@ -10,6 +10,14 @@ ConversionError::ConversionError(const std::string& text)
 CountOverflowError::CountOverflowError()
     : Error("The count has reached 2147483647, the largest it can hold, and cannot be increased") {}
 
+std::string ErrorBoxText(std::string_view message) {
+    std::string text(message);
+    if (text.empty() || text.back() != '.') {
+        text += '.';
+    }
+    return text;
+}
+
 FileError::FileError(int code) : Error(MessageFor(code)), code_(code) {}
 
 FileError::FileError(int code, const std::string& message) : Error(message), code_(code) {}

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace vostrel {
 
@@ -41,5 +42,9 @@ class FileError : public Error {
   private:
     int code_;
 };
+
+// The error box's text for a message: the message with a full stop added when it does not end
+// in one (an empty message too, so the box shows ".").
+std::string ErrorBoxText(std::string_view message);
 
 } // namespace vostrel

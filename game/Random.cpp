@@ -5,18 +5,16 @@
 
 namespace vostrel {
 
-namespace {
-std::uint64_t SplitMix(std::uint64_t& x) {
-    std::uint64_t z = (x += 0x9E3779B97F4A7C15ull);
+std::uint64_t SplitMix64(std::uint64_t seed, std::uint64_t index) {
+    std::uint64_t z = seed + (index + 1) * 0x9E3779B97F4A7C15ull;
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
 }
-} // namespace
 
 void Random::Seed(std::uint64_t seed) {
-    for (auto& s : s_) {
-        s = SplitMix(seed);
+    for (std::uint64_t i = 0; i < 4; ++i) {
+        s_[i] = SplitMix64(seed, i);
     }
 }
 

@@ -6,6 +6,9 @@
 
 namespace vostrel {
 
+// The index-th output (from 0) of the splitmix64 sequence started at seed.
+std::uint64_t SplitMix64(std::uint64_t seed, std::uint64_t index);
+
 class Random {
   public:
     explicit Random(std::uint64_t seed = 0) { Seed(seed); }

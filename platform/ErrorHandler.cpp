@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "Errors.h"
+
 namespace {
 
 ErrorBox::Recorder& RecorderSlot() {
@@ -27,10 +29,7 @@ QString ErrorBox::Caption() {
 }
 
 QString ErrorBox::BoxText(const QString& message) {
-    if (message.isEmpty() || message.endsWith(QLatin1Char('.'))) {
-        return message;
-    }
-    return message + QLatin1Char('.');
+    return QString::fromStdString(vostrel::ErrorBoxText(message.toStdString()));
 }
 
 bool ErrorBox::IsOpen() {

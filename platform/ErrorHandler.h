@@ -26,8 +26,7 @@ class ErrorBox {
     // The application's title: its display name, or "Vostrel" while it has none.
     static QString Caption();
 
-    // The box's text for a message: the message with a full stop added when it does not end
-    // in one. An empty message stays empty.
+    // The box's text for a message (ErrorBoxText of the engine's errors).
     static QString BoxText(const QString& message);
 
     // Shows the box for a message and returns when it is closed. Does nothing while another box
@@ -44,6 +43,17 @@ void ShowException(const std::exception& error);
 // Runs a handler; an exception escaping it goes to the error box. Returns true when the handler
 // finished without an error.
 bool RunHandler(const std::function<void()>& handler) noexcept;
+
+// Runs a handler; when it fails, show() first brings the displays to the state the handler
+// reached, then the error goes on (to the error box).
+template <class Handler, class Show> void ShowOnError(Handler&& handler, Show&& show) {
+    try {
+        std::forward<Handler>(handler)();
+    } catch (...) {
+        std::forward<Show>(show)();
+        throw;
+    }
+}
 
 // Wraps a handler for connecting to a signal: the result runs the handler under RunHandler.
 // The handler may take the signal's arguments or none.

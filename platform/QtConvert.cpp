@@ -18,19 +18,7 @@ QString IntToQStr(std::int64_t value) {
 }
 
 QString IntToQStrThousands(std::int64_t value) {
-    char buf[21];
-    const std::size_t len = vostrel::FormatInt(value, buf);
-    const std::size_t sign = value < 0 ? 1 : 0;
-    const std::size_t digits = len - sign;
-    QString out;
-    out.reserve(static_cast<qsizetype>(len + digits / 3));
-    for (std::size_t i = 0; i < len; ++i) {
-        if (i > sign && (digits - (i - sign)) % 3 == 0) {
-            out.append(QLatin1Char(','));
-        }
-        out.append(QLatin1Char(buf[i]));
-    }
-    return out;
+    return QString::fromStdString(vostrel::IntToStrGrouped(value));
 }
 
 std::int32_t QStrToInt(const QString& text) {

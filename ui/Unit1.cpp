@@ -14,12 +14,13 @@
 #include <QShowEvent>
 #include <QToolButton>
 
-#include <exception>
+#include <utility>
 
 #include "Cologrid.h"
 #include "DXTimer.h"
 #include "ErrorHandler.h"
 #include "HotImage.h"
+#include "Limits.h"
 #include "QtConvert.h"
 #include "Unit2.h"
 #include "UpDown.h"
@@ -39,6 +40,14 @@ constexpr int kBoardColours[3] = {0x82E3DC, 0x00FF00, 0x0000FF};
 TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()) {
     setObjectName(QStringLiteral("Form1"));
     ui_->setupUi(this);
+    // The ranges come from the game; the stored layout gives the start positions.
+    for (const auto& [upDown, range] : {std::pair{ui_->beszp, vostrel::kStartBetRange},
+                                        std::pair{ui_->maxp, vostrel::kMaxBetRange},
+                                        std::pair{ui_->ismbe, vostrel::kRepeatsRange},
+                                        std::pair{ui_->UpDown1, vostrel::kDelayRange}}) {
+        upDown->SetMin(range.min);
+        upDown->SetMax(range.max);
+    }
 
     // The window's font: an Arial-metric sans at the 11 pixels the layout was made for.
     QFont font(QStringLiteral("Liberation Sans"));
@@ -86,14 +95,13 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     frameTimer_.setSingleShot(true);
     connect(&frameTimer_, &QTimer::timeout, this, [this] { RefreshDisplays(); });
 
-    // The settings the game reads follow the controls on every change.
+    // The settings the game reads follow the controls, once per change. An up-down's position
+    // follows its edit box's text, and every step rewrites that text, so the text's change is
+    // the one signal to follow; the maximum's box has its own handler.
     for (QCheckBox* box : {ui_->CheckBox1, ui_->CheckBox2, ui_->CheckBox3}) {
         connect(box, &QCheckBox::toggled, this, [this] { SyncSettings(); });
     }
-    for (UpDown* upDown : {ui_->ismbe, ui_->beszp, ui_->maxp}) {
-        connect(upDown, &UpDown::PositionChanged, this, [this] { SyncSettings(); });
-    }
-    for (QLineEdit* edit : {ui_->Edit5, ui_->Edit2, ui_->Edit3}) {
+    for (QLineEdit* edit : {ui_->Edit5, ui_->Edit2}) {
         connect(edit, &QLineEdit::textChanged, this, [this] { SyncSettings(); });
     }
     SyncSettings();
@@ -170,26 +178,19 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::Run(const std::function<void()>& handler) {
-    RunHandler([&] {
-        try {
-            handler();
-        } catch (...) {
-            // The box shows over the state the handler reached.
-            RefreshDisplays();
-            throw;
-        }
-    });
+    RunHandler([&] { ShowOnError(handler, [this] { RefreshDisplays(); }); });
     RefreshDisplays();
 }
 
 void TForm1::SyncSettings() {
+    ++settingsSyncs_;
     vostrel::Settings& s = engine_.Settings();
     s.StartBet = ui_->beszp->Position();
-    s.MaxBet = ui_->maxp->Position();
     s.Repeats = ui_->ismbe->Position();
     s.LowHigh = ui_->CheckBox3->isChecked();
     s.EvenOdd = ui_->CheckBox2->isChecked();
     s.RedBlack = ui_->CheckBox1->isChecked();
+    s.MaxBet = ui_->maxp->Position();
 }
 
 void TForm1::SpeedButton1Click() {
@@ -218,9 +219,11 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Edit3Change() {
+    // Any new text of the box restarts the progressions, even one that leaves the position as
+    // it was ("0320", letters); an arrow at the end of the range changes no text.
     Run([this] {
         SyncSettings();
-        engine_.MaxBetChanged();
+        engine_.ResetProgressions();
     });
 }
 
@@ -294,16 +297,15 @@ void TForm1::HotImage1Click() {
 
 void TForm1::DXTimer1Timer(QObject* Sender, int LagCount) {
     highlightDue_ = true;
-    try {
-        if (Sender != nullptr) {
-            engine_.SpinDrawn();
-        } else {
-            engine_.SpinNumber(static_cast<std::uint32_t>(LagCount));
-        }
-    } catch (const std::exception&) {
-        RefreshDisplays();
-        throw;
-    }
+    ShowOnError(
+        [&] {
+            if (Sender != nullptr) {
+                engine_.SpinDrawn();
+            } else {
+                engine_.SpinNumber(static_cast<std::uint32_t>(LagCount));
+            }
+        },
+        [this] { RefreshDisplays(); });
     AfterSpin();
 }
 

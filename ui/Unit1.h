@@ -79,6 +79,8 @@ class TForm1 : public QWidget {
     bool DisplaysCurrent() const { return shownGeneration_ == engine_.Generation(); }
     // How many times the widgets were brought up to date (for the benchmark).
     std::uint64_t RefreshCount() const { return refreshCount_; }
+    // How many times the settings were copied from the controls.
+    std::uint64_t SettingsSyncCount() const { return settingsSyncs_; }
 
     static constexpr int kFrameMs = 16;
 
@@ -95,6 +97,8 @@ class TForm1 : public QWidget {
     // Runs one handler: an error goes to the application's error box, then the displays show
     // whatever state the handler reached.
     void Run(const std::function<void()>& handler);
+    // Copies every setting from the controls into the engine; a changed maximum restarts the
+    // progressions.
     void SyncSettings();
     void AfterSpin();
     void ShowBoard();
@@ -109,6 +113,7 @@ class TForm1 : public QWidget {
     vostrel::Board shownBoard_;
     std::uint64_t shownGeneration_ = ~std::uint64_t{0};
     std::uint64_t refreshCount_ = 0;
+    std::uint64_t settingsSyncs_ = 0;
     bool firstRefresh_ = true; // the first refresh writes every display
     // The number whose field the engine last had highlighted (-1 none), and whether a spin, a
     // navigation step or a Reset has set the highlight again since: the mouse shares the

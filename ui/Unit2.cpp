@@ -238,12 +238,7 @@ void TForm2::Button1Click() {
             return;
         }
         // The rows read before a failure stay loaded, so they are shown in either case.
-        try {
-            engine_->LoadStatistics(*fs_, *path);
-        } catch (...) {
-            RefreshFromEngine();
-            throw;
-        }
+        ShowOnError([&] { engine_->LoadStatistics(*fs_, *path); }, [this] { RefreshFromEngine(); });
         RefreshFromEngine();
     });
 }

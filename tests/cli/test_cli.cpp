@@ -787,6 +787,7 @@ TEST_F(Cli, MonteCarloFiguresAgreeWithSingleGames) {
 
 // --- Pictures ------------------------------------------------------------------------------
 
+#if VOSTREL_SIM_PLOTS
 TEST_F(Cli, PlotsAreWrittenWholeOrNotAtAll) {
     const std::string png = "\x89PNG\r\n\x1a\n";
     const Result game = Run({"--spins", "3000", "--seed", "2", "--plot", Path("game.png")});
@@ -807,6 +808,22 @@ TEST_F(Cli, PlotsAreWrittenWholeOrNotAtAll) {
     EXPECT_EQ(nowhere.err, "vostrel-sim: --plot: cannot write '" + Path("no/dir/x.png") +
                                "': No such file or directory\n");
 }
+#else
+TEST_F(Cli, WithoutQtPlotsAreRefusedBeforeAnythingIsPlayed) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--spins", "5", "--seed", "1", "--plot", Path("game.png")},
+          std::vector<std::string>{"--games", "2", "--spins", "5", "--plot", Path("mc.png")}}) {
+        const Result r = Run(args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "vostrel-sim: --plot: this vostrel-sim was built without Qt and draws no "
+                         "pictures\n");
+    }
+    EXPECT_TRUE(Files().empty());
+    // Everything else works as ever.
+    EXPECT_EQ(Run({"--spins", "5", "--seed", "1"}).code, 0);
+}
+#endif
 
 // --- Output --------------------------------------------------------------------------------
 

@@ -13,7 +13,9 @@
 
 #include "Engine.h"
 #include "Input.h"
+#include "Limits.h"
 #include "MonteCarlo.h"
+#include "Options.h"
 #include "Output.h"
 #include "Session.h"
 
@@ -294,6 +296,53 @@ TEST(OptionValues, RangeAndFormMessages) {
     EXPECT_EQ(message("-3"), "--start-bet: '-3' is not a whole number (allowed: 1 to 100)");
     EXPECT_EQ(message(""), "--start-bet: '' is not a whole number (allowed: 1 to 100)");
     EXPECT_EQ(message("1e3"), "--start-bet: '1e3' is not a whole number (allowed: 1 to 100)");
+}
+
+// Options and script lines take every setting over the same range: both ends, nothing beyond.
+TEST(OptionValues, SettingsTakeTheGamesRanges) {
+    const struct {
+        const char* option;
+        const char* script;
+        vostrel::SettingRange range;
+        std::int16_t vostrel::Settings::*field;
+    } cases[] = {
+        {"--start-bet", "start-bet", vostrel::kStartBetRange, &vostrel::Settings::StartBet},
+        {"--max-bet", "max-bet", vostrel::kMaxBetRange, &vostrel::Settings::MaxBet},
+        {"--repeats", "repeats", vostrel::kRepeatsRange, &vostrel::Settings::Repeats},
+    };
+    auto fromOption = [](const char* option, int value) {
+        const std::string text = std::to_string(value);
+        const char* argv[] = {"vostrel-sim", "--spins", "1", option, text.c_str()};
+        return ParseOptions(5, argv).settings;
+    };
+    auto fromScript = [](const char* name, int value) {
+        Event e;
+        EXPECT_TRUE(ParseScriptLine("set " + std::string(name) + " " + std::to_string(value), e));
+        vostrel::Settings s;
+        if (e.kind == EventKind::SetMaxBet) {
+            s.MaxBet = static_cast<std::int16_t>(e.value);
+        } else {
+            EXPECT_TRUE(ApplySetting(e, s));
+        }
+        return s;
+    };
+    const std::string help = HelpText();
+    const vostrel::Settings defaults;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        // The help names the same range and the start value.
+        EXPECT_NE(help.find(std::to_string(c.range.min) + ".." + std::to_string(c.range.max) +
+                            " (default " + std::to_string(defaults.*c.field) + ")"),
+                  std::string::npos);
+        for (const int value : {int{c.range.min}, int{c.range.max}}) {
+            EXPECT_EQ(fromOption(c.option, value).*c.field, value);
+            EXPECT_EQ(fromScript(c.script, value).*c.field, value);
+        }
+        for (const int value : {c.range.min - 1, c.range.max + 1}) {
+            EXPECT_THROW(fromOption(c.option, value), UsageError);
+            EXPECT_THROW(fromScript(c.script, value), UsageError);
+        }
+    }
 }
 
 namespace {

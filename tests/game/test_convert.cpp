@@ -46,6 +46,38 @@ TEST(Convert, IntToStrIsPlainDecimal) {
     EXPECT_EQ(IntToStr(INT64_MAX), "9223372036854775807");
 }
 
+TEST(Convert, IntToStrGroupedPutsCommasBetweenThrees) {
+    const struct {
+        std::int64_t value;
+        const char* text;
+    } cases[] = {{0, "0"},
+                 {999, "999"},
+                 {1000, "1,000"},
+                 {-999, "-999"},
+                 {-100000, "-100,000"},
+                 {1234567, "1,234,567"},
+                 {INT64_MAX, "9,223,372,036,854,775,807"},
+                 {INT64_MIN, "-9,223,372,036,854,775,808"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(IntToStrGrouped(c.value), c.text) << c.value;
+    }
+}
+
+TEST(Convert, ErrorBoxTextEndsInOneFullStop) {
+    const struct {
+        const char* message;
+        const char* text;
+    } cases[] = {{"'x' is not a valid integer value", "'x' is not a valid integer value."},
+                 {"Already ends.", "Already ends."},
+                 {"Ellipsis...", "Ellipsis..."},
+                 {"Ends in a blank ", "Ends in a blank ."},
+                 {".", "."},
+                 {"", "."}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ErrorBoxText(c.message), c.text) << c.message;
+    }
+}
+
 TEST(Convert, FileErrorMessagesByCode) {
     EXPECT_STREQ(FileError(2).what(), "File not found");
     EXPECT_STREQ(FileError(3).what(), "Invalid filename");

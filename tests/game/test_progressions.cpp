@@ -128,8 +128,10 @@ TEST(Progressions, MaximumChangeMidBetResetsOnlyTheProgressions) {
     e.SpinNumber(7); // stake 20
     const auto spinCount = e.State().SpinCount;
     const auto am = e.LabelText(Label::am);
-    e.Settings().MaxBet = 500;
-    e.MaxBetChanged();
+    EXPECT_FALSE(e.SetMaxBet(320)); // the same maximum again: nothing starts again
+    EXPECT_EQ(e.State().Martingale.Stake, 20u);
+    EXPECT_TRUE(e.SetMaxBet(500));
+    EXPECT_EQ(e.Settings().MaxBet, 500);
     EXPECT_TRUE(e.State().BetOpen);
     EXPECT_EQ(e.State().BetKind, 'h');
     EXPECT_EQ(e.State().Martingale, (ProgressionState{990, 0, 0, 0}));

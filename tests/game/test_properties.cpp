@@ -6,6 +6,7 @@
 
 #include "Engine.h"
 #include "Play.h"
+#include "SameDisplay.h"
 
 using namespace vostrel;
 
@@ -72,8 +73,7 @@ void Replay(Engine& e, const std::vector<Event>& log) {
             e.Settings() = ev.settings;
             break;
         case Event::MaxChange:
-            e.Settings() = ev.settings;
-            e.MaxBetChanged();
+            e.SetMaxBet(ev.settings.MaxBet);
             break;
         case Event::Reset:
             e.Reset(Engine::Reseed::Keep);
@@ -106,9 +106,14 @@ TEST(EngineProperties, LongRandomSessionsKeepTheirInvariants) {
                 log.push_back({Event::Settings, 0, s});
             } else if (what == 4) {
                 s.MaxBet = static_cast<std::int16_t>(2 + rnd.Below(32759));
-                e.Settings() = s;
-                e.MaxBetChanged();
-                lastStart = -1;
+                // The same maximum again changes nothing.
+                const Engine before = e;
+                if (e.SetMaxBet(s.MaxBet)) {
+                    lastStart = -1;
+                } else {
+                    EXPECT_TRUE(test::SameDisplay(e, before));
+                    EXPECT_EQ(e.State(), before.State());
+                }
                 log.push_back({Event::MaxChange, 0, s});
             } else if (what == 5 && rnd.Below(10) == 0) {
                 e.Reset(Engine::Reseed::Keep);

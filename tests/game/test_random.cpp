@@ -26,6 +26,17 @@ TEST(Random, SameSeedSameNumbersOnEveryBuild) {
     EXPECT_LT(same, 8);
 }
 
+TEST(Random, SplitMix64GivesTheKnownSequence) {
+    // The published first outputs of splitmix64 from state 0; a Monte Carlo game's seed and the
+    // generator's state both come from it, so recorded runs depend on these.
+    EXPECT_EQ(vostrel::SplitMix64(0, 0), 0xE220A8397B1DCDAFull);
+    EXPECT_EQ(vostrel::SplitMix64(0, 1), 0x6E789E6AA1B965F4ull);
+    EXPECT_EQ(vostrel::SplitMix64(0, 2), 0x06C45D188009454Full);
+    // Index i from seed s is the first output from the state i steps on.
+    EXPECT_EQ(vostrel::SplitMix64(1234, 5),
+              vostrel::SplitMix64(1234 + 5 * 0x9E3779B97F4A7C15ull, 0));
+}
+
 TEST(Random, DrawIsUniformOverTheThirtySevenNumbers) {
     Random r(1);
     std::array<int, 37> counts{};

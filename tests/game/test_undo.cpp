@@ -125,8 +125,7 @@ TEST(UndoRing, RestoreShowsActualWinAgainstTheCurrentMaximum) {
     Engine e = AfterReset();
     vostrel::test::Play(e, {1, 3, 5, 7}); // High bet opened on spin 3, lost on 4
     EXPECT_EQ(e.LabelText(Label::ap_d), "-30");
-    e.Settings().MaxBet = 400;
-    e.MaxBetChanged();
+    e.SetMaxBet(400);
     e.Back(); // the state after spin 3, saved with maximum 320
     EXPECT_EQ(e.LabelText(Label::ap_d), std::to_string(620 - (2 * 400 - 10)));
     EXPECT_EQ(e.LabelText(Label::mp_d), "-10"); // saved text

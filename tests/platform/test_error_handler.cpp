@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "Convert.h"
@@ -44,9 +45,10 @@ TEST_F(ErrorHandlerTest, FullStopAddedOnlyWhenMissing) {
                  {"Disk full", "Disk full."},
                  {"Already ends.", "Already ends."},
                  {"Ellipsis...", "Ellipsis..."},
-                 {"", ""}};
+                 {"Ünïcode kept", "Ünïcode kept."},
+                 {"", "."}};
     for (const auto& c : cases) {
-        EXPECT_EQ(ErrorBox::BoxText(QString::fromLatin1(c.message)), QString::fromLatin1(c.text));
+        EXPECT_EQ(ErrorBox::BoxText(QString::fromUtf8(c.message)), QString::fromUtf8(c.text));
     }
 }
 
@@ -77,6 +79,26 @@ TEST_F(ErrorHandlerTest, AnyExceptionIsCaught) {
     EXPECT_EQ(shown[0].text, QStringLiteral("index 40 out of range."));
     EXPECT_EQ(shown[1].text, QStringLiteral("File not found."));
     EXPECT_EQ(shown[2].text, QStringLiteral("Unknown error."));
+}
+
+TEST_F(ErrorHandlerTest, ShowOnErrorShowsTheReachedStateBeforeTheBox) {
+    std::vector<std::string> order;
+    ErrorBox::SetRecorder(
+        [&](const QString&, const QString& text) { order.push_back("box " + text.toStdString()); });
+    auto show = [&] { order.push_back("shown"); };
+    EXPECT_TRUE(RunHandler([&] { ShowOnError([&] { order.push_back("done"); }, show); }));
+    EXPECT_EQ(order, (std::vector<std::string>{"done"}));
+    order.clear();
+    EXPECT_FALSE(RunHandler([&] {
+        ShowOnError(
+            [&] {
+                order.push_back("half");
+                throw vostrel::FileError(2);
+            },
+            show);
+        order.push_back("never");
+    }));
+    EXPECT_EQ(order, (std::vector<std::string>{"half", "shown", "box File not found."}));
 }
 
 TEST_F(ErrorHandlerTest, CaptionFollowsTheApplicationTitle) {

@@ -578,14 +578,17 @@ TEST_F(StatsWindow, AllFilesFilterShowsEveryFileAndKeepsTheName) {
         combo->setFocus();
         QTest::keyClick(combo, Qt::Key_Down);
         EXPECT_EQ(d->selectedNameFilter(), QStringLiteral("Minden file (*.*)"));
-        for (int i = 0; i < 200 && listed.size() < 2; ++i) {
-            QTest::qWait(10);
-            listed.clear();
-            const QModelIndex root = view->rootIndex();
-            for (int r = 0; r < view->model()->rowCount(root); ++r) {
-                listed << view->model()->index(r, 0, root).data().toString();
-            }
-        }
+        // The dialog lists the folder in the background.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                listed.clear();
+                const QModelIndex root = view->rootIndex();
+                for (int r = 0; r < view->model()->rowCount(root); ++r) {
+                    listed << view->model()->index(r, 0, root).data().toString();
+                }
+                return listed.size() >= 2;
+            },
+            10000));
         QTest::keyClick(d, Qt::Key_Escape);
     });
     QTest::mouseClick(form.Button1(), Qt::LeftButton);

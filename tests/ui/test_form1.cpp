@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -54,9 +55,13 @@ class Form1Test : public ::testing::Test {
         form2 = new TForm2(form.get());
         form2->setAttribute(Qt::WA_QuitOnClose, false);
         form->SetForm2(form2);
+        // Drawn numbers from a fixed seed, so every automatic run plays the same game: under
+        // some clock seeds the actual win never rises above 0 and a top win never comes.
+        form->Game().Rng().Seed(kSeed);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
+    static constexpr std::uint64_t kSeed = 20261218;
 
     void TearDown() override {
         form.reset();
@@ -506,9 +511,14 @@ TEST_F(Form1Test, MaximumChangeResetsOnlyTheProgressionDisplays) {
     }
     ExpectDisplaysMatchEngine();
 
-    // Any text in the maximum's box is taken without an error.
+    // Any text in the maximum's box is taken without an error, and any new text restarts the
+    // progressions even when the maximum stays what it was.
+    ASSERT_TRUE(SpinUntil([&] { return game.LabelValue(Label::ap_d) != 0; }));
     Paste(Edit("Edit3"), QStringLiteral("lots"));
     EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(game.Settings().MaxBet, 330);
+    EXPECT_EQ(Text("ap_d"), "0");
+    EXPECT_EQ(game.State().Martingale.Bankroll, 650);
 }
 
 TEST_F(Form1Test, SettingsFollowTheControls) {
@@ -530,6 +540,40 @@ TEST_F(Form1Test, SettingsFollowTheControls) {
     Paste(Edit("Edit3"), QStringLiteral("1,000"));
     EXPECT_EQ(s.MaxBet, 1000);
     EXPECT_EQ(form->Game().State().Martingale.Bankroll, 1990);
+}
+
+TEST_F(Form1Test, EveryChangeOfASettingCopiesTheSettingsOnce) {
+    const vostrel::Settings& s = form->Game().Settings();
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool()> taken;
+    } cases[] = {
+        {"maximum's up arrow", [&] { Click(W<UpDown>("maxp")->UpButton()); },
+         [&] { return s.MaxBet == 330; }},
+        {"maximum's down key",
+         [&] {
+             Edit("Edit3")->setFocus();
+             QTest::keyClick(Edit("Edit3"), Qt::Key_Down);
+         },
+         [&] { return s.MaxBet == 320; }},
+        {"maximum pasted", [&] { Paste(Edit("Edit3"), QStringLiteral("1,000")); },
+         [&] { return s.MaxBet == 1000; }},
+        {"starting bet's down arrow", [&] { Click(W<UpDown>("beszp")->DownButton()); },
+         [&] { return s.StartBet == 9; }},
+        {"repeats' up arrow", [&] { Click(W<UpDown>("ismbe")->UpButton()); },
+         [&] { return s.Repeats == 4; }},
+        {"repeats typed", [&] { Paste(Edit("Edit5"), QStringLiteral("7")); },
+         [&] { return s.Repeats == 7; }},
+        {"check box", [&] { Click(W<QCheckBox>("CheckBox1")); }, [&] { return !s.RedBlack; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t before = form->SettingsSyncCount();
+        c.change();
+        EXPECT_TRUE(c.taken());
+        EXPECT_EQ(form->SettingsSyncCount(), before + 1);
+    }
 }
 
 TEST_F(Form1Test, BackAndForwardStepThroughTheRingAndShowItAtOnce) {
@@ -936,8 +980,8 @@ TEST_F(NavigationTest, HoldingBackRepeatsAfter800MsAndStepsOnceMoreOnRelease) {
     QTest::mousePress(Back(), Qt::LeftButton);
     EXPECT_EQ(form->HeldButton, 1);
     EXPECT_EQ(Rounds(), 31) << "a press alone steps nothing";
-    QTest::qWait(1000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.ticksMs.empty(); }, 5000));
+    // Held over a few repeats.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.ticksMs.size() >= 3; }, 10000));
     QTest::mouseRelease(Back(), Qt::LeftButton);
     const int ticks = static_cast<int>(watch.ticksMs.size());
     EXPECT_GE(watch.ticksMs.front(), 800);
@@ -983,8 +1027,8 @@ TEST_F(NavigationTest, HoldingWithTheRightButtonRepeatsAndEndsWithoutAClickStep)
     RepeatWatch watch(*form);
     QTest::mousePress(Forward(), Qt::RightButton);
     EXPECT_EQ(form->HeldButton, 2);
-    QTest::qWait(1000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.ticksMs.empty(); }, 5000));
+    // Held over a few repeats.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.ticksMs.size() >= 3; }, 10000));
     QTest::mouseRelease(Forward(), Qt::RightButton);
     const int ticks = static_cast<int>(watch.ticksMs.size());
     EXPECT_GE(watch.ticksMs.front(), 800);

@@ -1,0 +1,27 @@
+// The pictures of a build without Qt: none. The program refuses --plot before it plays.
+#include "Plot.h"
+
+namespace vostrel::sim {
+
+bool PlotsAvailable() {
+    return false;
+}
+
+PlotEnvironment::PlotEnvironment() = default;
+PlotEnvironment::~PlotEnvironment() = default;
+
+namespace {
+const char* const kNoPictures = "this vostrel-sim was built without Qt and draws no pictures";
+} // namespace
+
+std::string WriteGamePlot(const std::string&, const SeriesRecorder&, const std::string&,
+                          const std::string&) {
+    return kNoPictures;
+}
+
+std::string WriteDistributionPlot(const std::string&, const std::vector<std::int64_t>&,
+                                  const std::vector<std::int64_t>&, const std::string&) {
+    return kNoPictures;
+}
+
+} // namespace vostrel::sim
