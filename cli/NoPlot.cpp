@@ -19,8 +19,11 @@ std::string WriteGamePlot(const std::string&, const SeriesRecorder&, const std::
     return kNoPictures;
 }
 
-std::string WriteDistributionPlot(const std::string&, const std::vector<std::int64_t>&,
-                                  const std::vector<std::int64_t>&, const std::string&) {
+std::string WriteMonteCarloPlot(const std::string&, const MonteCarloResult&, const std::string&) {
+    return kNoPictures;
+}
+
+std::string WriteHeatMap(const std::string&, const HeatMap&) {
     return kNoPictures;
 }
 

@@ -1068,10 +1068,12 @@ TEST_F(Cli, SweepPlaysEveryCombinationOnTheSameGames) {
     const Result table = Run(with({"--sweep", "repeats=1..3", "--sweep", "max-bet=160,640"}));
     ASSERT_EQ(table.code, 0);
     EXPECT_NE(table.out.find("\n3        640  "), std::string::npos) << table.out;
-    const Result map = Run(with({"--sweep", "repeats=1..3", "--sweep", "max-bet=160,640",
-                                 "--sweep-figure", "breakdowns", "--plot", Path("sweep.png")}));
-    EXPECT_EQ(map.code, 0) << map.err;
-    EXPECT_EQ(ReadFile(Path("sweep.png")).substr(1, 3), "PNG");
+    if (VOSTREL_SIM_PLOTS) {
+        const Result map = Run(with({"--sweep", "repeats=1..3", "--sweep", "max-bet=160,640",
+                                     "--sweep-figure", "breakdowns", "--plot", Path("sweep.png")}));
+        EXPECT_EQ(map.code, 0) << map.err;
+        EXPECT_EQ(ReadFile(Path("sweep.png")).substr(0, 4), "\x89PNG");
+    }
 }
 
 TEST_F(Cli, ShardsMergedEqualOneRunByteForByte) {
@@ -1118,10 +1120,12 @@ TEST_F(Cli, ShardsMergedEqualOneRunByteForByte) {
             EXPECT_EQ(r.out, expect.out) << files[0];
         }
     }
-    const Result plot = Run(
-        {"--merge", Path("a.json"), Path("b.json"), Path("c.json"), "--plot", Path("merged.png")});
-    EXPECT_EQ(plot.code, 0) << plot.err;
-    EXPECT_EQ(ReadFile(Path("merged.png")).substr(1, 3), "PNG");
+    if (VOSTREL_SIM_PLOTS) {
+        const Result plot = Run({"--merge", Path("a.json"), Path("b.json"), Path("c.json"),
+                                 "--plot", Path("merged.png")});
+        EXPECT_EQ(plot.code, 0) << plot.err;
+        EXPECT_EQ(ReadFile(Path("merged.png")).substr(0, 4), "\x89PNG");
+    }
 }
 
 TEST_F(Cli, BadPartialsAreRefused) {
@@ -1266,20 +1270,28 @@ TEST_F(Cli, ReadmeMonteCarloExamplesRun) {
         return line;
     };
     const std::string one = "vostrel-sim --games 2000 --spins 1000 --seed 7";
+    const std::string plots[] = {
+        one + " --plot results.png",
+        one + " --sweep repeats=2..5 --sweep max-bet=160,320 --sweep-figure bankroll-95 "
+              "--plot sweep.png"};
     for (const std::string& line :
-         {one, one + " --json > result.json", one + " --plot results.png",
-          one + " --sweep repeats=1..8 --sweep max-bet=160,320,640,1280",
-          one + " --sweep repeats=2..5 --sweep max-bet=160,320 --sweep-figure bankroll-95 "
-                "--plot sweep.png",
+         {one, one + " --json > result.json", plots[0],
+          one + " --sweep repeats=1..8 --sweep max-bet=160,320,640,1280", plots[1],
           std::string("vostrel-sim --games 500 --spins 1000 --seed 7 --sweep "
                       "\"pairs=low-high;even-odd;low-high,even-odd,red-black\" --json")}) {
+        const bool plot = line == plots[0] || line == plots[1];
+        if (plot && !VOSTREL_SIM_PLOTS) {
+            continue; // a build without Qt refuses pictures (tested on its own)
+        }
         const Result r = Shell(example(line));
         EXPECT_EQ(r.code, 0) << line << r.err;
         EXPECT_EQ(r.err, "") << line;
     }
     const std::string json = ReadFile(Path("result.json"));
-    EXPECT_EQ(ReadFile(Path("results.png")).substr(1, 3), "PNG");
-    EXPECT_EQ(ReadFile(Path("sweep.png")).substr(1, 3), "PNG");
+    if (VOSTREL_SIM_PLOTS) {
+        EXPECT_EQ(ReadFile(Path("results.png")).substr(0, 4), "\x89PNG");
+        EXPECT_EQ(ReadFile(Path("sweep.png")).substr(0, 4), "\x89PNG");
+    }
     const std::string summary = Shell(one).out;
 
     // GNU parallel: ten shares.
