@@ -35,4 +35,12 @@ GameOutcome PlayGame(const Settings& settings, std::uint64_t seed, std::uint64_t
 void PlayGames(const Settings& settings, std::span<const std::uint64_t> seeds, std::uint64_t spins,
                std::span<GameOutcome> out);
 
+// Plays one game's numbers with several settings: out[i] is PlayGame(settings[i], seed, spins).
+void PlaySettings(std::span<const Settings> settings, std::uint64_t seed, std::uint64_t spins,
+                  std::span<GameOutcome> out);
+
+// The same game played through the whole engine, as the windows play it; the reference that the
+// faster play above is held to.
+GameOutcome PlayGameOnEngine(const Settings& settings, std::uint64_t seed, std::uint64_t spins);
+
 } // namespace vostrel
