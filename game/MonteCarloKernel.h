@@ -13,9 +13,9 @@ namespace vostrel::kernel {
 
 // Ways of playing the lanes. Plain is standard C++ and runs anywhere; the others use a vector
 // unit and run only where the processor has it.
-enum class Path { Plain, Sse42, Avx2 };
+enum class Path { Plain, Sse42, Avx2, Avx512 };
 
-inline constexpr Path kAllPaths[] = {Path::Plain, Path::Sse42, Path::Avx2};
+inline constexpr Path kAllPaths[] = {Path::Plain, Path::Sse42, Path::Avx2, Path::Avx512};
 
 const char* PathName(Path p);
 bool PathSupported(Path p);

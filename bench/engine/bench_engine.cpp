@@ -157,7 +157,8 @@ BENCHMARK(BM_MonteCarloOnEngine);
 BENCHMARK(BM_MonteCarloKernel)
     ->Arg(static_cast<int>(vostrel::kernel::Path::Plain))
     ->Arg(static_cast<int>(vostrel::kernel::Path::Sse42))
-    ->Arg(static_cast<int>(vostrel::kernel::Path::Avx2));
+    ->Arg(static_cast<int>(vostrel::kernel::Path::Avx2))
+    ->Arg(static_cast<int>(vostrel::kernel::Path::Avx512));
 BENCHMARK(BM_Restore);
 BENCHMARK(BM_StatisticsSaveLoad);
 
