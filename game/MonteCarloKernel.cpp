@@ -20,6 +20,19 @@
 
 #define VOSTREL_LANE_INLINE [[gnu::always_inline]] inline
 
+// Code between these compiles for the instruction set named.
+#if defined(__clang__)
+#define VOSTREL_LANES_FOR(isa)                                                                     \
+    _Pragma(VOSTREL_LANES_STRING(                                                                  \
+        clang attribute push(__attribute__((target(isa))), apply_to = function)))
+#define VOSTREL_LANES_END _Pragma("clang attribute pop")
+#else
+#define VOSTREL_LANES_FOR(isa)                                                                     \
+    _Pragma("GCC push_options") _Pragma(VOSTREL_LANES_STRING(GCC target(isa)))
+#define VOSTREL_LANES_END _Pragma("GCC pop_options")
+#endif
+#define VOSTREL_LANES_STRING(x) #x
+
 namespace vostrel::kernel {
 
 namespace {
@@ -30,32 +43,29 @@ namespace plain {
 } // namespace plain
 
 #if VOSTREL_KERNEL_X86
-#pragma GCC push_options
-#pragma GCC target("sse4.2")
+VOSTREL_LANES_FOR("sse4.2")
 namespace sse42 {
 #define VOSTREL_LANES_TYPE G4
 #include "MonteCarloLanes.inc"
 #undef VOSTREL_LANES_TYPE
 } // namespace sse42
-#pragma GCC pop_options
+VOSTREL_LANES_END
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+VOSTREL_LANES_FOR("avx2")
 namespace avx2 {
 #define VOSTREL_LANES_TYPE G8
 #include "MonteCarloLanes.inc"
 #undef VOSTREL_LANES_TYPE
 } // namespace avx2
-#pragma GCC pop_options
+VOSTREL_LANES_END
 
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512dq,avx512bw,avx512vl")
+VOSTREL_LANES_FOR("avx512f,avx512dq,avx512bw,avx512vl")
 namespace avx512 {
 #define VOSTREL_LANES_TYPE G16
 #include "MonteCarloLanes.inc"
 #undef VOSTREL_LANES_TYPE
 } // namespace avx512
-#pragma GCC pop_options
+VOSTREL_LANES_END
 #endif
 
 } // namespace
