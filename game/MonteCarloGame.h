@@ -1,6 +1,7 @@
 #pragma once
 // One Monte Carlo game: drawn numbers played with the settings, keeping only the figures a
-// Monte Carlo result reports.
+// Monte Carlo result reports. The games are played by the kernel of MonteCarloKernel.h, several
+// side by side; settings outside the window's ranges go through the engine.
 
 #include <cstdint>
 #include <span>

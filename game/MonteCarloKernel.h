@@ -11,8 +11,9 @@
 
 namespace vostrel::kernel {
 
-// Ways of playing the lanes. Plain is standard C++ and runs anywhere; the others use a vector
-// unit and run only where the processor has it.
+// Ways of playing the lanes. Plain plays one game at a time in ordinary integer arithmetic and
+// runs anywhere; the others use a vector unit (4, 8 and 16 games at a time) and run only where
+// the processor has it.
 enum class Path { Plain, Sse42, Avx2, Avx512 };
 
 inline constexpr Path kAllPaths[] = {Path::Plain, Path::Sse42, Path::Avx2, Path::Avx512};
