@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::uint64_t draws = quick ? 20'000'000 : 200'000'000;
     const std::uint64_t spins = 10'000;
-    const std::uint64_t games1 = quick ? 256 : 4'096;
+    const std::uint64_t games1 = quick ? 256 : 16'384;
     const std::uint64_t gamesN = games1 * cores;
     const std::uint64_t traceSpins = quick ? 200'000 : 1'000'000;
 
