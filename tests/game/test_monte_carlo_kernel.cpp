@@ -154,11 +154,11 @@ TEST(MonteCarloKernel, ARejectedDrawIsDrawnAgainInAnyLane) {
         }
         ASSERT_LT(static_cast<std::uint32_t>((raw.Next() >> 32) * 37), 7u) << rs.seed;
 
-        // In every lane position of a full group, beside games that draw on undisturbed.
-        for (std::size_t lane = 0; lane < 8; ++lane) {
-            std::vector<Settings> settings(8);
+        // In every lane position of the widest group, beside games that draw on undisturbed.
+        for (std::size_t lane = 0; lane < 16; ++lane) {
+            std::vector<Settings> settings(16);
             std::vector<std::uint64_t> seeds;
-            for (std::size_t i = 0; i < 8; ++i) {
+            for (std::size_t i = 0; i < 16; ++i) {
                 settings[i].Repeats = static_cast<std::int16_t>(1 + i % 3);
                 seeds.push_back(i == lane ? rs.seed : 77 + i);
             }
