@@ -1,12 +1,29 @@
 #include "MonteCarloGame.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 
 #include "Engine.h"
+#include "MonteCarloKernel.h"
 
 namespace vostrel {
 
-GameOutcome PlayGame(const Settings& settings, std::uint64_t seed, std::uint64_t spins) {
+namespace {
+
+// The settings the window's controls allow; the kernel's arithmetic is exact for these. Any
+// other settings, or a game longer than the kernel plays, go through the engine.
+bool KernelPlays(const Settings& s, std::uint64_t spins) {
+    return spins <= kernel::kMaxKernelSpins && s.StartBet >= 1 && s.StartBet <= 100 &&
+           s.MaxBet >= 2 && s.MaxBet <= 32760 && s.Repeats >= 1 && s.Repeats <= 20;
+}
+
+// Lanes are filled from small batches so that no game needs memory of its own.
+constexpr std::size_t kBatch = 64;
+
+} // namespace
+
+GameOutcome PlayGameOnEngine(const Settings& settings, std::uint64_t seed, std::uint64_t spins) {
     Engine e(settings, seed);
     e.SetUndoEnabled(false);
     GameOutcome g;
@@ -37,10 +54,56 @@ GameOutcome PlayGame(const Settings& settings, std::uint64_t seed, std::uint64_t
     return g;
 }
 
+GameOutcome PlayGame(const Settings& settings, std::uint64_t seed, std::uint64_t spins) {
+    if (!KernelPlays(settings, spins)) {
+        return PlayGameOnEngine(settings, seed, spins);
+    }
+    GameOutcome g;
+    kernel::PlayLanes(kernel::Path::Plain, &settings, &seed, 1, spins, &g);
+    return g;
+}
+
 void PlayGames(const Settings& settings, std::span<const std::uint64_t> seeds, std::uint64_t spins,
                std::span<GameOutcome> out) {
-    for (std::size_t i = 0; i < seeds.size(); ++i) {
-        out[i] = PlayGame(settings, seeds[i], spins);
+    if (!KernelPlays(settings, spins) || seeds.size() == 1) {
+        for (std::size_t i = 0; i < seeds.size(); ++i) {
+            out[i] = PlayGame(settings, seeds[i], spins);
+        }
+        return;
+    }
+    std::array<Settings, kBatch> same;
+    same.fill(settings);
+    for (std::size_t i = 0; i < seeds.size(); i += kBatch) {
+        const std::size_t n = std::min(kBatch, seeds.size() - i);
+        kernel::PlayLanes(kernel::BestPath(), same.data(), seeds.data() + i, n, spins,
+                          out.data() + i);
+    }
+}
+
+void PlaySettings(std::span<const Settings> settings, std::uint64_t seed, std::uint64_t spins,
+                  std::span<GameOutcome> out) {
+    std::array<std::uint64_t, kBatch> seeds;
+    seeds.fill(seed);
+    std::array<Settings, kBatch> batch;
+    std::array<std::size_t, kBatch> where{};
+    std::array<GameOutcome, kBatch> results;
+    for (std::size_t i = 0; i < settings.size();) {
+        std::size_t n = 0;
+        for (; i < settings.size() && n < kBatch; ++i) {
+            if (KernelPlays(settings[i], spins)) {
+                batch[n] = settings[i];
+                where[n++] = i;
+            } else {
+                out[i] = PlayGameOnEngine(settings[i], seed, spins);
+            }
+        }
+        if (n > 0) {
+            kernel::PlayLanes(kernel::BestPath(), batch.data(), seeds.data(), n, spins,
+                              results.data());
+            for (std::size_t k = 0; k < n; ++k) {
+                out[where[k]] = results[k];
+            }
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // One Monte Carlo game: drawn numbers played with the settings, keeping only the figures a
-// Monte Carlo result reports.
+// Monte Carlo result reports. The games are played by the kernel of MonteCarloKernel.h, several
+// side by side; settings outside the window's ranges go through the engine.
 
 #include <cstdint>
 #include <span>
@@ -34,5 +35,13 @@ GameOutcome PlayGame(const Settings& settings, std::uint64_t seed, std::uint64_t
 // Plays games side by side: out[i] is PlayGame(settings, seeds[i], spins).
 void PlayGames(const Settings& settings, std::span<const std::uint64_t> seeds, std::uint64_t spins,
                std::span<GameOutcome> out);
+
+// Plays one game's numbers with several settings: out[i] is PlayGame(settings[i], seed, spins).
+void PlaySettings(std::span<const Settings> settings, std::uint64_t seed, std::uint64_t spins,
+                  std::span<GameOutcome> out);
+
+// The same game played through the whole engine, as the windows play it; the reference that the
+// faster play above is held to.
+GameOutcome PlayGameOnEngine(const Settings& settings, std::uint64_t seed, std::uint64_t spins);
 
 } // namespace vostrel

@@ -2,6 +2,7 @@
 // The engine's random draw: xoshiro256** seeded through splitmix64, so the same seed gives the
 // same numbers on every machine and build, and an unbiased draw of 0..36.
 
+#include <array>
 #include <cstdint>
 
 namespace vostrel {
@@ -45,6 +46,9 @@ class Random {
     }
 
     std::uint32_t DrawNumber() { return Below(37); }
+
+    // The generator's four state words, for code that plays the same draws in its own loop.
+    std::array<std::uint64_t, 4> StateWords() const { return {s_[0], s_[1], s_[2], s_[3]}; }
 
   private:
     static std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }

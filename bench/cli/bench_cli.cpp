@@ -1,6 +1,7 @@
 // Speed of vostrel-sim's machinery against the engine's own draw loop, in one run:
 // Monte Carlo spins per second on one thread and on all cores, their scaling against the bare
-// draw loop's scaling over the same threads, and the trace's spins per second to /dev/null.
+// draw loop's scaling over the same threads, the peak resident memory of Monte Carlo runs of
+// 10^4 and 10^7 games, and the trace's spins per second to /dev/null.
 // Plain figures by default; --json prints one object. --quick runs smaller sizes.
 
 #include <atomic>
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -68,6 +71,31 @@ double MonteCarloSpins(unsigned threads, std::uint64_t games, std::uint64_t spin
     return static_cast<double>(games) * static_cast<double>(spins) / s;
 }
 
+// Peak resident memory in KiB of a Monte Carlo run of games games played in a child process of
+// its own, so that no earlier run's memory counts; -1 when the child fails.
+double MonteCarloPeakKiB(unsigned threads, std::uint64_t games, std::uint64_t spins) {
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        MonteCarloConfig cfg;
+        cfg.games = games;
+        cfg.spinsPerGame = spins;
+        cfg.seed = 7;
+        cfg.threads = threads;
+        const MonteCarloResult r = RunMonteCarlo(cfg);
+        ::_exit(r.martingale.betsOpened > 0 ? 0 : 1);
+    }
+    if (pid < 0) {
+        return -1;
+    }
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return -1;
+    }
+    return static_cast<double>(usage.ru_maxrss);
+}
+
 double TraceSpins(TraceFormat format, std::uint64_t spins) {
     const int fd = ::open("/dev/null", O_WRONLY);
     Session session(Settings{}, 7);
@@ -101,7 +129,7 @@ int main(int argc, char** argv) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::uint64_t draws = quick ? 20'000'000 : 200'000'000;
     const std::uint64_t spins = 10'000;
-    const std::uint64_t games1 = quick ? 200 : 2'000;
+    const std::uint64_t games1 = quick ? 256 : 16'384;
     const std::uint64_t gamesN = games1 * cores;
     const std::uint64_t traceSpins = quick ? 200'000 : 1'000'000;
 
@@ -109,6 +137,9 @@ int main(int argc, char** argv) {
     const double drawN = BareDraws(cores, draws);
     const double mc1 = MonteCarloSpins(1, games1, spins);
     const double mcN = MonteCarloSpins(cores, gamesN, spins);
+    const std::uint64_t memorySpins = 10;
+    const double peak4 = MonteCarloPeakKiB(cores, 10'000, memorySpins);
+    const double peak7 = MonteCarloPeakKiB(cores, 10'000'000, memorySpins);
     const double traceJson = TraceSpins(TraceFormat::Jsonl, traceSpins);
     const double traceCsv = TraceSpins(TraceFormat::Csv, traceSpins);
 
@@ -118,11 +149,23 @@ int main(int argc, char** argv) {
     const double scalingShare = mcScaling / drawScaling;
     if (json) {
         const std::pair<const char*, double> figures[] = {
-            {"bare_draws_per_s_1_thread", draw1},      {"bare_draws_per_s_all_threads", drawN},
-            {"monte_carlo_spins_per_s_1_thread", mc1}, {"monte_carlo_spins_per_s_all_threads", mcN},
-            {"ratio_to_bare_draw_1_thread", ratio},    {"bare_draw_scaling", drawScaling},
-            {"monte_carlo_scaling", mcScaling},        {"scaling_share_of_bare_draw", scalingShare},
-            {"trace_jsonl_spins_per_s", traceJson},    {"trace_csv_spins_per_s", traceCsv},
+            {"bare_draws_per_s_1_thread", draw1},
+            {"bare_draws_per_s_all_threads", drawN},
+            {"monte_carlo_spins_per_s_1_thread", mc1},
+            {"monte_carlo_spins_per_s_all_threads", mcN},
+            {"ratio_to_bare_draw_1_thread", ratio},
+            {"bare_draw_scaling", drawScaling},
+            {"monte_carlo_scaling", mcScaling},
+            {"scaling_share_of_bare_draw", scalingShare},
+            {"trace_jsonl_spins_per_s", traceJson},
+            {"trace_csv_spins_per_s", traceCsv},
+            {"bare_draw_ns_per_draw_1_thread", 1e9 / draw1},
+            {"monte_carlo_ns_per_spin_1_thread", 1e9 / mc1},
+            {"bare_draws_per_s_per_thread_all_threads", drawN / cores},
+            {"monte_carlo_spins_per_s_per_thread_all_threads", mcN / cores},
+            {"monte_carlo_peak_rss_kib_10000_games", peak4},
+            {"monte_carlo_peak_rss_kib_10000000_games", peak7},
+            {"monte_carlo_peak_rss_spins_per_game", static_cast<double>(memorySpins)},
         };
         std::string o = "{\"threads\": ";
         AppendUInt(o, cores);
@@ -136,15 +179,20 @@ int main(int argc, char** argv) {
         std::fputs(o.c_str(), stdout);
     } else {
         std::printf("threads (all cores)                    %u\n", cores);
-        std::printf("bare draw loop, 1 thread               %.1f M draws/s\n", draw1 / 1e6);
+        std::printf("bare draw loop, 1 thread               %.1f M draws/s (%.2f ns a draw)\n",
+                    draw1 / 1e6, 1e9 / draw1);
         std::printf("bare draw loop, %u threads             %.1f M draws/s (x%.2f)\n", cores,
                     drawN / 1e6, drawScaling);
-        std::printf("Monte Carlo, 1 thread                  %.2f M spins/s (%.3f of bare draw; "
-                    "goal 0.12)\n",
-                    mc1 / 1e6, ratio);
+        std::printf(
+            "Monte Carlo, 1 thread                  %.2f M spins/s (%.2f ns a spin, %.3f of "
+            "bare draw; goal 0.35)\n",
+            mc1 / 1e6, 1e9 / mc1, ratio);
         std::printf("Monte Carlo, %u threads                %.2f M spins/s (x%.2f, %.0f%% of the "
                     "bare draw's scaling; goal 85%%)\n",
                     cores, mcN / 1e6, mcScaling, scalingShare * 100);
+        std::printf("Monte Carlo peak memory, 10^4 games    %.0f KiB (%llu spins a game)\n", peak4,
+                    static_cast<unsigned long long>(memorySpins));
+        std::printf("Monte Carlo peak memory, 10^7 games    %.0f KiB\n", peak7);
         std::printf("trace jsonl to /dev/null               %.2f M spins/s (goal 1)\n",
                     traceJson / 1e6);
         std::printf("trace csv to /dev/null                 %.2f M spins/s\n", traceCsv / 1e6);

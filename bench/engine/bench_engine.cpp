@@ -1,6 +1,7 @@
 // Engine speed: the bare draw, the spin step as the windows play it (with the undo snapshot)
-// and as a Monte Carlo run plays it (no snapshot, no text), a restore, and the statistics file
-// in memory. Spin figures are also given as a ratio to the bare draw ("x_draw").
+// and without the snapshot, a Monte Carlo game on the engine and on each path of the kernel, a
+// restore, and the statistics file in memory. Spin figures are also given as a ratio to the bare
+// draw ("x_draw"; below 1 is faster than the draw loop itself).
 
 #include <benchmark/benchmark.h>
 
@@ -9,7 +10,11 @@
 #include <cstdlib>
 #include <new>
 
+#include <vector>
+
 #include "Engine.h"
+#include "MonteCarloGame.h"
+#include "MonteCarloKernel.h"
 #include "StatisticsFile.h"
 
 namespace {
@@ -19,14 +24,71 @@ std::atomic<std::uint64_t> g_allocations{0};
 
 double g_drawNs = 0;
 
-void BM_BareDraw(benchmark::State& state) {
-    vostrel::Random rng(1);
-    std::uint32_t sink = 0;
-    for (auto _ : state) {
-        sink += rng.DrawNumber();
-        benchmark::DoNotOptimize(sink);
+// The reference: a loop that only draws and keeps the sum, kept once at the end.
+std::uint64_t DrawLoop(std::uint64_t seed, std::uint64_t n) {
+    vostrel::Random rng(seed);
+    std::uint64_t sum = 0;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        sum += rng.DrawNumber();
     }
-    state.SetItemsProcessed(state.iterations());
+    return sum;
+}
+
+void BM_BareDraw(benchmark::State& state) {
+    constexpr std::uint64_t kDraws = 1'000'000;
+    std::uint64_t seed = 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(DrawLoop(seed++, kDraws));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kDraws));
+}
+
+// Monte Carlo games of 10000 spins, 64 at a time as a run plays them: on the engine, and on the
+// kernel's given path.
+constexpr std::uint64_t kGameSpins = 10'000;
+constexpr std::size_t kGames = 64;
+
+void ReportSpins(benchmark::State& state, double seconds, std::uint64_t spins) {
+    const double ns = seconds * 1e9 / static_cast<double>(spins);
+    state.counters["ns_per_spin"] = ns;
+    state.counters["x_draw"] = ns / g_drawNs;
+    state.SetItemsProcessed(static_cast<std::int64_t>(spins));
+}
+
+void BM_MonteCarloOnEngine(benchmark::State& state) {
+    std::uint64_t seed = 1, spins = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(vostrel::PlayGameOnEngine({}, seed++, kGameSpins));
+        spins += kGameSpins;
+    }
+    ReportSpins(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+                spins);
+}
+
+void BM_MonteCarloKernel(benchmark::State& state) {
+    const auto path = static_cast<vostrel::kernel::Path>(state.range(0));
+    state.SetLabel(vostrel::kernel::PathName(path));
+    if (!vostrel::kernel::PathSupported(path)) {
+        state.SkipWithError("not supported by this processor");
+        return;
+    }
+    std::vector<vostrel::Settings> settings(kGames);
+    std::vector<std::uint64_t> seeds(kGames);
+    std::vector<vostrel::GameOutcome> out(kGames);
+    std::uint64_t seed = 1, spins = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (auto& s : seeds) {
+            s = seed++;
+        }
+        vostrel::kernel::PlayLanes(path, settings.data(), seeds.data(), kGames, kGameSpins,
+                                   out.data());
+        benchmark::DoNotOptimize(out.data());
+        spins += kGames * kGameSpins;
+    }
+    ReportSpins(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+                spins);
 }
 
 template <bool Undo> void BM_Spin(benchmark::State& state) {
@@ -81,21 +143,22 @@ void BM_StatisticsSaveLoad(benchmark::State& state) {
 
 // Measures the draw once up front so every spin figure can carry its ratio.
 double MeasureDrawNs() {
-    vostrel::Random rng(1);
-    std::uint32_t sink = 0;
-    const int n = 20'000'000;
+    const std::uint64_t n = 50'000'000;
     const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < n; ++i) {
-        sink += rng.DrawNumber();
-        benchmark::DoNotOptimize(sink);
-    }
+    benchmark::DoNotOptimize(DrawLoop(1, n));
     const auto t1 = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::nano>(t1 - t0).count() / n;
+    return std::chrono::duration<double, std::nano>(t1 - t0).count() / static_cast<double>(n);
 }
 
 BENCHMARK(BM_BareDraw);
 BENCHMARK(BM_Spin<true>)->Name("BM_SpinWithSnapshot");
 BENCHMARK(BM_Spin<false>)->Name("BM_SpinNoSnapshot");
+BENCHMARK(BM_MonteCarloOnEngine);
+BENCHMARK(BM_MonteCarloKernel)
+    ->Arg(static_cast<int>(vostrel::kernel::Path::Plain))
+    ->Arg(static_cast<int>(vostrel::kernel::Path::Sse42))
+    ->Arg(static_cast<int>(vostrel::kernel::Path::Avx2))
+    ->Arg(static_cast<int>(vostrel::kernel::Path::Avx512));
 BENCHMARK(BM_Restore);
 BENCHMARK(BM_StatisticsSaveLoad);
 

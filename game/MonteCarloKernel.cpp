@@ -1,0 +1,139 @@
+#include "MonteCarloKernel.h"
+
+#include <algorithm>
+#include <array>
+#include <type_traits>
+#include <utility>
+
+#include "Numbers.h"
+#include "Random.h"
+
+// The lanes are GCC vector types; a vector passed between the inlined helpers below never crosses
+// a real call, so the ABI note about wide vectors does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define VOSTREL_KERNEL_X86 1
+#else
+#define VOSTREL_KERNEL_X86 0
+#endif
+
+#define VOSTREL_LANE_INLINE [[gnu::always_inline]] inline
+
+// Code between these compiles for the instruction set named.
+#if defined(__clang__)
+#define VOSTREL_LANES_FOR(isa)                                                                     \
+    _Pragma(VOSTREL_LANES_STRING(                                                                  \
+        clang attribute push(__attribute__((target(isa))), apply_to = function)))
+#define VOSTREL_LANES_END _Pragma("clang attribute pop")
+#else
+#define VOSTREL_LANES_FOR(isa)                                                                     \
+    _Pragma("GCC push_options") _Pragma(VOSTREL_LANES_STRING(GCC target(isa)))
+#define VOSTREL_LANES_END _Pragma("GCC pop_options")
+#endif
+#define VOSTREL_LANES_STRING(x) #x
+
+namespace vostrel::kernel {
+
+namespace {
+namespace plain {
+#define VOSTREL_LANES_TYPE std::int64_t
+#include "MonteCarloLanes.inc"
+#undef VOSTREL_LANES_TYPE
+} // namespace plain
+
+#if VOSTREL_KERNEL_X86
+VOSTREL_LANES_FOR("sse4.2")
+namespace sse42 {
+#define VOSTREL_LANES_TYPE G4
+#include "MonteCarloLanes.inc"
+#undef VOSTREL_LANES_TYPE
+} // namespace sse42
+VOSTREL_LANES_END
+
+VOSTREL_LANES_FOR("avx2")
+namespace avx2 {
+#define VOSTREL_LANES_TYPE G8
+#include "MonteCarloLanes.inc"
+#undef VOSTREL_LANES_TYPE
+} // namespace avx2
+VOSTREL_LANES_END
+
+VOSTREL_LANES_FOR("avx512f,avx512dq,avx512bw,avx512vl")
+namespace avx512 {
+#define VOSTREL_LANES_TYPE G16
+#include "MonteCarloLanes.inc"
+#undef VOSTREL_LANES_TYPE
+} // namespace avx512
+VOSTREL_LANES_END
+#endif
+
+} // namespace
+
+const char* PathName(Path p) {
+    switch (p) {
+    case Path::Plain:
+        return "plain";
+    case Path::Sse42:
+        return "sse4.2";
+    case Path::Avx2:
+        return "avx2";
+    case Path::Avx512:
+        return "avx512";
+    }
+    return "?";
+}
+
+bool PathSupported(Path p) {
+    switch (p) {
+    case Path::Plain:
+        return true;
+#if VOSTREL_KERNEL_X86
+    case Path::Sse42:
+        return __builtin_cpu_supports("sse4.2");
+    case Path::Avx2:
+        return __builtin_cpu_supports("avx2");
+    case Path::Avx512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+               __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+#else
+    default:
+        return false;
+#endif
+    }
+    return false;
+}
+
+Path BestPath() {
+    static const Path best = [] {
+        for (Path p : {Path::Avx512, Path::Avx2, Path::Sse42}) {
+            if (PathSupported(p)) {
+                return p;
+            }
+        }
+        return Path::Plain;
+    }();
+    return best;
+}
+
+void PlayLanes(Path p, const Settings* settings, const std::uint64_t* seeds, std::size_t count,
+               std::uint64_t spins, GameOutcome* out) {
+    switch (p) {
+#if VOSTREL_KERNEL_X86
+    case Path::Sse42:
+        sse42::Play(settings, seeds, count, spins, out);
+        return;
+    case Path::Avx2:
+        avx2::Play(settings, seeds, count, spins, out);
+        return;
+    case Path::Avx512:
+        avx512::Play(settings, seeds, count, spins, out);
+        return;
+#endif
+    default:
+        plain::Play(settings, seeds, count, spins, out);
+        return;
+    }
+}
+
+} // namespace vostrel::kernel

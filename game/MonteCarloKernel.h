@@ -1,0 +1,35 @@
+#pragma once
+// The Monte Carlo game kernel: the engine's game for drawn numbers, reduced to the figures of a
+// GameOutcome, played for several games side by side in the lanes of the widest vector unit the
+// processor offers. Every path gives the same figures as the engine; tests hold them to it.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "GameState.h"
+#include "MonteCarloGame.h"
+
+namespace vostrel::kernel {
+
+// Ways of playing the lanes. Plain plays one game at a time in ordinary integer arithmetic and
+// runs anywhere; the others use a vector unit (4, 8 and 16 games at a time) and run only where
+// the processor has it.
+enum class Path { Plain, Sse42, Avx2, Avx512 };
+
+inline constexpr Path kAllPaths[] = {Path::Plain, Path::Sse42, Path::Avx2, Path::Avx512};
+
+const char* PathName(Path p);
+bool PathSupported(Path p);
+// The fastest supported path.
+Path BestPath();
+
+// Longest game the kernel plays: up to here no counter of the engine wraps and no count cell
+// overflows, so the engine's game reduces exactly to the kernel's arithmetic.
+inline constexpr std::uint64_t kMaxKernelSpins = 0x7FFFFFFFu;
+
+// Plays count games of spins numbers each (spins <= kMaxKernelSpins): game i with settings[i]
+// and numbers drawn from seeds[i], its figures into out[i]. p must be supported.
+void PlayLanes(Path p, const Settings* settings, const std::uint64_t* seeds, std::size_t count,
+               std::uint64_t spins, GameOutcome* out);
+
+} // namespace vostrel::kernel

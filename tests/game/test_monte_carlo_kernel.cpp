@@ -1,0 +1,206 @@
+// The Monte Carlo kernel plays the engine's game: the same drawn numbers give the same figures,
+// on every path the processor offers, for any settings the window allows.
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "MonteCarloGame.h"
+#include "MonteCarloKernel.h"
+#include "Random.h"
+
+namespace vostrel {
+
+void PrintTo(const ProgressionOutcome& p, std::ostream* os) {
+    *os << "{final " << p.finalWin << ", top " << p.topWin << ", bottom " << p.bottom
+        << ", breakdowns " << p.breakdowns << ", first at " << p.firstBreakdownSpin << "}";
+}
+
+void PrintTo(const GameOutcome& g, std::ostream* os) {
+    *os << "{martingale ";
+    PrintTo(g.martingale, os);
+    *os << ", modified ";
+    PrintTo(g.modified, os);
+    *os << ", bets " << g.betsOpened << ", max repetitions " << g.maxRepetitions[0] << "/"
+        << g.maxRepetitions[1] << "/" << g.maxRepetitions[2] << "}";
+}
+
+} // namespace vostrel
+
+namespace {
+
+using namespace vostrel;
+
+std::vector<kernel::Path> SupportedPaths() {
+    std::vector<kernel::Path> paths;
+    for (kernel::Path p : kernel::kAllPaths) {
+        if (kernel::PathSupported(p)) {
+            paths.push_back(p);
+        }
+    }
+    return paths;
+}
+
+std::string Describe(const Settings& s, std::uint64_t seed, std::uint64_t spins) {
+    return "start " + std::to_string(s.StartBet) + ", max " + std::to_string(s.MaxBet) +
+           ", repeats " + std::to_string(s.Repeats) + ", pairs " + (s.LowHigh ? "L" : "-") +
+           (s.EvenOdd ? "E" : "-") + (s.RedBlack ? "R" : "-") + ", seed " + std::to_string(seed) +
+           ", spins " + std::to_string(spins);
+}
+
+// Settings the window allows. A third of the maxima lie within a few doublings of the starting
+// bet (a breakdown every few bets, some below the starting bet itself), a third up to 1000, a
+// third anywhere.
+Settings RandomSettings(Random& r, unsigned pairs) {
+    Settings s;
+    s.LowHigh = (pairs & 1u) != 0;
+    s.EvenOdd = (pairs & 2u) != 0;
+    s.RedBlack = (pairs & 4u) != 0;
+    s.Repeats = static_cast<std::int16_t>(1 + r.Below(20));
+    s.StartBet = static_cast<std::int16_t>(1 + r.Below(100));
+    switch (r.Below(3)) {
+    case 0:
+        s.MaxBet =
+            static_cast<std::int16_t>(2 + r.Below(static_cast<std::uint32_t>(s.StartBet) * 8));
+        break;
+    case 1:
+        s.MaxBet = static_cast<std::int16_t>(2 + r.Below(999));
+        break;
+    default:
+        s.MaxBet = static_cast<std::int16_t>(2 + r.Below(32759));
+        break;
+    }
+    return s;
+}
+
+// Plays the games on the engine and on every path, and compares every figure of every game.
+void ExpectSameAsEngine(const std::vector<Settings>& settings,
+                        const std::vector<std::uint64_t>& seeds, std::uint64_t spins) {
+    std::vector<GameOutcome> expected;
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+        expected.push_back(PlayGameOnEngine(settings[i], seeds[i], spins));
+    }
+    for (kernel::Path p : SupportedPaths()) {
+        std::vector<GameOutcome> got(seeds.size());
+        kernel::PlayLanes(p, settings.data(), seeds.data(), seeds.size(), spins, got.data());
+        for (std::size_t i = 0; i < seeds.size(); ++i) {
+            EXPECT_EQ(got[i], expected[i])
+                << kernel::PathName(p) << ", lane " << i << " of " << seeds.size() << ": "
+                << Describe(settings[i], seeds[i], spins);
+        }
+    }
+}
+
+TEST(MonteCarloKernel, EveryPathPlaysTheEnginesGame) {
+    // Over twelve million engine spins in groups of 1 to 19 games (full and part-filled lane
+    // groups), each game with settings of its own; every eighth group plays games longer than
+    // the kernel's 32-bit money blocks.
+    Random r(20261218);
+    std::uint64_t engineSpins = 0;
+    for (unsigned group = 0; engineSpins < 12'000'000; ++group) {
+        const std::size_t games = 1 + r.Below(19);
+        std::uint64_t spins = r.Below(3000);
+        if (group % 8 == 7) {
+            spins = 32000 + r.Below(50000);
+        } else if (group % 16 == 5) {
+            spins = r.Below(4); // no spin, the first spin alone, the first comparisons
+        }
+        std::vector<Settings> settings;
+        std::vector<std::uint64_t> seeds;
+        for (std::size_t g = 0; g < games; ++g) {
+            settings.push_back(RandomSettings(r, (group + static_cast<unsigned>(g)) % 8));
+            seeds.push_back((static_cast<std::uint64_t>(r.Next()) << 1) ^ group);
+        }
+        ExpectSameAsEngine(settings, seeds, spins);
+        engineSpins += games * spins;
+        if (HasFailure()) {
+            return; // one failing group says enough
+        }
+    }
+}
+
+TEST(MonteCarloKernel, LanesSurviveALongLosingGame) {
+    // The largest stakes that the window allows, and a maximum of 32760 with the starting bet 1
+    // and 100: results swing by tens of thousands a spin, far past 32 bits over the game.
+    std::vector<Settings> settings;
+    std::vector<std::uint64_t> seeds;
+    for (int i = 0; i < 8; ++i) {
+        Settings s;
+        s.StartBet = static_cast<std::int16_t>(i % 2 == 0 ? 100 : 1);
+        s.MaxBet = 32760;
+        s.Repeats = static_cast<std::int16_t>(1 + i);
+        settings.push_back(s);
+        seeds.push_back(1000 + static_cast<std::uint64_t>(i));
+    }
+    ExpectSameAsEngine(settings, seeds, 200'000);
+}
+
+// Seeds whose generator gives, at the draw named, an output that the unbiased draw rejects.
+struct RejectingSeed {
+    std::uint64_t seed;
+    int draw;
+};
+constexpr RejectingSeed kRejectingSeeds[] = {{809520, 78}, {908165, 565}, {219048, 878}};
+
+TEST(MonteCarloKernel, ARejectedDrawIsDrawnAgainInAnyLane) {
+    for (const RejectingSeed& rs : kRejectingSeeds) {
+        // The seed's draw is indeed one to reject: its product's low half is below 2^32 mod 37.
+        Random raw(rs.seed);
+        for (int k = 1; k < rs.draw; ++k) {
+            const std::uint64_t m = (raw.Next() >> 32) * 37;
+            ASSERT_GE(static_cast<std::uint32_t>(m), 7u) << rs.seed << " rejects earlier, at " << k;
+        }
+        ASSERT_LT(static_cast<std::uint32_t>((raw.Next() >> 32) * 37), 7u) << rs.seed;
+
+        // In every lane position of the widest group, beside games that draw on undisturbed.
+        for (std::size_t lane = 0; lane < 16; ++lane) {
+            std::vector<Settings> settings(16);
+            std::vector<std::uint64_t> seeds;
+            for (std::size_t i = 0; i < 16; ++i) {
+                settings[i].Repeats = static_cast<std::int16_t>(1 + i % 3);
+                seeds.push_back(i == lane ? rs.seed : 77 + i);
+            }
+            ExpectSameAsEngine(settings, seeds, 1200);
+        }
+    }
+}
+
+TEST(MonteCarloKernel, PlayGamesAndPlaySettingsGiveEachGameItsOwnFigures) {
+    Settings s;
+    s.StartBet = 5;
+    s.MaxBet = 60;
+    s.Repeats = 2;
+    std::vector<std::uint64_t> seeds;
+    for (std::uint64_t i = 0; i < 203; ++i) {
+        seeds.push_back(i * 0x9E3779B97F4A7C15ull);
+    }
+    std::vector<GameOutcome> games(seeds.size());
+    PlayGames(s, seeds, 700, games);
+    for (std::size_t i = 0; i < seeds.size(); ++i) {
+        EXPECT_EQ(games[i], PlayGameOnEngine(s, seeds[i], 700)) << "game " << i;
+        EXPECT_EQ(PlayGame(s, seeds[i], 700), games[i]) << "game " << i;
+    }
+
+    // One game's numbers under many settings, among them some the window does not allow, which
+    // go through the engine and still land in their own places.
+    Random r(5);
+    std::vector<Settings> sweep;
+    for (unsigned i = 0; i < 150; ++i) {
+        sweep.push_back(RandomSettings(r, i % 8));
+    }
+    sweep[3].StartBet = 0;
+    sweep[40].StartBet = 250;
+    sweep[77].MaxBet = 1;
+    sweep[78].MaxBet = -5;
+    sweep[100].Repeats = 0;
+    sweep[149].Repeats = 40;
+    std::vector<GameOutcome> swept(sweep.size());
+    PlaySettings(sweep, 99, 900, swept);
+    for (std::size_t i = 0; i < sweep.size(); ++i) {
+        EXPECT_EQ(swept[i], PlayGameOnEngine(sweep[i], 99, 900)) << Describe(sweep[i], 99, 900);
+    }
+}
+
+} // namespace
