@@ -93,9 +93,10 @@ MonteCarloCounts PlayMonteCarlo(const MonteCarloConfig& cfg, std::uint64_t first
     const std::uint64_t games = endGame > firstGame ? endGame - firstGame : 0;
     const unsigned threads = static_cast<unsigned>(
         std::clamp<std::uint64_t>(cfg.threads, 1, std::max<std::uint64_t>(games, 1)));
-    // Games are handed out in small chunks so that threads finish together.
-    const std::uint64_t chunk =
-        std::clamp<std::uint64_t>(games / (static_cast<std::uint64_t>(threads) * 32), 1, 256);
+    // Games are handed out in small chunks so that threads finish together, in whole groups of
+    // 16 so that the kernel's widest lanes are full.
+    const std::uint64_t share = games / (static_cast<std::uint64_t>(threads) * 32);
+    const std::uint64_t chunk = (std::clamp<std::uint64_t>(share, 1, 256) + 15) / 16 * 16;
     std::atomic<std::uint64_t> next{firstGame};
     std::mutex mutex;
     Collector totals;
