@@ -75,7 +75,7 @@ build_package() {
     export CXXFLAGS="$CXXFLAGS $CPPFLAGS -ffile-prefix-map=$dir=."
     export LDFLAGS
     cmake -S "$source_dir" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-      -DVOSTREL_BENCH=OFF &&
+      -DVOSTREL_BENCH=OFF -DCMAKE_STRIP="$source_dir/packaging/strip.sh" &&
       cmake --build "$dir" -j "$jobs" --target vostrel vostrel-sim vostrel-icons vostrel-man \
         vostrel-doc &&
       (cd "$dir" && cpack -G DEB -B "$dir/package")
@@ -225,9 +225,12 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   else
     DISPLAY=$display QT_QPA_PLATFORM=xcb "$app" >"$scratch/app-x.log" 2>&1 &
     app_pid=$!
-    if DISPLAY=$display timeout 15 xdotool search --sync --onlyvisible --name '^Vostrel$' \
-      >/dev/null 2>&1; then
+    if window=$(DISPLAY=$display timeout 15 xdotool search --sync --onlyvisible --name '^Vostrel$' \
+      2>/dev/null | head -n1) && [ -n "$window" ]; then
       pass "vostrel shows its window \"Vostrel\" on an X server (xcb)"
+      # Kept to compare the window installed on a fresh system with.
+      sleep 1 # the first paint after mapping
+      DISPLAY=$display import -window "$window" "$scratch/window-here.png" 2>/dev/null
     else
       fail "vostrel shows its window \"Vostrel\" on an X server (xcb)" "$(cat "$scratch/app-x.log")"
     fi
@@ -384,7 +387,7 @@ else
   # The window on an X server of this machine; the fresh system reaches it through its abstract
   # socket, which a chroot shares. The screenshot is kept for a person to look at.
   shot=$build/package/installed-window.png
-  rm -f "$shot"
+  rm -f "$shot" "$build/package/unpacked-window.png"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display-fresh" \
     >"$scratch/xvfb-fresh.log" 2>&1 &
   pids+=($!)
@@ -402,6 +405,18 @@ else
       sleep 1 # the first paint after mapping
       if DISPLAY=$display import -window "$window" "$shot" 2>"$scratch/import.log"; then
         pass "screenshot of the installed window: $shot"
+        # Same libraries, same fonts: the window must look exactly as it does here. A missing
+        # font shows as other glyphs and clipped labels.
+        if [ -f "$scratch/window-here.png" ]; then
+          differ=$(compare -metric AE "$shot" "$scratch/window-here.png" null: 2>&1)
+          if [ "$differ" = 0 ]; then
+            pass "the installed window looks exactly as the one unpacked here"
+          else
+            cp "$scratch/window-here.png" "$build/package/unpacked-window.png"
+            fail "the installed window looks exactly as the one unpacked here" \
+              "$differ pixels differ: compare $shot with $build/package/unpacked-window.png"
+          fi
+        else fail "a screenshot of the window unpacked here to compare with"; fi
       else fail "screenshot of the installed window" "$(cat "$scratch/import.log")"; fi
     else
       fail "the installed vostrel shows its window" "$(cat "$scratch/app-fresh.log")"
