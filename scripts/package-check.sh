@@ -44,6 +44,23 @@ finish() {
   exit $?
 }
 
+# stable_shot DISPLAY WINDOW OUT.png: a screenshot of the window once it has stopped changing
+# (two in a row alike, half a second apart), so that a late first paint cannot be caught.
+stable_shot() {
+  local display=$1 window=$2 out=$3 try
+  DISPLAY=$display import -window "$window" "$out.prev.png" 2>/dev/null || return 1
+  for try in $(seq 10); do
+    sleep 0.5
+    DISPLAY=$display import -window "$window" "$out" 2>/dev/null || return 1
+    if [ "$(compare -metric AE "$out" "$out.prev.png" null: 2>&1)" = 0 ]; then
+      rm -f "$out.prev.png"
+      return 0
+    fi
+    mv "$out" "$out.prev.png"
+  done
+  mv "$out.prev.png" "$out"
+}
+
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vostrel-package-check.XXXXXX")
 mounts=()
 pids=()
@@ -229,8 +246,7 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
       2>/dev/null | head -n1) && [ -n "$window" ]; then
       pass "vostrel shows its window \"Vostrel\" on an X server (xcb)"
       # Kept to compare the window installed on a fresh system with.
-      sleep 1 # the first paint after mapping
-      DISPLAY=$display import -window "$window" "$scratch/window-here.png" 2>/dev/null
+      stable_shot "$display" "$window" "$scratch/window-here.png"
     else
       fail "vostrel shows its window \"Vostrel\" on an X server (xcb)" "$(cat "$scratch/app-x.log")"
     fi
@@ -402,8 +418,7 @@ else
     if window=$(DISPLAY=$display timeout 15 xdotool search --sync --onlyvisible --name '^Vostrel$' 2>/dev/null | head -n1) &&
       [ -n "$window" ]; then
       pass "the installed vostrel shows its window"
-      sleep 1 # the first paint after mapping
-      if DISPLAY=$display import -window "$window" "$shot" 2>"$scratch/import.log"; then
+      if stable_shot "$display" "$window" "$shot"; then
         pass "screenshot of the installed window: $shot"
         # Same libraries, same fonts: the window must look exactly as it does here. A missing
         # font shows as other glyphs and clipped labels.
@@ -417,7 +432,7 @@ else
               "$differ pixels differ: compare $shot with $build/package/unpacked-window.png"
           fi
         else fail "a screenshot of the window unpacked here to compare with"; fi
-      else fail "screenshot of the installed window" "$(cat "$scratch/import.log")"; fi
+      else fail "screenshot of the installed window (import)"; fi
     else
       fail "the installed vostrel shows its window" "$(cat "$scratch/app-fresh.log")"
     fi
