@@ -375,16 +375,21 @@ if [ -z "$readme_install" ]; then
   fail "the README has an install command (sudo apt install ...)"
 elif [ "$(id -u)" -ne 0 ] || ! command -v debootstrap >/dev/null; then
   fail "a fresh system can be made (needs root and debootstrap)"
-elif ! out=$(debootstrap --variant=minbase --include=sudo bookworm "$fresh" "$mirror" 2>&1); then
+# debootstrap gets a second try, so that one bad download from the mirror does not fail it.
+elif ! out=$(debootstrap --variant=minbase --include=sudo bookworm "$fresh" "$mirror" 2>&1) &&
+  ! out=$(rm -rf --one-file-system "$fresh" &&
+          debootstrap --variant=minbase --include=sudo bookworm "$fresh" "$mirror" 2>&1); then
   fail "debootstrap makes a minimal bookworm system from $mirror" "$(tail -20 <<<"$out")"
 else
   pass "debootstrap makes a minimal bookworm system from $mirror"
-  # The same archive areas as this machine (updates and security too), and apt answers yes.
+  # The same archive areas as this machine (updates and security too); apt answers yes and
+  # tries a download again before it gives up.
   if [ -f /etc/apt/sources.list.d/debian.sources ]; then
     rm -f "$fresh/etc/apt/sources.list"
     cp /etc/apt/sources.list.d/debian.sources "$fresh/etc/apt/sources.list.d/"
   fi
-  echo 'APT::Get::Assume-Yes "true";' >"$fresh/etc/apt/apt.conf.d/90assume-yes"
+  printf 'APT::Get::Assume-Yes "true";\nAcquire::Retries "3";\n' \
+    >"$fresh/etc/apt/apt.conf.d/90package-check"
   mount -t proc proc "$fresh/proc" && mounts+=("$fresh/proc")
   if ls "$fresh"/usr/share/fonts/truetype/liberation* >/dev/null 2>&1; then
     fail "the fresh system has no Liberation fonts"
