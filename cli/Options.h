@@ -13,7 +13,7 @@ enum class Mode { Help, Version, Numbers, Spins, Script, MonteCarlo };
 
 struct Options {
     Mode mode = Mode::Help;
-    std::string numbers; // the list, "@FILE" or "@-"
+    std::string numbers; // the list, "@FILE" or "@-" (also for "-")
     std::string script;  // a path or "-"
     std::uint64_t spins = 0;
     std::uint64_t games = 0;
@@ -24,6 +24,7 @@ struct Options {
     TraceFormat trace = TraceFormat::None;
     bool json = false;
     std::string plot;
+    bool progress = true; // the Monte Carlo progress bar, when stderr is a terminal
 };
 
 // Largest values accepted, so that no count of a game can overflow and the Monte Carlo results

@@ -512,7 +512,7 @@ TraceWriter::TraceWriter() : impl_(std::make_unique<Impl>()) {}
 TraceWriter::~TraceWriter() = default;
 
 void TraceWriter::Json(OutBuffer& out, const Engine& e, const EventRecord& ev,
-                       std::optional<std::uint64_t> extraSeed) {
+                       std::optional<std::uint64_t> extraSeed, std::string_view extraKeys) {
     Impl& m = *impl_;
     switch (m.board.Update(e.GetBoard(), ev.number)) {
     case BoardCache::Change::None:
@@ -550,9 +550,9 @@ void TraceWriter::Json(OutBuffer& out, const Engine& e, const EventRecord& ev,
         m.error = ", \"error\": ";
         AppendJsonString(m.error, *ev.error);
     }
-    m.seed.clear();
+    m.seed = extraKeys;
     if (extraSeed) {
-        m.seed = ", \"seed\": ";
+        m.seed += ", \"seed\": ";
         AppendUInt(m.seed, *extraSeed);
     }
 
@@ -659,8 +659,8 @@ void TraceWriter::Json(OutBuffer& out, const Engine& e, const EventRecord& ev,
 }
 
 void AppendTraceJson(OutBuffer& out, const Engine& e, const EventRecord& ev,
-                     std::optional<std::uint64_t> extraSeed) {
-    TraceWriter().Json(out, e, ev, extraSeed);
+                     std::optional<std::uint64_t> extraSeed, std::string_view extraKeys) {
+    TraceWriter().Json(out, e, ev, extraSeed, extraKeys);
 }
 
 void AppendCsvHeader(OutBuffer& out) {

@@ -32,9 +32,11 @@ class TraceWriter {
     TraceWriter(const TraceWriter&) = delete;
     TraceWriter& operator=(const TraceWriter&) = delete;
 
-    // One JSON object and its line end. extraSeed adds a "seed" key (the final state of a run).
+    // One JSON object and its line end. extraSeed adds a "seed" key (the final state of a run),
+    // extraKeys more keys (", \"key\": value...") before it.
     void Json(OutBuffer& out, const Engine& e, const EventRecord& ev,
-              std::optional<std::uint64_t> extraSeed = std::nullopt);
+              std::optional<std::uint64_t> extraSeed = std::nullopt,
+              std::string_view extraKeys = {});
     // One CSV row with its line end (CR LF, as CSV has it).
     void CsvRow(OutBuffer& out, const Engine& e, const EventRecord& ev);
 
@@ -45,7 +47,8 @@ class TraceWriter {
 
 // One record without a remembered board. extraSeed adds a "seed" key (the final state of a run).
 void AppendTraceJson(OutBuffer& out, const Engine& e, const EventRecord& ev,
-                     std::optional<std::uint64_t> extraSeed = std::nullopt);
+                     std::optional<std::uint64_t> extraSeed = std::nullopt,
+                     std::string_view extraKeys = {});
 
 void AppendCsvHeader(OutBuffer& out);
 void AppendCsvRow(OutBuffer& out, const Engine& e, const EventRecord& ev);

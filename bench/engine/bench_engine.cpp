@@ -10,6 +10,7 @@
 #include <new>
 
 #include "Engine.h"
+#include "MemoryFileSystem.h"
 #include "StatisticsFile.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "Engine.h"
 #include "Errors.h"
+#include "MemoryFileSystem.h"
 #include "StatisticsFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
