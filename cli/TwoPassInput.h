@@ -42,6 +42,9 @@ struct Fd {
 // memory stays flat however long the input is. Anything else (a pipe, a device) is refused:
 // it could not be read twice, and opening it could wait for ever.
 class TwoPassInput {
+    static constexpr const char* kNotRegular =
+        "not a regular file (a pipe, a device or a socket; use - for standard input)";
+
   public:
     // path "-" is standard input; name is used in messages.
     TwoPassInput(const std::string& path, std::string name) : name_(std::move(name)) {
@@ -52,6 +55,9 @@ class TwoPassInput {
             source_.fd = 0;
         } else {
             source_.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (source_.fd < 0 && errno == ENXIO) {
+                throw UsageError("cannot read '" + Printable(path, 200) + "': " + kNotRegular);
+            }
             if (source_.fd < 0) {
                 throw UsageError("cannot open '" + Printable(path, 200) +
                                  "': " + std::strerror(errno));
@@ -65,9 +71,7 @@ class TwoPassInput {
         }
         regular_ = path != "-" && S_ISREG(before_.st_mode);
         if (path != "-" && !regular_) {
-            throw UsageError("cannot read '" + Printable(path, 200) +
-                             "': not a regular file (a pipe, a device or a socket; use - "
-                             "for standard input)");
+            throw UsageError("cannot read '" + Printable(path, 200) + "': " + kNotRegular);
         }
         if (regular_) {
             const int flags = ::fcntl(source_.fd, F_GETFL);

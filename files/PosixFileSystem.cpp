@@ -156,7 +156,13 @@ int PosixFileSystem::OpenRead(const std::string& path, int& handle) {
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        return CodeOf(errno);
+        const int err = errno;
+        // A socket cannot be opened at all; it is refused like every other special file.
+        struct stat st {};
+        if (err == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            return kNotRegularFile;
+        }
+        return CodeOf(err);
     }
     struct stat st {};
     int e = 0;
