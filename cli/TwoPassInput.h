@@ -80,14 +80,18 @@ class TwoPassInput {
             }
         } else {
             const char* dir = std::getenv("TMPDIR");
-            std::string tmpl =
-                std::string(dir != nullptr && *dir != 0 ? dir : "/tmp") + "/vostrel-sim-XXXXXX";
-            spool_.fd = ::mkstemp(tmpl.data());
+            const std::string folder = dir != nullptr && *dir != 0 ? dir : "/tmp";
+            // Unnamed where the system allows, so that nothing is left if the program is killed.
+            spool_.fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
             if (spool_.fd < 0) {
-                throw UsageError("cannot make a temporary file for " + name_ + ": " +
-                                 std::strerror(errno));
+                std::string tmpl = folder + "/vostrel-sim-XXXXXX";
+                spool_.fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+                if (spool_.fd < 0) {
+                    throw UsageError("cannot make a temporary file for " + name_ + ": " +
+                                     std::strerror(errno));
+                }
+                ::unlink(tmpl.c_str());
             }
-            ::unlink(tmpl.c_str());
         }
     }
     ByteReader First() { return ByteReader(source_.fd, name_, spool_.fd); }
