@@ -59,9 +59,10 @@ The whole script is checked before the first event is played. Lists and scripts 
 end their lines with LF, CR LF or CR and may start with a UTF-8 byte order mark. A
 file must be a regular file that does not change while it is read; use - for a pipe.
 
-Exit status: 0 success, 1 an event raised an error (each is reported on stderr as
-FILE: line N: EVENT: MESSAGE), 2 bad usage or bad input, 130 or 143 stopped by
-SIGINT or SIGTERM (after the event being played, with its record written).
+Exit status: 0 success, 1 an event raised an error (without --trace each is
+reported on stderr as FILE: line N: EVENT: MESSAGE, and --json lists them under
+"errors"), 2 bad usage or bad input, 130 or 143 stopped by SIGINT or SIGTERM (after
+the event being played, with its record written).
 )";
 }
 
