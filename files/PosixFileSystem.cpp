@@ -157,9 +157,10 @@ int PosixFileSystem::OpenRead(const std::string& path, int& handle) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
-        // A socket cannot be opened at all; it is refused like every other special file.
+        // A socket cannot be opened at all, a device not on some mounts; either is refused like
+        // every other special file.
         struct stat st {};
-        if (err == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
             return kNotRegularFile;
         }
         return CodeOf(err);

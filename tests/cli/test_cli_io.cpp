@@ -63,10 +63,12 @@ std::vector<std::string> Lines(const std::string& text) {
 
 TEST_F(CliIo, SavesLeaveSpecialFilesAndTheProgramsOwnOutputAlone) {
     ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
-    ASSERT_EQ(::symlink("/dev/null", Path("null").c_str()), 0);
+    // A link to a pipe of its own (never to a system file: a fault must not replace that).
+    ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink(Path("pipe").c_str(), Path("to-pipe").c_str()), 0);
     const std::string trace = Path("trace.txt");
     const std::string script = "spin 7\nsave /proc/self/fd/1\nsave /dev/stdout\nsave " + trace +
-                               "\nsave " + Path("fifo") + "\nsave " + Path("null") + "\n";
+                               "\nsave " + Path("fifo") + "\nsave " + Path("to-pipe") + "\n";
     Launch l;
     l.args = {"--script", "-", "--trace", "jsonl"};
     l.input = script;
@@ -87,7 +89,7 @@ TEST_F(CliIo, SavesLeaveSpecialFilesAndTheProgramsOwnOutputAlone) {
     struct stat st {};
     ASSERT_EQ(::stat(Path("fifo").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    EXPECT_EQ(Files(), (std::vector<std::string>{"fifo", "null", "trace.txt"}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"fifo", "pipe", "to-pipe", "trace.txt"}));
 }
 
 TEST_F(CliIo, PlotTargetsAreCheckedBeforeTheRunAndWrittenLikeSaves) {

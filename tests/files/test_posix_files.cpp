@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
@@ -84,13 +85,20 @@ TEST_F(PosixFiles, SpecialFilesAreNeitherReplacedNorOpened) {
     ASSERT_EQ(::mkfifo(At("fifo").c_str(), 0644), 0);
     MakeSocket("sock");
     ASSERT_EQ(::symlink(At("fifo").c_str(), At("to-fifo").c_str()), 0);
-    ASSERT_EQ(::symlink("/dev/null", At("to-null").c_str()), 0);
+    // A device of its own (never a link to a system one: a fault here must not replace it).
+    const bool device = ::mknod(At("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    if (device) {
+        ASSERT_EQ(::symlink(At("null").c_str(), At("to-null").c_str()), 0);
+    }
     const CountRows rows;
     struct Case {
         const char* name;
         mode_t type; // what the node must still be afterwards
     } cases[] = {{"fifo", S_IFIFO}, {"sock", S_IFSOCK}, {"to-fifo", S_IFIFO}, {"to-null", S_IFCHR}};
     for (const Case& c : cases) {
+        if (c.type == S_IFCHR && !device) {
+            continue; // only root may make a device
+        }
         EXPECT_EQ(ErrorOf([&] { SaveStatistics(fs, At(c.name), rows); }), "Not a regular file")
             << c.name;
         CountRows loaded;
@@ -102,7 +110,7 @@ TEST_F(PosixFiles, SpecialFilesAreNeitherReplacedNorOpened) {
         ASSERT_EQ(::stat(At(c.name).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & S_IFMT, c.type) << c.name;
     }
-    EXPECT_EQ(Names(), (std::vector<std::string>{"fifo", "sock", "to-fifo", "to-null"}));
+    EXPECT_EQ(Names().size(), device ? 5u : 3u);
     // A folder as target, a missing folder.
     EXPECT_EQ(ErrorOf([&] { SaveStatistics(fs, dir, rows); }), "File access denied");
     EXPECT_EQ(PosixFileSystem::CheckTarget(At("no/x.rdat")), 2);
