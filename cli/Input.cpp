@@ -1,6 +1,8 @@
 #include "Input.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <unistd.h>
 
@@ -16,8 +18,8 @@ ByteReader ByteReader::FromText(std::string_view text) {
     return r;
 }
 
-ByteReader::ByteReader(int fd, std::string name, int spoolFd)
-    : fd_(fd), spool_(spoolFd), name_(std::move(name)), buf_(1 << 16) {
+ByteReader::ByteReader(int fd, std::string name, int spoolFd, std::uint64_t limit)
+    : fd_(fd), spool_(spoolFd), name_(std::move(name)), buf_(1 << 16), limit_(limit) {
     data_ = buf_.data();
 }
 
@@ -26,7 +28,12 @@ bool ByteReader::Fill() {
         return false;
     }
     for (;;) {
-        const ssize_t got = ::read(fd_, buf_.data(), buf_.size());
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(buf_.size(), limit_ - read_));
+        if (want == 0) {
+            return false;
+        }
+        const ssize_t got = ::read(fd_, buf_.data(), want);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -35,6 +42,7 @@ bool ByteReader::Fill() {
         }
         pos_ = 0;
         len_ = static_cast<std::size_t>(got);
+        read_ += len_;
         if (got == 0) {
             return false;
         }
@@ -63,7 +71,7 @@ bool ReadLine(ByteReader& in, std::string& line, std::size_t maxLength, std::uin
     if (c < 0) {
         return false;
     }
-    while (c >= 0 && c != '\n') {
+    while (c >= 0 && c != '\n' && c != '\r') {
         if (line.size() == maxLength) {
             throw UsageError(where + ": line " + std::to_string(lineNumber) +
                              ": line too long (at most " + std::to_string(maxLength) + " bytes)");
@@ -71,8 +79,12 @@ bool ReadLine(ByteReader& in, std::string& line, std::size_t maxLength, std::uin
         line += static_cast<char>(c);
         c = in.Get();
     }
-    if (!line.empty() && line.back() == '\r') {
-        line.pop_back();
+    if (c == '\r' && in.Peek() == '\n') {
+        in.Get();
+    }
+    // A byte order mark may open the first line, as editors write one.
+    if (lineNumber == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) {
+        line.erase(0, 3);
     }
     return true;
 }
@@ -89,7 +101,19 @@ bool IsSeparator(int c) {
 } // namespace
 
 bool NumberParser::Next(std::uint32_t& n) {
-    // Blanks and line ends between numbers, with at most one comma.
+    // A byte order mark may open the list, as editors write one.
+    if (!started_) {
+        started_ = true;
+        if (in_.Peek() == 0xEF) {
+            in_.Get();
+            if (in_.Peek() != 0xBB || (in_.Get(), in_.Peek() != 0xBF)) {
+                Fail(1, 1, "'\\xef...' is not a roulette number (whole numbers 0 to 36)");
+            }
+            in_.Get();
+        }
+    }
+    // Blanks and line ends (LF, CR LF or CR) between numbers, with exactly one comma between
+    // two numbers: none before the first, none after the last.
     bool comma = false;
     std::uint64_t commaLine = 0, commaCol = 0;
     for (;;) {
@@ -98,10 +122,17 @@ bool NumberParser::Next(std::uint32_t& n) {
             if (comma) {
                 Fail(commaLine, commaCol, "the list ends with a comma; a number must follow it");
             }
+            if (numberLine_ == 0) {
+                throw UsageError(where_ + ": the list holds no number (numbers 0 to 36, separated "
+                                          "by commas, blanks or line ends)");
+            }
             return false;
         }
-        if (c == '\n') {
+        if (c == '\n' || c == '\r') {
             in_.Get();
+            if (c == '\r' && in_.Peek() == '\n') {
+                in_.Get();
+            }
             ++line_;
             col_ = 0;
         } else if (IsSeparator(c)) {
@@ -112,6 +143,9 @@ bool NumberParser::Next(std::uint32_t& n) {
             ++col_;
             if (comma) {
                 Fail(line_, col_, "two commas without a number between them");
+            }
+            if (numberLine_ == 0) {
+                Fail(line_, col_, "the list starts with a comma; a number must come first");
             }
             comma = true;
             commaLine = line_;
@@ -147,25 +181,26 @@ bool NumberParser::Next(std::uint32_t& n) {
              "'" + Printable(token) + "' is not a roulette number (whole numbers 0 to 36)");
     }
     n = v;
+    numberLine_ = startLine;
     return true;
 }
 
 std::uint64_t ParseUnsigned(std::string_view text, std::uint64_t lo, std::uint64_t hi,
                             const std::string& what) {
     const std::string range = std::to_string(lo) + " to " + std::to_string(hi);
-    bool ok = !text.empty();
     std::uint64_t v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            ok = false;
-            break;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, v);
+    // Digits only: from_chars takes no sign or blank for an unsigned type, and nothing may
+    // follow the digits.
+    const bool ok =
+        !text.empty() && ptr == end && (ec == std::errc() || ec == std::errc::result_out_of_range);
+    if (ec == std::errc::result_out_of_range) {
+        v = UINT64_MAX; // beyond every range, reported below
+        if (hi == UINT64_MAX && ok) {
+            throw UsageError(what + ": " + Printable(text) + " is out of range (allowed: " + range +
+                             ")");
         }
-        const auto d = static_cast<std::uint64_t>(c - '0');
-        if (v > (UINT64_MAX - d) / 10) {
-            v = UINT64_MAX; // beyond any range; reported below
-            break;
-        }
-        v = v * 10 + d;
     }
     if (!ok) {
         throw UsageError(what + ": '" + Printable(text) +
@@ -192,6 +227,10 @@ std::vector<std::string_view> Words(std::string_view line) {
             ++i;
         }
         if (i > start) {
+            // A word that starts with # starts a comment that runs to the end of the line.
+            if (line[start] == '#') {
+                break;
+            }
             words.push_back(line.substr(start, i - start));
         }
     }

@@ -23,8 +23,8 @@ class UsageError : public std::runtime_error {
 class ByteReader {
   public:
     static ByteReader FromText(std::string_view text);
-    // name is used in messages about failed reads.
-    ByteReader(int fd, std::string name, int spoolFd = -1);
+    // name is used in messages about failed reads. At most limit bytes are read.
+    ByteReader(int fd, std::string name, int spoolFd = -1, std::uint64_t limit = UINT64_MAX);
 
     // The next byte, or -1 at the end. Throws UsageError when reading fails.
     int Get() {
@@ -39,6 +39,8 @@ class ByteReader {
         }
         return static_cast<unsigned char>(data_[pos_]);
     }
+    // Bytes read from the descriptor so far.
+    std::uint64_t BytesRead() const { return read_; }
 
   private:
     ByteReader() = default;
@@ -51,6 +53,8 @@ class ByteReader {
     const char* data_ = nullptr;
     std::size_t pos_ = 0;
     std::size_t len_ = 0;
+    std::uint64_t limit_ = UINT64_MAX;
+    std::uint64_t read_ = 0;
 };
 
 // Reads one line without its line end (LF, CR LF). False at the end of the input. A line
@@ -65,6 +69,9 @@ class NumberParser {
     NumberParser(ByteReader& in, std::string where) : in_(in), where_(std::move(where)) {}
     // The next number; false at the end. Throws UsageError naming line and column.
     bool Next(std::uint32_t& n);
+    // The line of the number Next gave last.
+    std::uint64_t NumberLine() const { return numberLine_; }
+    const std::string& Name() const { return where_; }
 
   private:
     [[noreturn]] void Fail(std::uint64_t line, std::uint64_t col, const std::string& what) const;
@@ -72,6 +79,8 @@ class NumberParser {
     std::string where_;
     std::uint64_t line_ = 1;
     std::uint64_t col_ = 0; // column of the last byte read
+    std::uint64_t numberLine_ = 0;
+    bool started_ = false; // a number was read (or the list's start was looked at)
 };
 
 // One event of a session, as the windows would do it.

@@ -15,9 +15,8 @@ const char* HelpText() {
 Plays the Vostrel betting game without windows.
 
 Modes (exactly one):
-  --numbers LIST        play these numbers in order (0..36, separated by commas,
-                        blanks or line ends); @FILE reads them from a file, @- from
-                        standard input
+  --numbers LIST        play these numbers in order (0..36; see Numbers below);
+                        @FILE reads them from a file, - or @- from standard input
   --spins N [--seed S]  play N drawn numbers (1..2147483647)
   --script FILE|-       play a scripted session (see below)
   --games M --spins N [--threads T] [--seed S]
@@ -57,14 +56,27 @@ Output:
   --plot FILE.png       a picture: the actual win over the spins of one game; for a
                         Monte Carlo run the distribution of final results above the
                         share of games whose bankroll held; a heat map for a sweep
-  --help, --version
+  --no-progress         no progress bar on stderr during a Monte Carlo run (there is
+                        none either when stderr is not a terminal or TERM is dumb)
+  --help, -h            this text
+  --version, -V         the version
 
-Script: one event per line; blank lines and lines starting with # are skipped.
+A long option may be shortened to any start of its name that no other option shares;
+a value follows as the next argument or after '=' (--seed=7); -- ends the options.
+
+Numbers: whole numbers 0..36 separated by blanks, line ends or one comma between two
+numbers (no comma before the first or after the last); at least one number.
+
+Script: one event per line; blank lines are skipped, and # starts a comment that runs
+to the end of the line, except after load and save, whose file name is the rest of
+the line.
   spin N | spin | back | forward | reset
   set start-bet N | set max-bet N | set repeats N
   set low-high on|off | set even-odd on|off | set red-black on|off
   load PATH | save PATH
-The whole script is checked before the first event is played.
+The whole script is checked before the first event is played. Lists and scripts may
+end their lines with LF, CR LF or CR and may start with a UTF-8 byte order mark. A
+file must be a regular file that does not change while it is read; use - for a pipe.
 
 Monte Carlo figures per progression: final actual win (mean with standard error
 and 95% confidence interval, median, 5th/95th percentile), top win, bottom (the
@@ -73,28 +85,73 @@ breakdowns per 1,000 spins with standard error and interval, and the spin of the
 first breakdown: its median and 95th percentile over the games that had one, and
 the share of games without any. Percentiles are nearest-rank.
 
-Exit status: 0 success, 1 an event raised an error (see the trace), 2 bad usage or
-bad input.
+Exit status: 0 success, 1 an event raised an error (without --trace each is
+reported on stderr as FILE: line N: EVENT: MESSAGE, and --json lists them under
+"errors"), 2 bad usage or bad input, 130 or 143 stopped by SIGINT or SIGTERM (after
+the event being played, with its record written).
 )";
 }
 
 namespace {
-
-bool TakesValue(std::string_view name) {
-    static const std::set<std::string_view> withValue = {
-        "--numbers",   "--spins",        "--script",  "--games",   "--threads", "--seed",
-        "--start-bet", "--max-bet",      "--repeats", "--pairs",   "--trace",   "--plot",
-        "--sweep",     "--sweep-figure", "--shard",   "--partial", "--merge"};
-    return withValue.count(name) != 0;
-}
 
 std::int16_t ParseSetting(std::string_view value, SettingRange range, const std::string& name) {
     return static_cast<std::int16_t>(ParseUnsigned(value, static_cast<std::uint64_t>(range.min),
                                                    static_cast<std::uint64_t>(range.max), name));
 }
 
-bool IsFlag(std::string_view name) {
-    return name == "--json" || name == "--help" || name == "--version" || name == "-h";
+// Every option of the command line, in one table: the parser, its prefixes and its messages
+// all come from here.
+struct OptionSpec {
+    const char* name;
+    bool takesValue;
+    char shortName = 0;      // a one-letter form, or 0
+    bool repeatable = false; // may be given more than once
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"--numbers", true},       {"--spins", true},          {"--script", true},
+    {"--games", true},         {"--threads", true},        {"--seed", true},
+    {"--start-bet", true},     {"--max-bet", true},        {"--repeats", true},
+    {"--pairs", true},         {"--trace", true},          {"--json", false},
+    {"--plot", true},          {"--no-progress", false},   {"--help", false, 'h'},
+    {"--version", false, 'V'}, {"--sweep", true, 0, true}, {"--sweep-figure", true},
+    {"--shard", true},         {"--partial", true},        {"--merge", true},
+};
+
+// The option that name stands for: itself, or the one option it is the start of.
+const OptionSpec& FindOption(const std::string& name) {
+    std::vector<const OptionSpec*> matches;
+    for (const OptionSpec& spec : kOptions) {
+        if (name == spec.name) {
+            return spec;
+        }
+        if (name.size() > 2 && std::string_view(spec.name).substr(0, name.size()) == name) {
+            matches.push_back(&spec);
+        }
+    }
+    if (matches.size() == 1) {
+        return *matches[0];
+    }
+    if (matches.empty()) {
+        throw UsageError("unknown option '" + Printable(name) + "' (see --help)");
+    }
+    std::string list;
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        list += (i == 0                    ? ""
+                 : i + 1 == matches.size() ? " or "
+                                           : ", ") +
+                std::string(matches[i]->name);
+    }
+    throw UsageError("option '" + Printable(name) + "' is ambiguous: " + list + "?");
+}
+
+const OptionSpec& FindShortOption(const std::string& arg) {
+    for (const OptionSpec& spec : kOptions) {
+        if (spec.shortName != 0 && arg.size() == 2 && arg[1] == spec.shortName) {
+            return spec;
+        }
+    }
+    throw UsageError("unknown option '" + Printable(arg) + "' (see --help)");
 }
 
 // --- Sweeps, shards and merging ---
@@ -189,26 +246,31 @@ void CheckRunOptions(const Options& o, const std::set<std::string>& seen) {
 Options ParseOptions(int argc, const char* const* argv) {
     Options o;
     std::set<std::string> seen;
-    bool help = false, version = false;
+    bool help = false, version = false, optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        std::string name = arg, value;
+        const std::string arg = argv[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            throw UsageError("unexpected argument '" + Printable(arg) + "' (see --help)");
+        }
+        std::string value;
         bool hasValue = false;
-        if (arg.rfind("--", 0) == 0) {
+        const OptionSpec* spec = nullptr;
+        if (arg[1] == '-') {
             const std::size_t eq = arg.find('=');
             if (eq != std::string::npos) {
-                name = arg.substr(0, eq);
                 value = arg.substr(eq + 1);
                 hasValue = true;
             }
+            spec = &FindOption(arg.substr(0, eq));
+        } else {
+            spec = &FindShortOption(arg);
         }
-        if (!TakesValue(name) && !IsFlag(name)) {
-            if (arg.empty() || arg[0] != '-') {
-                throw UsageError("unexpected argument '" + Printable(arg) + "' (see --help)");
-            }
-            throw UsageError("unknown option '" + Printable(name) + "' (see --help)");
-        }
-        if (IsFlag(name)) {
+        const std::string name = spec->name;
+        if (!spec->takesValue) {
             if (hasValue) {
                 throw UsageError(name + " takes no value");
             }
@@ -218,10 +280,7 @@ Options ParseOptions(int argc, const char* const* argv) {
             }
             value = argv[++i];
         }
-        if (name == "-h") {
-            name = "--help";
-        }
-        if (!seen.insert(name).second && name != "--sweep") {
+        if (!seen.insert(name).second && !spec->repeatable) {
             throw UsageError(name + " is given twice");
         }
         if (name == "--help") {
@@ -230,11 +289,14 @@ Options ParseOptions(int argc, const char* const* argv) {
             version = true;
         } else if (name == "--json") {
             o.json = true;
+        } else if (name == "--no-progress") {
+            o.progress = false;
         } else if (name == "--numbers") {
             if (value.empty()) {
-                throw UsageError("--numbers: the list is empty (numbers 0 to 36, @FILE or @-)");
+                throw UsageError("--numbers: the list is empty (numbers 0 to 36, @FILE, or - "
+                                 "for standard input)");
             }
-            o.numbers = value;
+            o.numbers = value == "-" ? "@-" : value;
         } else if (name == "--script") {
             if (value.empty()) {
                 throw UsageError("--script: the file name is empty (a file, or - for standard "

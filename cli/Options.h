@@ -16,7 +16,7 @@ enum class Mode { Help, Version, Numbers, Spins, Script, MonteCarlo, Merge };
 
 struct Options {
     Mode mode = Mode::Help;
-    std::string numbers; // the list, "@FILE" or "@-"
+    std::string numbers; // the list, "@FILE" or "@-" (also for "-")
     std::string script;  // a path or "-"
     std::uint64_t spins = 0;
     std::uint64_t games = 0;
@@ -27,6 +27,7 @@ struct Options {
     TraceFormat trace = TraceFormat::None;
     bool json = false;
     std::string plot;
+    bool progress = true; // the Monte Carlo progress bar, when stderr is a terminal
     // Settings sweep, shards and merging of Monte Carlo runs.
     std::vector<SweepAxis> sweep;
     SweepFigure sweepFigure = SweepFigure::Mean;

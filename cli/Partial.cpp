@@ -8,9 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Errors.h"
+#include "FileSystem.h"
 #include "Input.h"
 #include "Options.h"
 #include "Output.h"
+#include "PosixFileSystem.h"
 
 namespace vostrel::sim {
 
@@ -349,11 +352,14 @@ Partial ReadPartial(std::string_view bytes, const std::string& name) {
     p.run.seed = f.UInt(doc, "seed", 0, UINT64_MAX);
     const Value& settings = f.Get(doc, "settings", Value::Object);
     p.run.settings.StartBet = static_cast<std::int16_t>(
-        f.UInt(settings, "start_bet", static_cast<std::uint64_t>(kStartBetRange.min), static_cast<std::uint64_t>(kStartBetRange.max)));
-    p.run.settings.MaxBet =
-        static_cast<std::int16_t>(f.UInt(settings, "max_bet", static_cast<std::uint64_t>(kMaxBetRange.min), static_cast<std::uint64_t>(kMaxBetRange.max)));
-    p.run.settings.Repeats =
-        static_cast<std::int16_t>(f.UInt(settings, "repeats", static_cast<std::uint64_t>(kRepeatsRange.min), static_cast<std::uint64_t>(kRepeatsRange.max)));
+        f.UInt(settings, "start_bet", static_cast<std::uint64_t>(kStartBetRange.min),
+               static_cast<std::uint64_t>(kStartBetRange.max)));
+    p.run.settings.MaxBet = static_cast<std::int16_t>(
+        f.UInt(settings, "max_bet", static_cast<std::uint64_t>(kMaxBetRange.min),
+               static_cast<std::uint64_t>(kMaxBetRange.max)));
+    p.run.settings.Repeats = static_cast<std::int16_t>(
+        f.UInt(settings, "repeats", static_cast<std::uint64_t>(kRepeatsRange.min),
+               static_cast<std::uint64_t>(kRepeatsRange.max)));
     const std::string pairs = f.Get(settings, "pairs", Value::String).text;
     p.run.settings.LowHigh = pairs.find("low-high") != std::string::npos;
     p.run.settings.EvenOdd = pairs.find("even-odd") != std::string::npos;
@@ -464,56 +470,20 @@ Partial MergePartials(const std::vector<Partial>& parts, const std::vector<std::
 }
 
 void CheckWritable(const std::string& path, const std::string& what) {
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        throw UsageError(what + ": cannot write '" + Printable(path, 200) +
-                         "': " + std::strerror(errno));
+    if (const int e = PosixFileSystem::CheckTarget(path); e != 0) {
+        throw UsageError(what + ": cannot write '" + Printable(path, 200) + "': " +
+                         (e == 2   ? std::string(std::strerror(ENOENT))
+                          : e == 5 ? std::string(std::strerror(EACCES))
+                                   : FileError::MessageFor(e)));
     }
-    ::close(fd);
-    ::unlink(temp.c_str());
 }
 
 void WriteFileReplacing(const std::string& path, std::string_view bytes, const std::string& what) {
-    auto fail = [&](int err) {
-        return UsageError(what + ": cannot write '" + Printable(path, 200) +
-                          "': " + std::strerror(err));
-    };
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        throw fail(errno);
-    }
-    std::size_t done = 0;
-    int err = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            err = errno;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (err == 0 && ::fsync(fd) != 0) {
-        err = errno;
-    }
-    if (::close(fd) != 0 && err == 0) {
-        err = errno;
-    }
-    if (err == 0) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(temp.c_str(), 0666 & ~mask);
-        if (::rename(temp.c_str(), path.c_str()) != 0) {
-            err = errno;
-        }
-    }
-    if (err != 0) {
-        ::unlink(temp.c_str());
-        throw fail(err);
+    try {
+        PosixFileSystem fs;
+        WriteWholeFile(fs, path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    } catch (const Error& e) {
+        throw UsageError(what + ": cannot write '" + Printable(path, 200) + "': " + e.what());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Plot.h"
 
+#include <QtCore/QBuffer>
 #include <QtGui/QFont>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QGuiApplication>
@@ -13,6 +14,10 @@
 #include <numeric>
 
 #include "Convert.h"
+#include "Errors.h"
+#include "FileSystem.h"
+#include "Output.h"
+#include "PosixFileSystem.h"
 
 namespace vostrel::sim {
 
@@ -235,9 +240,19 @@ void DrawLegend(QPainter& p, const QRectF& area, const std::vector<LegendItem>& 
     }
 }
 
+// Through the same writer as a statistics file: the picture replaces the file whole or not at all.
 std::string Save(const QImage& img, const std::string& file) {
-    if (!img.save(QString::fromStdString(file), "PNG")) {
-        return "cannot write the picture";
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !img.save(&buffer, "PNG")) {
+        return "cannot make the picture";
+    }
+    const auto* data = reinterpret_cast<const std::uint8_t*>(png.constData());
+    try {
+        PosixFileSystem fs;
+        WriteWholeFile(fs, file, std::vector<std::uint8_t>(data, data + png.size()));
+    } catch (const Error& e) {
+        return "cannot write '" + Printable(file, 200) + "': " + e.what();
     }
     return {};
 }

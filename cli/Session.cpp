@@ -55,11 +55,24 @@ bool NumberListSource::Next(Event& e) {
     return true;
 }
 
+std::string NumberListSource::Where() const {
+    return parser_.Name() + ": line " + std::to_string(parser_.NumberLine());
+}
+
+std::string DrawnSpinSource::Where() const {
+    return "--spins: spin " + std::to_string(done_);
+}
+
+std::string ScriptSource::Where() const {
+    return where_ + ": line " + std::to_string(line_);
+}
+
 bool DrawnSpinSource::Next(Event& e) {
     if (left_ == 0) {
         return false;
     }
     --left_;
+    ++done_;
     e.kind = EventKind::SpinDrawn;
     e.text = "spin";
     return true;
@@ -165,6 +178,16 @@ SingleRunResult RunSingle(Session& session, EventSource& source, OutBuffer& out,
         }
         if (error) {
             ++result.errors;
+            if (options.errorLog != nullptr || options.keepErrors) {
+                EventError ee{source.Where(), e.text, *error};
+                if (options.errorLog != nullptr) {
+                    std::fprintf(options.errorLog, "%s: %s: %s\n", ee.where.c_str(),
+                                 Printable(ee.event, 200).c_str(), ee.message.c_str());
+                }
+                if (options.keepErrors) {
+                    result.errorList.push_back(std::move(ee));
+                }
+            }
         }
         if (options.trace != TraceFormat::None) {
             EventRecord rec;
@@ -190,6 +213,10 @@ SingleRunResult RunSingle(Session& session, EventSource& source, OutBuffer& out,
         }
         result.lastError = std::move(error);
         error.reset();
+        if (options.stop != nullptr && options.stop->load() != 0) {
+            result.stoppedBy = options.stop->load();
+            break;
+        }
     }
     return result;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // A single game played event by event, as the windows would play it, with its trace.
 
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +12,7 @@
 #include "Engine.h"
 #include "Input.h"
 #include "Output.h"
+#include "PosixFileSystem.h"
 #include "StatisticsFile.h"
 #include "Trace.h"
 
@@ -39,6 +42,8 @@ class EventSource {
     virtual ~EventSource() = default;
     // The next event; false at the end. Throws UsageError on bad input.
     virtual bool Next(Event& e) = 0;
+    // Where the last event came from, for messages: "FILE: line N".
+    virtual std::string Where() const = 0;
 };
 
 // "spin N" for each number of a list.
@@ -46,6 +51,7 @@ class NumberListSource : public EventSource {
   public:
     explicit NumberListSource(NumberParser& p) : parser_(p) {}
     bool Next(Event& e) override;
+    std::string Where() const override;
 
   private:
     NumberParser& parser_;
@@ -56,9 +62,11 @@ class DrawnSpinSource : public EventSource {
   public:
     explicit DrawnSpinSource(std::uint64_t n) : left_(n) {}
     bool Next(Event& e) override;
+    std::string Where() const override;
 
   private:
     std::uint64_t left_;
+    std::uint64_t done_ = 0;
 };
 
 // The events of a script; blank and comment lines skipped. Messages name where and the line.
@@ -66,6 +74,7 @@ class ScriptSource : public EventSource {
   public:
     ScriptSource(ByteReader& in, std::string where) : in_(in), where_(std::move(where)) {}
     bool Next(Event& e) override;
+    std::string Where() const override;
     std::uint64_t Line() const { return line_; }
 
   private:
@@ -109,14 +118,29 @@ class SeriesRecorder {
     std::uint64_t count_ = 0;
 };
 
+// An event that raised an error.
+struct EventError {
+    std::string where; // "FILE: line N"
+    std::string event;
+    std::string message; // the error box's text
+};
+
 struct SingleRunOptions {
     TraceFormat trace = TraceFormat::None;
     SeriesRecorder* series = nullptr;
+    // Every event error as "FILE: line N: EVENT: MESSAGE" on this stream, when given.
+    std::FILE* errorLog = nullptr;
+    // Every event error kept in the result.
+    bool keepErrors = false;
+    // Set (to a signal number) when the run is to stop after the event being played.
+    const std::atomic<int>* stop = nullptr;
 };
 
 struct SingleRunResult {
     std::uint64_t events = 0;
-    std::uint64_t errors = 0; // events that raised an error
+    std::uint64_t errors = 0;          // events that raised an error
+    std::vector<EventError> errorList; // with keepErrors
+    int stoppedBy = 0;                 // the signal that stopped the run, 0 when it ran out
     std::optional<std::string> lastText;
     int lastNumber = -1;
     std::optional<std::string> lastError;

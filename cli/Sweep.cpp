@@ -110,13 +110,18 @@ SweepAxis ParseSweepAxis(const std::string& text) {
         return a;
     }
     const SettingRange r = a.name == "start-bet" ? kStartBetRange
-                    : a.name == "max-bet" ? kMaxBetRange
-                                          : kRepeatsRange;
+                           : a.name == "max-bet" ? kMaxBetRange
+                                                 : kRepeatsRange;
     for (const std::string& item : Split(list, ',')) {
         const std::size_t dots = item.find("..");
-        const std::uint64_t lo = ParseUnsigned(item.substr(0, dots), static_cast<std::uint64_t>(r.min), static_cast<std::uint64_t>(r.max), what);
+        const std::uint64_t lo =
+            ParseUnsigned(item.substr(0, dots), static_cast<std::uint64_t>(r.min),
+                          static_cast<std::uint64_t>(r.max), what);
         const std::uint64_t hi =
-            dots == std::string::npos ? lo : ParseUnsigned(item.substr(dots + 2), static_cast<std::uint64_t>(r.min), static_cast<std::uint64_t>(r.max), what);
+            dots == std::string::npos
+                ? lo
+                : ParseUnsigned(item.substr(dots + 2), static_cast<std::uint64_t>(r.min),
+                                static_cast<std::uint64_t>(r.max), what);
         if (hi < lo) {
             throw UsageError(what + ": the range '" + Printable(item) + "' runs downwards");
         }

@@ -106,7 +106,7 @@ std::string_view CellText(const Board& b, int r, int c, char (&buf)[3]) {
 } // namespace
 
 void AppendTraceJson(OutBuffer& out, const Engine& e, const EventRecord& ev,
-                     std::optional<std::uint64_t> extraSeed) {
+                     std::optional<std::uint64_t> extraSeed, std::string_view extraKeys) {
     Writer w(out);
     w.Text("{\"event\": ");
     if (ev.text) {
@@ -186,6 +186,7 @@ void AppendTraceJson(OutBuffer& out, const Engine& e, const EventRecord& ev,
         w.Text(", \"error\": ");
         w.Json(*ev.error);
     }
+    w.Text(extraKeys);
     if (extraSeed) {
         w.Text(", \"seed\": ");
         w.Int(*extraSeed);

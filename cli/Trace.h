@@ -22,9 +22,11 @@ struct EventRecord {
     std::optional<std::string_view> error;
 };
 
-// One JSON object and its line end. extraSeed adds a "seed" key (the final state of a run).
+// One JSON object and its line end. extraSeed adds a "seed" key (the final state of a run),
+// extraKeys more keys (", \"key\": value...") before it.
 void AppendTraceJson(OutBuffer& out, const Engine& e, const EventRecord& ev,
-                     std::optional<std::uint64_t> extraSeed = std::nullopt);
+                     std::optional<std::uint64_t> extraSeed = std::nullopt,
+                     std::string_view extraKeys = {});
 
 void AppendCsvHeader(OutBuffer& out);
 // One CSV row with its line end (CR LF, as CSV has it).

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -19,9 +21,12 @@
 #include "Output.h"
 #include "Partial.h"
 #include "Plot.h"
+#include "PosixFileSystem.h"
 #include "Session.h"
 #include "Summary.h"
 #include "Sweep.h"
+#include "TempFiles.h"
+#include "TwoPassInput.h"
 
 #ifndef VOSTREL_VERSION
 #define VOSTREL_VERSION "0"
@@ -46,110 +51,74 @@ std::uint64_t ClockSeed() {
     return GameSeed(x, 0) & ((1ull << 53) - 1);
 }
 
-// The picture is painted into a temporary file beside its target and put in place only when
-// complete, so a failed run leaves no partial file. Making the temporary file at the start
-// also finds an unwritable place before any work is done.
+// Where the picture goes, checked before any work is done: a folder, a missing folder, an
+// unwritable place or anything but a regular file is refused at once. The picture itself is
+// written whole or not at all when it is ready.
 class PlotTarget {
   public:
     explicit PlotTarget(const std::string& path) : path_(path) {
-        std::string tmpl = path + ".XXXXXX";
-        const int fd = ::mkstemp(tmpl.data());
-        if (fd < 0) {
-            throw UsageError("--plot: cannot write '" + Printable(path, 200) +
-                             "': " + std::strerror(errno));
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            throw UsageError("--plot: '" + Printable(path, 200) + "' is a folder");
         }
-        ::close(fd);
-        temp_ = tmpl;
+        CheckWritable(path, "--plot");
     }
-    ~PlotTarget() {
-        if (!temp_.empty()) {
-            ::unlink(temp_.c_str());
-        }
-    }
-    const std::string& Temp() const { return temp_; }
-    // Puts the finished picture in place; throws UsageError when that fails.
-    void Commit() {
-        ::chmod(temp_.c_str(), 0644);
-        if (::rename(temp_.c_str(), path_.c_str()) != 0) {
-            throw UsageError("--plot: cannot write '" + Printable(path_, 200) +
-                             "': " + std::strerror(errno));
-        }
-        temp_.clear();
-    }
+    const std::string& Path() const { return path_; }
 
   private:
     std::string path_;
-    std::string temp_;
 };
 
-// A file descriptor closed on leaving.
-struct Fd {
-    int fd = -1;
-    Fd() = default;
-    explicit Fd(int f) : fd(f) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd > 2) {
-            ::close(fd);
-        }
-    }
-};
-
-// An input read twice, first to check it and then to play it. A regular file is read again
-// from its start; anything else (standard input, a pipe) is copied into an unnamed temporary
-// file while it is checked, so memory stays flat however long the input is.
-class TwoPassInput {
-  public:
-    // path "-" is standard input; name is used in messages.
-    TwoPassInput(const std::string& path, std::string name) : name_(std::move(name)) {
-        if (path == "-") {
-            source_.fd = 0;
-        } else {
-            source_.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-            if (source_.fd < 0) {
-                throw UsageError("cannot open '" + Printable(path, 200) +
-                                 "': " + std::strerror(errno));
+// Descriptors 0, 1 and 2 that are closed are opened on /dev/null the wrong way round: reading
+// standard input or writing the output then fails instead of reaching a file that happened to
+// get the descriptor.
+void HoldClosedStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            if (fd == 0) {
+                StandardInputClosed() = true;
+            }
+            const int got = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+            if (got >= 0 && got != fd) {
+                ::dup2(got, fd);
+                ::close(got);
             }
         }
-        struct stat st {};
-        if (::fstat(source_.fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-            throw UsageError("cannot read '" + Printable(path, 200) + "': it is a directory");
-        }
-        regular_ = path != "-" && S_ISREG(st.st_mode);
-        if (!regular_) {
-            const char* dir = std::getenv("TMPDIR");
-            std::string tmpl =
-                std::string(dir != nullptr && *dir != 0 ? dir : "/tmp") + "/vostrel-sim-XXXXXX";
-            spool_.fd = ::mkstemp(tmpl.data());
-            if (spool_.fd < 0) {
-                throw UsageError("cannot make a temporary file for " + name_ + ": " +
-                                 std::strerror(errno));
-            }
-            ::unlink(tmpl.c_str());
-        }
     }
-    ByteReader First() { return ByteReader(source_.fd, name_, spool_.fd); }
-    ByteReader Second() {
-        const int fd = regular_ ? source_.fd : spool_.fd;
-        if (::lseek(fd, 0, SEEK_SET) != 0) {
-            throw UsageError("cannot read " + name_ + " again: " + std::strerror(errno));
-        }
-        return ByteReader(fd, name_);
+}
+
+// The signal that asked the program to stop, once a game is being played (0: none); before
+// and after that, the signal ends the program at once.
+std::atomic<int> stopSignal{0};
+std::atomic<bool> stopGently{false};
+
+extern "C" void OnStopSignal(int sig) {
+    if (stopGently.load()) {
+        stopSignal.store(sig);
+        return;
     }
+    RemoveTempFilesNow();
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
 
-  private:
-    std::string name_;
-    Fd source_;
-    Fd spool_;
-    bool regular_ = false;
-};
+void CatchStopSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
+}
 
-// A progress bar on stderr while a Monte Carlo run works, when stderr is a terminal.
+// A progress bar on stderr while a Monte Carlo run works, with the rate and the time left:
+// only when wanted, stderr is a terminal and the terminal can move the cursor.
 class Progress {
   public:
-    Progress(std::atomic<std::uint64_t>& done, std::uint64_t total) : done_(done), total_(total) {
-        if (::isatty(2) == 1) {
+    Progress(std::atomic<std::uint64_t>& done, std::uint64_t total, bool wanted)
+        : done_(done), total_(total) {
+        const char* term = std::getenv("TERM");
+        if (wanted && ::isatty(2) == 1 && (term == nullptr || std::strcmp(term, "dumb") != 0)) {
             thread_ = std::thread([this] { Loop(); });
         }
     }
@@ -172,7 +141,8 @@ class Progress {
     void Loop() {
         const auto start = std::chrono::steady_clock::now();
         std::unique_lock<std::mutex> lock(mutex_);
-        while (!cv_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stop_; })) {
+        // Drawn at once, then four times a second.
+        do {
             const std::uint64_t done = done_.load(std::memory_order_relaxed);
             const double secs =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -191,7 +161,7 @@ class Progress {
             std::fprintf(stderr, "\r[%s] %3d%%  %.1f M spins/s  %lld:%02lld left\033[K", bar,
                          static_cast<int>(frac * 100), rate / 1e6, l / 60, l % 60);
             std::fflush(stderr);
-        }
+        } while (!cv_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stop_; }));
     }
 
     std::atomic<std::uint64_t>& done_;
@@ -213,6 +183,24 @@ void Finish(OutBuffer& out) {
     }
 }
 
+// Plays the events; SIGINT and SIGTERM then stop the run after the event being played.
+SingleRunResult Play(Session& session, EventSource& source, OutBuffer& out,
+                     const SingleRunOptions& run) {
+    stopGently.store(true);
+    SingleRunResult result;
+    try {
+        result = RunSingle(session, source, out, run);
+    } catch (...) {
+        stopGently.store(false);
+        throw;
+    }
+    stopGently.store(false);
+    if (const int sig = stopSignal.load(); sig != 0 && result.stoppedBy == 0) {
+        result.stoppedBy = sig; // came after the last event
+    }
+    return result;
+}
+
 int RunSingleGame(const Options& o, std::uint64_t seed, std::optional<PlotTarget>& plot) {
     Session session(o.settings, seed);
     OutBuffer out(1);
@@ -220,6 +208,9 @@ int RunSingleGame(const Options& o, std::uint64_t seed, std::optional<PlotTarget
     SingleRunOptions run;
     run.trace = o.trace;
     run.series = plot ? &series : nullptr;
+    run.errorLog = o.trace == TraceFormat::None ? stderr : nullptr; // a trace has them already
+    run.keepErrors = o.json;
+    run.stop = &stopSignal;
     SingleRunResult result;
     bool draws = false;
     std::string xLabel = "Spins played";
@@ -232,7 +223,7 @@ int RunSingleGame(const Options& o, std::uint64_t seed, std::optional<PlotTarget
     if (o.mode == Mode::Spins) {
         draws = true;
         DrawnSpinSource source(o.spins);
-        result = RunSingle(session, source, out, run);
+        result = Play(session, source, out, run);
     } else if (o.mode == Mode::Numbers && o.numbers[0] != '@') {
         ByteReader check = ByteReader::FromText(o.numbers);
         NumberParser checker(check, "--numbers");
@@ -242,7 +233,7 @@ int RunSingleGame(const Options& o, std::uint64_t seed, std::optional<PlotTarget
         ByteReader play = ByteReader::FromText(o.numbers);
         NumberParser parser(play, "--numbers");
         NumberListSource source(parser);
-        result = RunSingle(session, source, out, run);
+        result = Play(session, source, out, run);
     } else if (o.mode == Mode::Numbers) {
         const std::string path = o.numbers.substr(1);
         if (path.empty()) {
@@ -251,33 +242,42 @@ int RunSingleGame(const Options& o, std::uint64_t seed, std::optional<PlotTarget
         }
         const std::string name = path == "-" ? "standard input" : Printable(path, 200);
         TwoPassInput input(path, name);
+        ByteReader checked = input.First();
         {
-            ByteReader r = input.First();
-            NumberParser checker(r, name);
+            NumberParser checker(checked, name);
             std::uint32_t n = 0;
             while (checker.Next(n)) {
             }
         }
-        ByteReader r = input.Second();
+        ByteReader r = input.Second(checked);
         NumberParser parser(r, name);
         NumberListSource source(parser);
-        result = RunSingle(session, source, out, run);
+        result = Play(session, source, out, run);
     } else {
         const std::string name = o.script == "-" ? "standard input" : Printable(o.script, 200);
         TwoPassInput input(o.script, name);
         ScriptCheck check;
+        ByteReader checked = input.First();
         {
-            ByteReader r = input.First();
-            ScriptSource source(r, name);
+            ScriptSource source(checked, name);
             check = CheckScript(source);
         }
         draws = check.drawsNumbers;
         xLabel = "Events played";
-        ByteReader r = input.Second();
+        ByteReader r = input.Second(checked);
         ScriptSource source(r, name);
-        result = RunSingle(session, source, out, run);
+        result = Play(session, source, out, run);
     }
 
+    if (result.stoppedBy != 0) {
+        // The record of the last event is whole; nothing that would look like a finished run
+        // (summary, final state, picture) follows.
+        Finish(out);
+        std::fprintf(stderr, "vostrel-sim: stopped by %s after %llu events\n",
+                     result.stoppedBy == SIGINT ? "SIGINT" : "SIGTERM",
+                     static_cast<unsigned long long>(result.events));
+        return 128 + result.stoppedBy;
+    }
     if (draws && !o.seedGiven && o.trace != TraceFormat::None) {
         std::fprintf(stderr, "vostrel-sim: seed %llu (repeat the run with --seed %llu)\n",
                      static_cast<unsigned long long>(seed), static_cast<unsigned long long>(seed));
@@ -292,7 +292,19 @@ int RunSingleGame(const Options& o, std::uint64_t seed, std::optional<PlotTarget
         if (result.lastError) {
             rec.error = *result.lastError;
         }
-        AppendTraceJson(out, e, rec, seed);
+        std::string errors = ", \"errors\": [";
+        for (std::size_t i = 0; i < result.errorList.size(); ++i) {
+            const EventError& ee = result.errorList[i];
+            errors += i == 0 ? "{\"where\": " : ", {\"where\": ";
+            AppendJsonText(errors, ee.where);
+            errors += ", \"event\": ";
+            AppendJsonText(errors, ee.event);
+            errors += ", \"message\": ";
+            AppendJsonText(errors, ee.message);
+            errors += '}';
+        }
+        errors += ']';
+        AppendTraceJson(out, e, rec, seed, errors);
     } else if (o.trace == TraceFormat::None) {
         std::string text;
         AppendGameSummary(text, e, result,
@@ -305,11 +317,10 @@ int RunSingleGame(const Options& o, std::uint64_t seed, std::optional<PlotTarget
         const std::string title = "Actual win over " + std::to_string(result.events) +
                                   (o.mode != Mode::Script ? " spins" : " events") + " (" +
                                   SettingsText(o.settings) + ")";
-        const std::string err = WriteGamePlot(plot->Temp(), series, title, xLabel);
+        const std::string err = WriteGamePlot(plot->Path(), series, title, xLabel);
         if (!err.empty()) {
             throw UsageError("--plot: " + err);
         }
-        plot->Commit();
     }
     return result.errors != 0 ? 1 : 0;
 }
@@ -337,11 +348,10 @@ void ReportMonteCarlo(const Options& o, const MonteCarloConfig& cfg, const Monte
             "Final results of " + std::to_string(cfg.games) +
             (cfg.games == 1 ? " game of " : " games of ") + std::to_string(cfg.spinsPerGame) +
             (cfg.spinsPerGame == 1 ? " spin (" : " spins (") + SettingsText(cfg.settings) + ")";
-        const std::string err = WriteMonteCarloPlot(plot->Temp(), result, title);
+        const std::string err = WriteMonteCarloPlot(plot->Path(), result, title);
         if (!err.empty()) {
             throw UsageError("--plot: " + err);
         }
-        plot->Commit();
     }
 }
 
@@ -353,7 +363,8 @@ int RunSweepMode(const Options& o, const MonteCarloConfig& cfg, std::optional<Pl
         const long double total = static_cast<long double>(SweepCombinations(o.sweep)) *
                                   static_cast<long double>(cfg.games) *
                                   static_cast<long double>(cfg.spinsPerGame);
-        Progress progress(done, total < 1.8e19L ? static_cast<std::uint64_t>(total) : UINT64_MAX);
+        Progress progress(done, total < 1.8e19L ? static_cast<std::uint64_t>(total) : UINT64_MAX,
+                          o.progress);
         points = RunSweep(cfg, o.sweep, &done);
     }
     OutBuffer out(1);
@@ -397,11 +408,10 @@ int RunSweepMode(const Options& o, const MonteCarloConfig& cfg, std::optional<Pl
             }
         }
         PlotEnvironment env;
-        const std::string err = WriteHeatMap(plot->Temp(), map);
+        const std::string err = WriteHeatMap(plot->Path(), map);
         if (!err.empty()) {
             throw UsageError("--plot: " + err);
         }
-        plot->Commit();
     }
     return 0;
 }
@@ -426,7 +436,7 @@ int RunMonteCarloMode(const Options& o, std::uint64_t seed, std::optional<PlotTa
         part.shard = o.shard;
         part.shards = o.shards;
         {
-            Progress progress(done, (end - first) * cfg.spinsPerGame);
+            Progress progress(done, (end - first) * cfg.spinsPerGame, o.progress);
             part.counts = PlayMonteCarlo(cfg, first, end, &done);
         }
         WriteFileReplacing(o.partial, PartialJson(part), "--partial");
@@ -435,7 +445,7 @@ int RunMonteCarloMode(const Options& o, std::uint64_t seed, std::optional<PlotTa
     std::atomic<std::uint64_t> done{0};
     MonteCarloResult result;
     {
-        Progress progress(done, cfg.games * cfg.spinsPerGame);
+        Progress progress(done, cfg.games * cfg.spinsPerGame, o.progress);
         result = RunMonteCarlo(cfg, &done);
     }
     ReportMonteCarlo(o, cfg, result, plot);
@@ -489,6 +499,8 @@ int RunMergeMode(const Options& o, std::optional<PlotTarget>& plot) {
 }
 
 int Run(int argc, char** argv) {
+    HoldClosedStandardDescriptors();
+    CatchStopSignals();
     const Options o = ParseOptions(argc, argv);
     if (o.mode == Mode::Help) {
         std::fputs(HelpText(), stdout);

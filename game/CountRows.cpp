@@ -42,10 +42,10 @@ std::array<std::string, CountRows::kCells>& CountRows::MutableTexts() {
 
 void CountRows::SetCellText(int cell, std::string_view text) {
     // Text that this system would have written for an integer is kept as that integer.
-    if (auto v = TryStrToInt(text); v && IntToStr(*v) == text) {
+    char buf[24];
+    if (auto v = TryStrToInt(text); v && std::string_view(buf, FormatInt(*v, buf)) == text) {
         value_[cell] = *v;
         textMask_ &= ~(1ull << cell);
-        RecomputeHeadroom();
         return;
     }
     MutableTexts()[cell] = std::string(text);
@@ -89,8 +89,11 @@ std::string CountRows::RowText(CountGrid g) const {
 void CountRows::SetRowText(CountGrid g, std::string_view text) {
     const int first = First(g);
     const int cols = Columns(g);
-    for (int c = 0; c < cols; ++c) {
-        SetCellText(first + c, "");
+    auto& texts = MutableTexts();
+    for (int c = first; c < first + cols; ++c) {
+        texts[c].clear();
+        value_[c] = 0;
+        textMask_ |= 1ull << c;
     }
     int col = 0;
     ForEachLine(text, [&](std::string_view line) {
@@ -100,6 +103,7 @@ void CountRows::SetRowText(CountGrid g, std::string_view text) {
         ++col;
         return col < cols;
     });
+    RecomputeHeadroom();
 }
 
 void CountRows::EmptyCellsToSpace() {

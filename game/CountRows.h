@@ -85,6 +85,7 @@ class CountRows {
     void AddCellsSlow(const std::uint8_t (&cells)[4]);
     // How many more spins can add to integer cells before one could reach the top.
     void RecomputeHeadroom();
+    // Sets a cell; the caller recomputes the headroom once the row is written.
     void SetCellText(int cell, std::string_view text);
     std::array<std::string, kCells>& MutableTexts();
 

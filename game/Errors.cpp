@@ -36,6 +36,10 @@ std::string FileError::MessageFor(int code) {
         return "Read beyond end of file";
     case 101:
         return "Disk full";
+    case kNotRegularFile:
+        return "Not a regular file";
+    case kProgramOutput:
+        return "The file is the program's own output";
     default:
         return "I/O error " + IntToStr(code);
     }

@@ -29,6 +29,11 @@ class CountOverflowError : public Error {
     CountOverflowError();
 };
 
+// I/O error codes of this system beyond the runtime's: refusals of a file that must not be
+// read or replaced.
+inline constexpr int kNotRegularFile = 150; // a device, a pipe, a socket
+inline constexpr int kProgramOutput = 151;  // the program's own standard output or error
+
 // A statistics-file operation failed; Code() is the runtime's I/O error code.
 class FileError : public Error {
   public:

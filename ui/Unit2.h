@@ -12,6 +12,7 @@
 #include <string>
 
 #include "CountRows.h"
+#include "PosixFileSystem.h"
 #include "StatisticsFile.h"
 
 namespace Ui {

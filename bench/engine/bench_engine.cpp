@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Engine.h"
+#include "MemoryFileSystem.h"
 #include "MonteCarloGame.h"
 #include "MonteCarloKernel.h"
 #include "StatisticsFile.h"

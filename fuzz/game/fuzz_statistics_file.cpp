@@ -1,36 +1,43 @@
-// The statistics file loader on arbitrary bytes, through the same code the Load button runs,
-// followed by a spin that adds to whatever the file put into the cells.
+// The statistics file loader on arbitrary bytes, through the same codec the Load button runs:
+// whatever loads must save and load again, and adding to a cell either counts or fails with the
+// engine's own error. No game is played, so each input is cheap.
 
 #include <cstddef>
 #include <cstdint>
 
-#include "Engine.h"
+#include "CountRows.h"
 #include "Errors.h"
+#include "MemoryFileSystem.h"
 #include "StatisticsFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Three blocks take at most 3 * 260 bytes; whatever follows is never read (scripts/fuzz.sh
+    // asks for no longer inputs).
+    if (size > 1024) {
+        return 0;
+    }
     vostrel::MemoryFileSystem fs;
     fs.File("in.rdat").assign(data, data + size);
-    vostrel::Engine e;
+    vostrel::CountRows rows;
     try {
-        e.LoadStatistics(fs, "in.rdat");
+        vostrel::LoadStatistics(fs, "in.rdat", rows);
     } catch (const vostrel::Error&) {
     }
-    // Whatever was loaded must round-trip through save and survive the spin step.
     try {
-        e.SaveStatistics(fs, "out.rdat");
+        vostrel::SaveStatistics(fs, "out.rdat", rows);
         vostrel::CountRows again;
         vostrel::LoadStatistics(fs, "out.rdat", again);
     } catch (const vostrel::Error&) {
         __builtin_trap(); // a save of loaded rows must load again
     }
-    for (std::uint32_t n : {0u, 18u, 19u, 36u}) {
+    // The first cell of each row: an error is costly under the sanitizers, and one cell per row
+    // reaches every path of the conversion.
+    for (vostrel::CountGrid g : {vostrel::CountGrid::Chances, vostrel::CountGrid::LowNumbers,
+                                 vostrel::CountGrid::HighNumbers}) {
         try {
-            e.SpinNumber(n);
+            rows.AddOne(vostrel::CountRows::First(g));
         } catch (const vostrel::Error&) {
         }
     }
-    e.Back();
-    e.Forward();
     return 0;
 }

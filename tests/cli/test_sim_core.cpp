@@ -18,6 +18,7 @@
 #include "Options.h"
 #include "Output.h"
 #include "Session.h"
+#include "TwoPassInput.h"
 
 using namespace vostrel::sim;
 
@@ -511,4 +512,45 @@ TEST(Trace, LinesHoldTheDisplayedTexts) {
     EXPECT_GT(jsonText.size(), 3000u * 1000u);
     EXPECT_EQ(jsonText, expectedJson);
     EXPECT_EQ(rows.Text(), expectedRows);
+}
+
+// A file is played only as it was checked: a change between the two passes stops the run
+// before anything is played, and the second pass reads no byte beyond the checked ones.
+TEST(TwoPassInput, AFileThatChangesBetweenCheckAndPlayIsRefused) {
+    char name[] = "/tmp/vostrel-two-pass-XXXXXX";
+    const int fd = ::mkstemp(name);
+    ASSERT_GE(fd, 0);
+    auto append = [&](const std::string& text) {
+        ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    };
+    auto drain = [](ByteReader& r) {
+        std::string all;
+        for (int c = r.Get(); c >= 0; c = r.Get()) {
+            all += static_cast<char>(c);
+        }
+        return all;
+    };
+    append("1 2 3\n");
+    {
+        TwoPassInput input(name, "list");
+        ByteReader first = input.First();
+        EXPECT_EQ(drain(first), "1 2 3\n");
+        ByteReader second = input.Second(first);
+        append("4 5 6\n"); // grows while it is played: the new bytes are not read
+        EXPECT_EQ(drain(second), "1 2 3\n");
+    }
+    {
+        TwoPassInput input(name, "list");
+        ByteReader first = input.First();
+        drain(first);
+        append("7\n");
+        try {
+            input.Second(first);
+            ADD_FAILURE() << "a grown file was played";
+        } catch (const UsageError& e) {
+            EXPECT_STREQ(e.what(), "list changed while it was being checked; nothing was played");
+        }
+    }
+    ::close(fd);
+    ::unlink(name);
 }

@@ -10,6 +10,8 @@
 #include "CountRows.h"
 #include "Engine.h"
 #include "Errors.h"
+#include "MemoryFileSystem.h"
+#include "PosixFileSystem.h"
 #include "StatisticsFile.h"
 
 using namespace vostrel;

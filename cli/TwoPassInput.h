@@ -1,0 +1,125 @@
+#pragma once
+// An input of the command-line tool that is read twice: checked whole, then played.
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Input.h"
+#include "Output.h"
+
+namespace vostrel::sim {
+
+// Standard input was closed when the program started (its place is then held by /dev/null,
+// so that no file opened later takes descriptor 0).
+inline bool& StandardInputClosed() {
+    static bool closed = false;
+    return closed;
+}
+
+// A file descriptor closed on leaving.
+struct Fd {
+    int fd = -1;
+    Fd() = default;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd > 2) {
+            ::close(fd);
+        }
+    }
+};
+
+// An input read twice, first to check it and then to play it. A regular file is read again
+// from its start (exactly the bytes that were checked, and only when it did not change in
+// between); standard input is copied into an unnamed temporary file while it is checked, so
+// memory stays flat however long the input is. Anything else (a pipe, a device) is refused:
+// it could not be read twice, and opening it could wait for ever.
+class TwoPassInput {
+    static constexpr const char* kNotRegular =
+        "not a regular file (a pipe, a device or a socket; use - for standard input)";
+
+  public:
+    // path "-" is standard input; name is used in messages.
+    TwoPassInput(const std::string& path, std::string name) : name_(std::move(name)) {
+        if (path == "-") {
+            if (StandardInputClosed()) {
+                throw UsageError("cannot read standard input: it is closed");
+            }
+            source_.fd = 0;
+        } else {
+            source_.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (source_.fd < 0 && errno == ENXIO) {
+                throw UsageError("cannot read '" + Printable(path, 200) + "': " + kNotRegular);
+            }
+            if (source_.fd < 0) {
+                throw UsageError("cannot open '" + Printable(path, 200) +
+                                 "': " + std::strerror(errno));
+            }
+        }
+        if (::fstat(source_.fd, &before_) != 0) {
+            throw UsageError("cannot read " + name_ + ": " + std::strerror(errno));
+        }
+        if (S_ISDIR(before_.st_mode)) {
+            throw UsageError("cannot read '" + Printable(path, 200) + "': it is a directory");
+        }
+        regular_ = path != "-" && S_ISREG(before_.st_mode);
+        if (path != "-" && !regular_) {
+            throw UsageError("cannot read '" + Printable(path, 200) + "': " + kNotRegular);
+        }
+        if (regular_) {
+            const int flags = ::fcntl(source_.fd, F_GETFL);
+            if (flags < 0 || ::fcntl(source_.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+                throw UsageError("cannot read " + name_ + ": " + std::strerror(errno));
+            }
+        } else {
+            const char* dir = std::getenv("TMPDIR");
+            const std::string folder = dir != nullptr && *dir != 0 ? dir : "/tmp";
+            // Unnamed where the system allows, so that nothing is left if the program is killed.
+            spool_.fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+            if (spool_.fd < 0) {
+                std::string tmpl = folder + "/vostrel-sim-XXXXXX";
+                spool_.fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+                if (spool_.fd < 0) {
+                    throw UsageError("cannot make a temporary file for " + name_ + ": " +
+                                     std::strerror(errno));
+                }
+                ::unlink(tmpl.c_str());
+            }
+        }
+    }
+    ByteReader First() { return ByteReader(source_.fd, name_, spool_.fd); }
+    // checked: the reader of the first pass, read to its end.
+    ByteReader Second(const ByteReader& checked) {
+        const int fd = regular_ ? source_.fd : spool_.fd;
+        if (regular_) {
+            struct stat now {};
+            const bool same = ::fstat(fd, &now) == 0 && now.st_size == before_.st_size &&
+                              now.st_mtim.tv_sec == before_.st_mtim.tv_sec &&
+                              now.st_mtim.tv_nsec == before_.st_mtim.tv_nsec &&
+                              checked.BytesRead() == static_cast<std::uint64_t>(now.st_size);
+            if (!same) {
+                throw UsageError(name_ + " changed while it was being checked; nothing was played");
+            }
+        }
+        if (::lseek(fd, 0, SEEK_SET) != 0) {
+            throw UsageError("cannot read " + name_ + " again: " + std::strerror(errno));
+        }
+        return ByteReader(fd, name_, -1, checked.BytesRead());
+    }
+
+  private:
+    std::string name_;
+    Fd source_;
+    Fd spool_;
+    struct stat before_ {};
+    bool regular_ = false;
+};
+
+} // namespace vostrel::sim

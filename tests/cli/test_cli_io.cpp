@@ -1,0 +1,403 @@
+// vostrel-sim as a process: what it may write over, what it reads, how its options are spelled,
+// how it reports event errors and how it stops on a signal.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <regex>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include "CliProcess.h"
+
+namespace {
+
+using namespace clitest;
+
+class CliIo : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vostrel-cli-io-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        scratch_ = dir_.string() + ".scratch";
+        fs::create_directory(scratch_);
+    }
+    void TearDown() override {
+        fs::remove_all(dir_);
+        fs::remove_all(scratch_);
+    }
+    Result Run(const std::vector<std::string>& args, const std::string& input = "") {
+        Launch l;
+        l.args = args;
+        l.input = input;
+        return clitest::Run(l, scratch_);
+    }
+    Result Run(const Launch& l) { return clitest::Run(l, scratch_); }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) {
+            names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    fs::path dir_, scratch_;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// --- Saving --------------------------------------------------------------------------------
+
+TEST_F(CliIo, SavesLeaveSpecialFilesAndTheProgramsOwnOutputAlone) {
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
+    // A link to a pipe of its own (never to a system file: a fault must not replace that).
+    ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink(Path("pipe").c_str(), Path("to-pipe").c_str()), 0);
+    const std::string trace = Path("trace.txt");
+    const std::string script = "spin 7\nsave /proc/self/fd/1\nsave /dev/stdout\nsave " + trace +
+                               "\nsave " + Path("fifo") + "\nsave " + Path("to-pipe") + "\n";
+    Launch l;
+    l.args = {"--script", "-", "--trace", "jsonl"};
+    l.input = script;
+    l.stdoutPath = trace;
+    const Result r = Run(l);
+    EXPECT_EQ(r.code, 1) << r.err;
+    const auto lines = Lines(ReadFile(trace));
+    ASSERT_EQ(lines.size(), 6u); // the trace is whole: no save replaced it
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_NE(lines[i].find("\"error\": \"The file is the program's own output.\""),
+                  std::string::npos)
+            << lines[i];
+    }
+    for (int i = 4; i <= 5; ++i) {
+        EXPECT_NE(lines[i].find("\"error\": \"Not a regular file.\""), std::string::npos)
+            << lines[i];
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(Path("fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"fifo", "pipe", "to-pipe", "trace.txt"}));
+}
+
+TEST_F(CliIo, PlotTargetsAreCheckedBeforeTheRunAndWrittenLikeSaves) {
+    if (!VOSTREL_SIM_PLOTS) {
+        GTEST_SKIP() << "this vostrel-sim draws no pictures";
+    }
+    fs::create_directory(Path("folder.png"));
+    ASSERT_EQ(::mkfifo(Path("fifo.png").c_str(), 0644), 0);
+    struct Case {
+        std::string target, message;
+    } cases[] = {
+        {Path("folder.png"), "--plot: '" + Path("folder.png") + "' is a folder"},
+        {Path("missing/x.png"),
+         "--plot: cannot write '" + Path("missing/x.png") + "': No such file or directory"},
+        {Path("fifo.png"), "--plot: cannot write '" + Path("fifo.png") + "': Not a regular file"},
+    };
+    for (const Case& c : cases) {
+        const Result r = Run({"--spins", "50", "--trace", "csv", "--plot", c.target});
+        EXPECT_EQ(r.code, 2) << c.target;
+        EXPECT_EQ(r.out, "") << c.target; // refused before the first spin
+        EXPECT_EQ(r.err, "vostrel-sim: " + c.message + "\n");
+    }
+    if (::geteuid() != 0) { // root may write anywhere
+        fs::create_directory(Path("ro"));
+        fs::permissions(Path("ro"), fs::perms::owner_read | fs::perms::owner_exec);
+        const Result r = Run({"--spins", "50", "--plot", Path("ro/x.png")});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err, "vostrel-sim: --plot: cannot write '" + Path("ro/x.png") +
+                             "': Permission denied\n");
+        fs::permissions(Path("ro"), fs::perms::owner_all);
+    }
+    // Onto a link to a picture: the link stays, the picture it leads to is replaced.
+    WriteFile(Path("real.png"), "old");
+    ASSERT_EQ(::symlink("real.png", Path("link.png").c_str()), 0);
+    const Result r = Run({"--spins", "50", "--seed", "1", "--plot", Path("link.png")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(Path("link.png")));
+    EXPECT_EQ(ReadFile(Path("real.png")).substr(0, 4), "\x89PNG");
+    EXPECT_EQ(Files(),
+              (std::vector<std::string>{"fifo.png", "folder.png", "link.png", "real.png"}));
+}
+
+// A long CSV trace stopped by a signal: the process is stopped once output has begun.
+TEST_F(CliIo, SignalsStopTheRunAfterAWholeRecord) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        Launch l;
+        l.args = {"--spins", "2000000000", "--seed", "3", "--trace", "csv"};
+        if (VOSTREL_SIM_PLOTS) {
+            l.args.insert(l.args.end(), {"--plot", Path("game.png")});
+        }
+        const pid_t pid = Start(l, scratch_, pipeFds[1]);
+        ::close(pipeFds[1]);
+        ASSERT_GT(pid, 0);
+        std::string out;
+        char buf[1 << 16];
+        bool signalled = false;
+        for (;;) {
+            const ssize_t n = ::read(pipeFds[0], buf, sizeof buf);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            out.append(buf, static_cast<std::size_t>(n));
+            if (!signalled && out.size() > 100000) {
+                ::kill(pid, sig);
+                signalled = true;
+            }
+        }
+        ::close(pipeFds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_EQ(StatusCode(status), 128 + sig);
+        const std::string err = ReadFile(scratch_ / ".err");
+        EXPECT_TRUE(std::regex_match(err, std::regex("vostrel-sim: stopped by SIG(TERM|INT) after "
+                                                     "[0-9]+ events\n")))
+            << err;
+        ASSERT_GE(out.size(), 2u);
+        EXPECT_EQ(out.substr(out.size() - 2), "\r\n"); // the last row is whole
+        const auto lines = Lines(out);
+        const auto fields = std::count(lines[0].begin(), lines[0].end(), ',');
+        EXPECT_EQ(std::count(lines.back().begin(), lines.back().end(), ','), fields)
+            << lines.back();
+        EXPECT_TRUE(Files().empty()); // neither a picture nor a temporary file
+    }
+}
+
+// --- Reading -------------------------------------------------------------------------------
+
+TEST_F(CliIo, PipesAndDevicesAreRefusedWithoutWaiting) {
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
+    const std::string refused =
+        "': not a regular file (a pipe, a device or a socket; use - for standard input)\n";
+    Result r = Run({"--numbers", "@" + Path("fifo")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "vostrel-sim: cannot read '" + Path("fifo") + refused);
+    r = Run({"--script", Path("fifo")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "vostrel-sim: cannot read '" + Path("fifo") + refused);
+    r = Run({"--script", "/dev/zero"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "vostrel-sim: cannot read '/dev/zero" + refused);
+    r = Run({"--script", "-"}, "load " + Path("fifo") + "\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "standard input: line 1: load " + Path("fifo") + ": Not a regular file.\n");
+}
+
+TEST_F(CliIo, ClosedStandardInputIsAnErrorNotAnEmptyInput) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--numbers", "@-"}, {"--numbers", "-"}, {"--script", "-"}}) {
+        Launch l;
+        l.args = args;
+        l.closeStdin = true;
+        const Result r = Run(l);
+        EXPECT_EQ(r.code, 2) << args[0];
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "vostrel-sim: cannot read standard input: it is closed\n");
+    }
+}
+
+// One rule for both inputs: LF, CR LF or CR end a line, a byte order mark may open the text.
+TEST_F(CliIo, LineEndsAndByteOrderMarksOfListsAndScripts) {
+    const Result lf = Run({"--script", "-", "--trace", "jsonl"}, "spin 7\nset repeats 1\nspin 8\n");
+    ASSERT_EQ(lf.code, 0) << lf.err;
+    for (const std::string script :
+         {"spin 7\rset repeats 1\rspin 8\r", "spin 7\r\nset repeats 1\r\nspin 8",
+          "\xEF\xBB\xBFspin 7\nset repeats 1\nspin 8\n",
+          "\xEF\xBB\xBFspin 7\rset repeats 1\rspin 8"}) {
+        const Result r = Run({"--script", "-", "--trace", "jsonl"}, script);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, lf.out);
+    }
+    const Result list = Run({"--numbers", "7 8\n9", "--trace", "jsonl"});
+    ASSERT_EQ(list.code, 0);
+    for (const std::string numbers : {"7 8\r9", "\xEF\xBB\xBF"
+                                                "7 8\r\n9\r\n"}) {
+        const Result r = Run({"--numbers", "-", "--trace", "jsonl"}, numbers);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, list.out);
+    }
+    // CR alone counts lines like LF.
+    const Result bad = Run({"--numbers", "@-"}, "1\r2\r40\r");
+    EXPECT_EQ(bad.err, "vostrel-sim: standard input: line 3, column 1: '40' is not a roulette "
+                       "number (whole numbers 0 to 36)\n");
+}
+
+// --- Command line --------------------------------------------------------------------------
+
+TEST_F(CliIo, RefusedCommandLines) {
+    WriteFile(Path("empty.txt"), "");
+    const std::string noNumber = "the list holds no number (numbers 0 to 36, separated by "
+                                 "commas, blanks or line ends)";
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--spins", "3", "--seed", "18446744073709551616"},
+         "--seed: 18446744073709551616 is out of range (allowed: 0 to 18446744073709551615)"},
+        {{"--spins", "3", "--seed", "99999999999999999999zzz"},
+         "--seed: '99999999999999999999zzz' is not a whole number (allowed: 0 to "
+         "18446744073709551615)"},
+        {{"--spins", "3", "--seed", "+5"},
+         "--seed: '+5' is not a whole number (allowed: 0 to 18446744073709551615)"},
+        {{"--spins", "99999999999999999999"},
+         "--spins: 99999999999999999999 is out of range (allowed: 1 to 2147483647)"},
+        {{"--spins", " 5"}, "--spins: ' 5' is not a whole number (allowed: 1 to 2147483647)"},
+        {{"--s", "3"},
+         "option '--s' is ambiguous: --spins, --script, --seed, --start-bet, --sweep, "
+         "--sweep-figure or --shard?"},
+        {{"--spins", "3", "--maximum=20"}, "unknown option '--maximum' (see --help)"},
+        {{"--spins", "3", "-x"}, "unknown option '-x' (see --help)"},
+        {{"--spins", "3", "--", "--json"}, "unexpected argument '--json' (see --help)"},
+        {{"--spins", "3", "-"}, "unexpected argument '-' (see --help)"},
+        {{"--spins", "3", "--js=1"}, "--json takes no value"},
+        {{"--spins", "3", "--sp", "4"}, "--spins is given twice"},
+        {{"--numbers", ",7"},
+         "--numbers: line 1, column 1: the list starts with a comma; a number must come first"},
+        {{"--numbers", " "}, "--numbers: " + noNumber},
+        {{"--numbers", "@" + Path("empty.txt")}, Path("empty.txt") + ": " + noNumber},
+    };
+    for (const Case& c : cases) {
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.code, 2) << c.message;
+        EXPECT_EQ(r.out, "") << c.message;
+        EXPECT_EQ(r.err, "vostrel-sim: " + c.message + "\n");
+    }
+    const Result empty = Run({"--numbers", "@-"}, "");
+    EXPECT_EQ(empty.err, "vostrel-sim: standard input: " + noNumber + "\n");
+}
+
+TEST_F(CliIo, ShortFormsPrefixesAndStandardInput) {
+    const Result full = Run({"--spins", "20", "--seed", "5", "--max-bet", "40", "--json"});
+    ASSERT_EQ(full.code, 0) << full.err;
+    const Result prefixed = Run({"--spi", "20", "--se=5", "--max", "40", "--js"});
+    EXPECT_EQ(prefixed.code, 0) << prefixed.err;
+    EXPECT_EQ(prefixed.out, full.out);
+    EXPECT_EQ(Run({"-h"}).out, Run({"--help"}).out);
+    EXPECT_EQ(Run({"--he"}).out, Run({"--help"}).out);
+    EXPECT_EQ(Run({"-V"}).out, Run({"--version"}).out);
+    const Result dash = Run({"--numbers", "-", "--json", "--seed", "1"}, "7 0 32");
+    EXPECT_EQ(dash.code, 0) << dash.err;
+    EXPECT_EQ(dash.out, Run({"--numbers", "@-", "--json", "--seed", "1"}, "7 0 32").out);
+    EXPECT_EQ(dash.out, Run({"--numbers", "7,0,32", "--json", "--seed", "1", "--"}).out);
+}
+
+// --- Event errors --------------------------------------------------------------------------
+
+TEST_F(CliIo, EventErrorsAreReportedWithoutATrace) {
+    // A loaded count that is not a number: every spin that adds to it fails.
+    std::string file;
+    auto block = [&](const std::string& text) {
+        file +=
+            std::string{static_cast<char>(text.size()), 0, 0, 0, static_cast<char>(text.size())};
+        file += text;
+    };
+    block("x\r\n0\r\n0\r\n0\r\n0\r\n0\r\n");
+    std::string zeros;
+    for (int i = 0; i < 19; ++i) {
+        zeros += "0\r\n";
+    }
+    block(zeros);
+    block(zeros.substr(3));
+    WriteFile(Path("bad.rdat"), file);
+    const std::string script = "load " + Path("bad.rdat") + "\nspin 1 # red\nspin 2\n\nspin 3\n" +
+                               "load " + Path("none.rdat") + "\n";
+    WriteFile(Path("s.txt"), script);
+    const Result r = Run({"--script", Path("s.txt")});
+    EXPECT_EQ(r.code, 1);
+    const std::string s = Path("s.txt");
+    const std::string expected = s + ": line 2: spin 1: 'x' is not a valid integer value.\n" + s +
+                                 ": line 5: spin 3: 'x' is not a valid integer value.\n" + s +
+                                 ": line 6: load " + Path("none.rdat") + ": File not found.\n";
+    EXPECT_EQ(r.err, expected);
+    const Result json = Run({"--script", Path("s.txt"), "--json"});
+    EXPECT_EQ(json.code, 1);
+    EXPECT_EQ(json.err, expected);
+    EXPECT_NE(json.out.find("\"errors\": [{\"where\": \"" + s +
+                            ": line 2\", \"event\": \"spin 1\", \"message\": \"'x' is not a valid "
+                            "integer value.\"}, {\"where\": \"" +
+                            s + ": line 5\", "),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"message\": \"File not found.\"}], "), std::string::npos);
+    const Result clean = Run({"--numbers", "1", "--json"});
+    EXPECT_NE(clean.out.find("\"errors\": []"), std::string::npos);
+}
+
+// A comment may follow an event, except load and save: their file name is the rest of the line.
+TEST_F(CliIo, CommentsAfterEvents) {
+    Launch l;
+    l.args = {"--script", "-", "--trace", "jsonl"};
+    l.cwd = dir_.string();
+    l.input = "set repeats 2 # fewer\nspin 7#seven\n"; // # starts a comment only as a word
+    Result r = Run(l);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "vostrel-sim: standard input: line 2: spin: the number: '7#seven' is not a "
+                     "whole number (allowed: 0 to 36)\n");
+    l.input = "set repeats 2 # fewer\nspin 7 # seven\nback\t# undo\nsave a.rdat # kept\n";
+    r = Run(l);
+    EXPECT_EQ(r.code, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].rfind("{\"event\": \"set repeats 2\"", 0), 0u);
+    EXPECT_EQ(lines[1].rfind("{\"event\": \"spin 7\"", 0), 0u);
+    EXPECT_EQ(lines[3].rfind("{\"event\": \"save a.rdat # kept\"", 0), 0u);
+    EXPECT_EQ(Files(), std::vector<std::string>{"a.rdat # kept"});
+}
+
+// --- Progress ------------------------------------------------------------------------------
+
+TEST_F(CliIo, ProgressBarOnlyOnARealTerminal) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slave = ::ptsname(master);
+    const int keep = ::open(slave.c_str(), O_RDWR | O_NOCTTY); // no hang-up between runs
+    ASSERT_GE(keep, 0);
+    auto bar = [&](std::vector<std::string> extra, const std::string& term) {
+        Launch l;
+        l.args = {"--games", "20", "--spins", "100", "--seed", "1"};
+        l.args.insert(l.args.end(), extra.begin(), extra.end());
+        l.env = {"TERM=" + term};
+        l.stderrPath = slave;
+        const Result r = Run(l);
+        EXPECT_EQ(r.code, 0);
+        std::string seen;
+        pollfd p{master, POLLIN, 0};
+        char buf[4096];
+        while (::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0) {
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0) {
+                break;
+            }
+            seen.append(buf, static_cast<std::size_t>(n));
+        }
+        return seen;
+    };
+    const std::string shown = bar({}, "xterm");
+    EXPECT_NE(shown.find("M spins/s"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" left"), std::string::npos) << shown;
+    EXPECT_EQ(bar({"--no-progress"}, "xterm"), "");
+    EXPECT_EQ(bar({}, "dumb"), "");
+    ::close(keep);
+    ::close(master);
+}
+
+} // namespace
