@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
         std::printf("Monte Carlo peak memory, 10^4 games    %.0f KiB (%llu spins a game)\n", peak4,
                     static_cast<unsigned long long>(memorySpins));
         std::printf("Monte Carlo peak memory, 10^7 games    %.0f KiB\n", peak7);
-        std::printf("trace jsonl to /dev/null               %.2f M spins/s (goal 1)\n",
+        std::printf("trace jsonl to /dev/null               %.2f M spins/s (goal 0.5)\n",
                     traceJson / 1e6);
         std::printf("trace csv to /dev/null                 %.2f M spins/s\n", traceCsv / 1e6);
     }
