@@ -42,6 +42,9 @@ class Writer {
     Writer& operator=(const Writer&) = delete;
 
     void Text(std::string_view s) {
+        if (s.empty()) {
+            return; // an empty view may have no data to copy from
+        }
         Need(s.size());
         std::memcpy(p_, s.data(), s.size());
         p_ += s.size();
