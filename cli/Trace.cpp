@@ -2,34 +2,32 @@
 
 #include <charconv>
 #include <cstring>
+#include <span>
 #include <string>
 
 namespace vostrel::sim {
 
 namespace {
 
-// The three labels of a repetition row, in pair order Low/High, Even/Odd, Red/Black.
-struct Triple {
-    std::string_view key;
-    Label l[3];
-};
-constexpr Triple kRepetitions[] = {
-    {"repetitions", {Label::am, Label::pp, Label::pf}},
-    {"repetitions_without_zero", {Label::am2, Label::pp2, Label::pf2}},
-    {"max_repetitions", {Label::maxam, Label::maxpp, Label::maxpf}},
-    {"max_repetitions_without_zero", {Label::maxam2, Label::maxpp2, Label::maxpf2}},
-};
 constexpr std::string_view kPairKeys[3] = {"low_high", "even_odd", "red_black"};
-
-struct Quad {
-    std::string_view key;
-    Label l[4];
-};
-constexpr Quad kProgressions[] = {
-    {"martingale", {Label::ap_d, Label::csp_d, Label::mp_d, Label::buk_d}},
-    {"modified_martingale", {Label::ap_r, Label::csp_r, Label::mp_r, Label::buk_r}},
-};
 constexpr std::string_view kFigureKeys[4] = {"actual_win", "top_win", "bottom", "breakdowns"};
+
+// The labels of one object of a record, with their keys: a repetition row in pair order
+// Low/High, Even/Odd, Red/Black, or the four figures of a progression.
+struct Group {
+    std::string_view key;
+    std::span<const std::string_view> names;
+    Label l[4];
+    std::span<const Label> Labels() const { return {l, names.size()}; }
+};
+constexpr Group kGroups[] = {
+    {"repetitions", kPairKeys, {Label::am, Label::pp, Label::pf}},
+    {"repetitions_without_zero", kPairKeys, {Label::am2, Label::pp2, Label::pf2}},
+    {"max_repetitions", kPairKeys, {Label::maxam, Label::maxpp, Label::maxpf}},
+    {"max_repetitions_without_zero", kPairKeys, {Label::maxam2, Label::maxpp2, Label::maxpf2}},
+    {"martingale", kFigureKeys, {Label::ap_d, Label::csp_d, Label::mp_d, Label::buk_d}},
+    {"modified_martingale", kFigureKeys, {Label::ap_r, Label::csp_r, Label::mp_r, Label::buk_r}},
+};
 constexpr std::string_view kChanceKeys[6] = {"red", "black", "even", "odd", "low", "high"};
 
 // One record's pieces, written straight into the output buffer's room; what was written
@@ -128,27 +126,15 @@ void AppendTraceJson(OutBuffer& out, const Engine& e, const EventRecord& ev,
     w.Text(", \"status\": \"");
     w.Text(StatusText(e.StatusKind()));
     w.Text("\"");
-    for (const Triple& t : kRepetitions) {
+    for (const Group& g : kGroups) {
         w.Text(", \"");
-        w.Text(t.key);
+        w.Text(g.key);
         w.Text("\": {");
-        for (int k = 0; k < 3; ++k) {
+        for (std::size_t k = 0; k < g.names.size(); ++k) {
             w.Text(k == 0 ? "\"" : ", \"");
-            w.Text(kPairKeys[k]);
+            w.Text(g.names[k]);
             w.Text("\": ");
-            w.QuotedInt(e.LabelValue(t.l[k]));
-        }
-        w.Text("}");
-    }
-    for (const Quad& q : kProgressions) {
-        w.Text(", \"");
-        w.Text(q.key);
-        w.Text("\": {");
-        for (int k = 0; k < 4; ++k) {
-            w.Text(k == 0 ? "\"" : ", \"");
-            w.Text(kFigureKeys[k]);
-            w.Text("\": ");
-            w.QuotedInt(e.LabelValue(q.l[k]));
+            w.QuotedInt(e.LabelValue(g.l[k]));
         }
         w.Text("}");
     }
@@ -204,16 +190,10 @@ void AppendCsvHeader(OutBuffer& out) {
         h += group;
         h += name;
     };
-    for (const Triple& t : kRepetitions) {
-        for (std::string_view p : kPairKeys) {
-            column(t.key, "_");
-            h += p;
-        }
-    }
-    for (const Quad& q : kProgressions) {
-        for (std::string_view f : kFigureKeys) {
-            column(q.key, "_");
-            h += f;
+    for (const Group& g : kGroups) {
+        for (std::string_view name : g.names) {
+            column(g.key, "_");
+            h += name;
         }
     }
     for (int r = 0; r < Board::kRows; ++r) {
@@ -244,14 +224,8 @@ void AppendCsvRow(OutBuffer& out, const Engine& e, const EventRecord& ev) {
     w.Int(e.LabelValue(Label::porsz));
     w.Text(",");
     w.Text(StatusText(e.StatusKind()));
-    for (const Triple& t : kRepetitions) {
-        for (Label l : t.l) {
-            w.Text(",");
-            w.Int(e.LabelValue(l));
-        }
-    }
-    for (const Quad& q : kProgressions) {
-        for (Label l : q.l) {
+    for (const Group& g : kGroups) {
+        for (Label l : g.Labels()) {
             w.Text(",");
             w.Int(e.LabelValue(l));
         }
