@@ -41,7 +41,134 @@ std::int32_t LoadI32(const std::uint8_t* p) {
     return static_cast<std::int32_t>(bits);
 }
 
+// x * num / den rounded down or up, in 64 bits, kept inside int.
+int ScaledFloor(std::int64_t x, std::int64_t num, std::int64_t den) {
+    const std::int64_t p = x * num;
+    std::int64_t q = p / den;
+    if ((p % den != 0) && ((p < 0) != (den < 0))) {
+        --q;
+    }
+    return static_cast<int>(std::clamp<std::int64_t>(q, std::numeric_limits<int>::min() / 2,
+                                                     std::numeric_limits<int>::max() / 2));
+}
+
+int ScaledCeil(std::int64_t x, std::int64_t num, std::int64_t den) {
+    return -ScaledFloor(-x, num, den);
+}
+
+// A copy of image whose pixels of the colour of its bottom-left pixel are clear.
+QImage WithoutTransparentColour(const QImage& image) {
+    if (image.isNull()) {
+        return image;
+    }
+    QImage out = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb clear = out.pixel(0, out.height() - 1) | 0xFF000000u;
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            if ((line[x] | 0xFF000000u) == clear) {
+                line[x] = 0;
+            }
+        }
+    }
+    return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 } // namespace
+
+std::optional<std::int32_t> MulDiv(std::int32_t a, std::int32_t b, std::int32_t c) {
+    if (c == 0) {
+        return std::nullopt;
+    }
+    const std::int64_t product = std::int64_t{a} * b;
+    const bool negative = (product < 0) != (c < 0);
+    // Magnitudes as unsigned: |a * b| <= 2^62, so twice it plus |c| still fits.
+    const std::uint64_t p =
+        product < 0 ? 0 - static_cast<std::uint64_t>(product) : static_cast<std::uint64_t>(product);
+    const std::uint64_t d =
+        c < 0 ? 0 - static_cast<std::uint64_t>(std::int64_t{c}) : static_cast<std::uint64_t>(c);
+    const std::uint64_t q = (2 * p + d) / (2 * d);
+    const std::uint64_t limit = negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
+    if (q > limit) {
+        return std::nullopt;
+    }
+    return negative ? static_cast<std::int32_t>(0 - static_cast<std::int64_t>(q))
+                    : static_cast<std::int32_t>(q);
+}
+
+std::optional<QPoint> TPictureMapping::ToPicture(QPoint client) const {
+    const std::int64_t dx = std::int64_t{client.x()} - Ld;
+    const std::int64_t dy = std::int64_t{client.y()} - Td;
+    constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
+    if (dx < lo || dx > hi || dy < lo || dy > hi) {
+        return std::nullopt;
+    }
+    if (!Scaled()) {
+        // Unscaled the mapping is a shift, also for a picture without size.
+        return QPoint(static_cast<int>(dx), static_cast<int>(dy));
+    }
+    const auto x = MulDiv(static_cast<std::int32_t>(dx), Wp, Wd);
+    const auto y = MulDiv(static_cast<std::int32_t>(dy), Hp, Hd);
+    if (!x || !y) {
+        return std::nullopt;
+    }
+    return QPoint(*x, *y);
+}
+
+QRect TPictureMapping::ToClient(const QRect& picture, Round round) const {
+    if (picture.isEmpty()) {
+        return {};
+    }
+    const std::int64_t l = picture.left();
+    const std::int64_t t = picture.top();
+    const std::int64_t r = l + picture.width();
+    const std::int64_t b = t + picture.height();
+    if (!Scaled() || Wp == 0 || Hp == 0) {
+        return picture.translated(Ld, Td);
+    }
+    int left, top, right, bottom;
+    if (round == Round::Outer) {
+        left = ScaledFloor(l, Wd, Wp);
+        top = ScaledFloor(t, Hd, Hp);
+        right = ScaledCeil(r, Wd, Wp);
+        bottom = ScaledCeil(b, Hd, Hp);
+    } else {
+        left = ScaledCeil(l, Wd, Wp);
+        top = ScaledCeil(t, Hd, Hp);
+        right = ScaledFloor(r, Wd, Wp);
+        bottom = ScaledFloor(b, Hd, Hp);
+    }
+    if (right <= left || bottom <= top) {
+        return {};
+    }
+    return QRect(left + Ld, top + Td, right - left, bottom - top);
+}
+
+QRect TPictureMapping::ToPictureBox(const QRect& client) const {
+    if (!Scaled()) {
+        return client.translated(-Ld, -Td);
+    }
+    if (Wd <= 0 || Hd <= 0 || Wp <= 0 || Hp <= 0) {
+        return {};
+    }
+    const std::int64_t l = std::int64_t{client.left()} - Ld;
+    const std::int64_t t = std::int64_t{client.top()} - Td;
+    const int left = ScaledFloor(l, Wp, Wd);
+    const int top = ScaledFloor(t, Hp, Hd);
+    const int right = ScaledCeil(l + client.width(), Wp, Wd);
+    const int bottom = ScaledCeil(t + client.height(), Hp, Hd);
+    return QRect(left, top, right - left, bottom - top);
+}
+
+QTransform TPictureMapping::Transform() const {
+    QTransform t;
+    t.translate(Ld, Td);
+    if (Scaled() && Wp > 0 && Hp > 0) {
+        t.scale(static_cast<double>(Wd) / Wp, static_cast<double>(Hd) / Hp);
+    }
+    return t;
+}
 
 // ---------------------------------------------------------------------------------------------
 // TSpot
@@ -417,6 +544,7 @@ THotImage::THotImage(QWidget* parent)
     : QWidget(parent), hotSpots_(std::make_unique<THotSpots>(this)) {
     setMouseTracking(true);
     QWidget::setCursor(cursor_);
+    color_ = palette().color(QPalette::Button);
     setAccessibleName(tr("Picture with hot spots"));
 }
 
@@ -431,11 +559,104 @@ THotImage::~THotImage() {
 
 void THotImage::SetPicture(const QImage& picture) {
     picture_ = picture;
+    UpdateDrawnPictures();
     if (autoSize_ && !picture_.isNull()) {
         resize(picture_.size());
     }
     updateGeometry();
+    MappingChanged();
+}
+
+void THotImage::UpdateDrawnPictures() {
+    drawnPicture_ = transparent_ ? WithoutTransparentColour(picture_) : picture_;
+    drawnMask_ = transparent_ ? WithoutTransparentColour(maskPicture_) : maskPicture_;
+}
+
+void THotImage::MappingChanged() {
+    // The highlight is kept in picture pixels; only the part that can be on the widget is
+    // composed, and that part follows the mapping.
+    RecomposeHighlight();
     update();
+}
+
+void THotImage::RecomposeHighlight() {
+    TSpot* spot = highlightedSpot_;
+    const std::uint8_t state = highlightState_;
+    if (spot == nullptr) {
+        return;
+    }
+    highlightedSpot_ = nullptr; // so that the same spot and state compose anew
+    HighlightSpot(spot, state);
+}
+
+void THotImage::SetStretch(bool on) {
+    if (stretch_ != on) {
+        stretch_ = on;
+        MappingChanged();
+    }
+}
+
+void THotImage::SetProportional(bool on) {
+    if (proportional_ != on) {
+        proportional_ = on;
+        MappingChanged();
+    }
+}
+
+void THotImage::SetCenter(bool on) {
+    if (center_ != on) {
+        center_ = on;
+        MappingChanged();
+    }
+}
+
+void THotImage::SetTransparent(bool on) {
+    if (transparent_ != on) {
+        transparent_ = on;
+        UpdateDrawnPictures();
+        MappingChanged();
+    }
+}
+
+void THotImage::SetColor(const QColor& color) {
+    if (color_ != color) {
+        color_ = color;
+        if (transparent_) {
+            MappingChanged();
+        }
+    }
+}
+
+TPictureMapping THotImage::GetPictureMapping() const {
+    TPictureMapping m;
+    m.Wp = picture_.width();
+    m.Hp = picture_.height();
+    const int cw = width();
+    const int ch = height();
+    std::int64_t w = m.Wp;
+    std::int64_t h = m.Hp;
+    if (stretch_ || (proportional_ && (w > cw || h > ch))) {
+        if (proportional_ && w > 0 && h > 0) {
+            // As large as fits with the picture's own shape.
+            if (w * ch >= h * cw) {
+                h = h * cw / w;
+                w = cw;
+            } else {
+                w = w * ch / h;
+                h = ch;
+            }
+        } else {
+            w = cw;
+            h = ch;
+        }
+    }
+    m.Wd = static_cast<std::int32_t>(w);
+    m.Hd = static_cast<std::int32_t>(h);
+    if (center_) {
+        m.Ld = static_cast<std::int32_t>((cw - w) / 2);
+        m.Td = static_cast<std::int32_t>((ch - h) / 2);
+    }
+    return m;
 }
 
 void THotImage::SetAutoSize(bool on) {
@@ -447,6 +668,7 @@ void THotImage::SetAutoSize(bool on) {
 
 void THotImage::SetMaskPicture(const QImage& mask) {
     maskPicture_ = mask;
+    UpdateDrawnPictures();
 }
 
 void THotImage::SetHotCursor(const QCursor& cursor) {
@@ -477,8 +699,8 @@ QSize THotImage::sizeHint() const {
 }
 
 TSpot* THotImage::SpotAtPos(QPoint pos) const {
-    // The picture is drawn unscaled at the widget's top-left: widget and picture pixels agree.
-    return hotSpots_->SpotAt(pos);
+    const std::optional<QPoint> p = GetPictureMapping().ToPicture(pos);
+    return p ? hotSpots_->SpotAt(*p) : nullptr;
 }
 
 void THotImage::HitTest(QPoint pos) {
@@ -488,7 +710,8 @@ void THotImage::HitTest(QPoint pos) {
     lastHitPos_ = pos;
     // A pressed spot keeps the mouse even where it overlaps a spot earlier in the list.
     TSpot* spot = nullptr;
-    if (pressed_ && highlightedSpot_ != nullptr && highlightedSpot_->ContainsPoint(pos)) {
+    const std::optional<QPoint> p = GetPictureMapping().ToPicture(pos);
+    if (pressed_ && highlightedSpot_ != nullptr && p && highlightedSpot_->ContainsPoint(*p)) {
         spot = highlightedSpot_;
     } else {
         spot = SpotAtPos(pos);
@@ -558,12 +781,14 @@ void THotImage::HighlightSpot(TSpot* spot, std::uint8_t state) {
     const bool wasVisible = highlightVisible_;
     const QRect oldArea = highlightBitmap_.isNull() ? QRect() : HighlightArea();
 
+    const TPictureMapping mapping = GetPictureMapping();
     QRect box;
     if (image) {
         const std::optional<QRegion> region = spot->CreateRegion();
         if (region) {
             // Only what can be on the widget is composed.
-            const QRect drawable(QPoint(0, 0), picture_.size().expandedTo(size()));
+            const QRect drawable =
+                QRect(QPoint(0, 0), picture_.size()) | mapping.ToPictureBox(rect());
             box = region->boundingRect() & drawable;
         }
         if (box.isEmpty()) {
@@ -572,16 +797,19 @@ void THotImage::HighlightSpot(TSpot* spot, std::uint8_t state) {
             highlightOrigin_ = box.topLeft();
             QImage bitmap(box.size(), QImage::Format_ARGB32_Premultiplied);
             bitmap.fill(Qt::transparent);
+            if (transparent_) {
+                bitmap.fill(color_);
+            }
             QPainter painter(&bitmap);
             const QRegion local = region->translated(-box.topLeft());
             if (spot->Shape() != TSpot::kRectangle) {
                 // Outside the spot's shape the box shows the ordinary picture.
                 painter.setClipRegion(QRegion(bitmap.rect()) - local);
-                painter.drawImage(-box.topLeft(), picture_);
+                painter.drawImage(-box.topLeft(), drawnPicture_);
             }
             painter.setClipRegion(local);
             // The mask point at the mask position lands on the box's top-left corner.
-            painter.drawImage(-position, maskPicture_);
+            painter.drawImage(-position, drawnMask_);
             painter.end();
             highlightBitmap_ = std::move(bitmap);
         }
@@ -589,25 +817,42 @@ void THotImage::HighlightSpot(TSpot* spot, std::uint8_t state) {
     if (!image) {
         highlightBitmap_ = QImage();
     }
+    // Through the same mapping as the painting, every pixel the areas touch.
     if (wasVisible && !oldArea.isEmpty()) {
-        update(oldArea);
+        update(mapping.ToClient(oldArea));
     }
     if (image) {
-        update(box);
+        update(mapping.ToClient(box));
     }
     highlightVisible_ = image;
 }
 
 void THotImage::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    const TPictureMapping mapping = GetPictureMapping();
+    const QTransform toClient = mapping.Transform();
+    const bool drawPicture = !drawnPicture_.isNull() && mapping.Wd > 0 && mapping.Hd > 0;
     if (highlightVisible_) {
-        // The highlight first, then the picture around it: nothing is painted twice.
+        // The picture and the highlight go through the same mapping, so a scaled highlight
+        // covers exactly the pixels of the picture it stands for. The picture leaves out the
+        // pixels the highlight covers whole; only the edge pixels that the two share are
+        // painted twice, the highlight last.
         const QRect area = HighlightArea();
+        const QRect whole = mapping.ToClient(area, TPictureMapping::Round::Inner);
+        if (drawPicture) {
+            painter.setClipRegion(event->region() - QRegion(whole));
+            painter.setTransform(toClient);
+            painter.drawImage(QPoint(0, 0), drawnPicture_);
+            painter.resetTransform();
+        }
+        painter.setClipRegion(event->region() & mapping.ToClient(area));
+        painter.setTransform(toClient);
         painter.drawImage(area.topLeft(), highlightBitmap_);
-        painter.setClipRegion(event->region() - QRegion(area));
-    }
-    if (!picture_.isNull()) {
-        painter.drawImage(QPoint(0, 0), picture_);
+        painter.resetTransform();
+    } else if (drawPicture) {
+        painter.setTransform(toClient);
+        painter.drawImage(QPoint(0, 0), drawnPicture_);
+        painter.resetTransform();
     }
     if (OnPaint) {
         painter.setClipRegion(event->region());
@@ -687,6 +932,13 @@ void THotImage::changeEvent(QEvent* event) {
         if (isVisible()) {
             repaint();
         }
+    }
+}
+
+void THotImage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (stretch_ || proportional_ || center_ || highlightVisible_) {
+        MappingChanged();
     }
 }
 

@@ -15,9 +15,11 @@
 
 #include "hotparse.h"
 
+#include <QColor>
 #include <QCursor>
 #include <QImage>
 #include <QRegion>
+#include <QTransform>
 #include <QWidget>
 
 #include <array>
@@ -36,6 +38,31 @@ namespace vostrel {
 
 class THotImage;
 class THotSpots;
+
+// a * b / c with a 64-bit product, rounded to the nearest integer, halves away from zero; none
+// when c is 0 or the result does not fit 32 bits.
+std::optional<std::int32_t> MulDiv(std::int32_t a, std::int32_t b, std::int32_t c);
+
+// Where the picture lies in a THotImage: the picture's size (Wp, Hp), the window origin (always
+// 0, 0), and the rectangle the picture is drawn into (size Wd, Hd at Ld, Td in the widget).
+struct TPictureMapping {
+    std::int32_t Wp = 0, Hp = 0;
+    std::int32_t Wx = 0, Wy = 0;
+    std::int32_t Wd = 0, Hd = 0;
+    std::int32_t Ld = 0, Td = 0;
+
+    bool Scaled() const { return Wd != Wp || Hd != Hp; }
+    // The picture point under a widget point; none where the drawn picture has no size.
+    std::optional<QPoint> ToPicture(QPoint client) const;
+    // A picture area in widget pixels: Outer takes every pixel the area touches, Inner only
+    // the pixels it covers whole.
+    enum class Round { Outer, Inner };
+    QRect ToClient(const QRect& picture, Round round = Round::Outer) const;
+    // The smallest picture area whose pixels cover the widget rectangle.
+    QRect ToPictureBox(const QRect& client) const;
+    // Picture coordinates to widget coordinates, for drawing.
+    QTransform Transform() const;
+};
 
 // Where a spot's highlight images lie in the mask picture: bit n of States says state n
 // (0 normal, 1 pressed) has an image, whose top-left is Position[n]. Stored as 17 bytes:
@@ -191,6 +218,25 @@ class THotImage : public QWidget {
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool on);
 
+    // How the picture fills the widget: Stretch scales it to the widget's size, Proportional
+    // keeps its shape (shrinking a picture larger than the widget even without Stretch),
+    // Center centres it. All off: the picture at the top-left, unscaled.
+    bool Stretch() const { return stretch_; }
+    void SetStretch(bool on);
+    bool Proportional() const { return proportional_; }
+    void SetProportional(bool on);
+    bool Center() const { return center_; }
+    void SetCenter(bool on);
+    TPictureMapping GetPictureMapping() const;
+
+    // Transparent: the pixels of the colour of a picture's bottom-left pixel are not drawn (in
+    // the picture and in the mask), so the parent shows through; a highlight's box is filled
+    // with Color first.
+    bool Transparent() const { return transparent_; }
+    void SetTransparent(bool on);
+    QColor Color() const { return color_; }
+    void SetColor(const QColor& color);
+
     // Source of the highlight images; a null image means no highlight is ever shown.
     const QImage& MaskPicture() const { return maskPicture_; }
     void SetMaskPicture(const QImage& mask);
@@ -230,7 +276,8 @@ class THotImage : public QWidget {
     QPoint HighlightOrigin() const { return highlightOrigin_; }
     bool Pressed() const { return pressed_; }
 
-    // The spot under a widget point (first active spot in list order), or null.
+    // The spot under a widget point (first active spot in list order), or null. The point is
+    // taken to the picture through GetPictureMapping.
     TSpot* SpotAtPos(QPoint pos) const;
 
     QSize sizeHint() const override;
@@ -254,6 +301,7 @@ class THotImage : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
 
   private:
@@ -266,14 +314,27 @@ class THotImage : public QWidget {
     // Mask position for spot in state, with state 1 falling back to 0; false for no image.
     bool GetMaskOffset(TSpot* spot, std::uint8_t& state, QPoint& position) const;
     QRect HighlightArea() const { return {highlightOrigin_, highlightBitmap_.size()}; }
+    // Composes the highlight of the highlighted spot again (after a change of what it is
+    // drawn from or where).
+    void RecomposeHighlight();
+    // The picture and the mask as drawn: with Transparent, their transparent colour cleared.
+    void UpdateDrawnPictures();
+    void MappingChanged();
     void Click();
     void DblClick();
     void UpdateAccessibleText();
 
     QImage picture_;
+    QImage drawnPicture_;
     bool autoSize_ = true;
+    bool stretch_ = false;
+    bool proportional_ = false;
+    bool center_ = false;
+    bool transparent_ = false;
+    QColor color_;
     std::unique_ptr<THotSpots> hotSpots_;
     QImage maskPicture_;
+    QImage drawnMask_;
     QImage highlightBitmap_;
     QPoint highlightOrigin_;
     bool highlightVisible_ = false;
