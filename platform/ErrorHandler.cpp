@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "WindowLook.h"
+
 namespace {
 
 ErrorBox::Recorder& RecorderSlot() {
@@ -54,6 +56,7 @@ void ErrorBox::Show(const QString& message) {
     }
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok,
                     QApplication::activeWindow());
+    box.setFont(WindowFont());
     box.exec();
 }
 

@@ -23,6 +23,7 @@
 #include "QtConvert.h"
 #include "Unit2.h"
 #include "UpDown.h"
+#include "WindowLook.h"
 #include "ui_Unit1.h"
 
 #ifdef VOSTREL_HAVE_RESOURCES
@@ -42,10 +43,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     setObjectName(QStringLiteral("Form1"));
     ui_->setupUi(this);
 
-    // The window's font: an Arial-metric sans at the 11 pixels the layout was made for.
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(WindowFont());
 
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
