@@ -1,15 +1,22 @@
 #include "HotImage.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QByteArray>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPolygon>
 #include <QToolTip>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 namespace vostrel {
@@ -538,20 +545,189 @@ void THotSpots::ReadMaskItems(const QByteArray& block) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// THotImage for assistive technology: the widget, and one button for each of its spots.
+
+namespace {
+
+QRect SpotBox(const TSpot* spot) {
+    const QRegion* region = spot == nullptr ? nullptr : spot->GetRegion();
+    return region == nullptr ? QRect() : region->boundingRect();
+}
+
+class SpotAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+  public:
+    SpotAccessible(THotImage* image, int index) : image_(image), index_(index) {}
+
+    bool isValid() const override {
+        return image_ != nullptr && index_ < image_->HotSpots().Count();
+    }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override {
+        return image_ == nullptr ? nullptr : image_->window()->windowHandle();
+    }
+    QAccessibleInterface* parent() const override {
+        return image_ == nullptr ? nullptr : QAccessible::queryAccessibleInterface(image_.data());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        TSpot* spot = Spot();
+        if (spot == nullptr) {
+            return {};
+        }
+        switch (t) {
+        case QAccessible::Name:
+            return image_->SpotName(spot);
+        case QAccessible::Description:
+            return QString::fromLatin1(spot->HintText);
+        default:
+            return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        TSpot* spot = Spot();
+        if (spot == nullptr) {
+            return {};
+        }
+        const QRect r = image_->GetPictureMapping().ToClient(SpotBox(spot));
+        return QRect(image_->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        TSpot* spot = Spot();
+        if (spot == nullptr) {
+            s.invalid = true;
+            return s;
+        }
+        s.focusable = true;
+        s.focused = image_->hasFocus() && image_->FocusSpot() == spot;
+        s.invisible = !image_->isVisible();
+        s.disabled = !image_->isEnabled() || !spot->IsActive();
+        s.hotTracked = image_->HotSpot() == spot;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                 : nullptr;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && Spot() != nullptr) {
+            image_->ActivateSpot(Spot());
+        }
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    int Index() const { return index_; }
+    const THotImage* Image() const { return image_.data(); }
+
+  private:
+    TSpot* Spot() const { return isValid() ? image_->HotSpots().Items(index_) : nullptr; }
+
+    QPointer<THotImage> image_;
+    int index_;
+};
+
+class HotImageAccessible : public QAccessibleWidget {
+  public:
+    explicit HotImageAccessible(THotImage* image)
+        : QAccessibleWidget(image, QAccessible::Grouping) {}
+    ~HotImageAccessible() override {
+        for (QAccessible::Id id : ids_) {
+            if (id != 0) {
+                QAccessible::deleteAccessibleInterface(id);
+            }
+        }
+    }
+    HotImageAccessible(const HotImageAccessible&) = delete;
+    HotImageAccessible& operator=(const HotImageAccessible&) = delete;
+
+    THotImage* Image() const { return static_cast<THotImage*>(widget()); }
+
+    int childCount() const override { return Image()->HotSpots().Count(); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) {
+            return nullptr;
+        }
+        if (ids_.size() <= static_cast<std::size_t>(index)) {
+            ids_.resize(static_cast<std::size_t>(index) + 1, 0);
+        }
+        QAccessible::Id& id = ids_[static_cast<std::size_t>(index)];
+        if (id == 0) {
+            id = QAccessible::registerAccessibleInterface(new SpotAccessible(Image(), index));
+        }
+        return QAccessible::accessibleInterface(id);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto* spot = dynamic_cast<const SpotAccessible*>(child);
+        return spot != nullptr && spot->Image() == Image() && spot->Index() < childCount()
+                   ? spot->Index()
+                   : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        TSpot* spot = Image()->SpotAtPos(Image()->mapFromGlobal(QPoint(x, y)));
+        return spot == nullptr ? nullptr : child(Image()->HotSpots().IndexOf(spot));
+    }
+    QAccessibleInterface* focusChild() const override {
+        TSpot* spot = Image()->hasFocus() ? Image()->FocusSpot() : nullptr;
+        return spot == nullptr ? nullptr : child(Image()->HotSpots().IndexOf(spot));
+    }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? Image()->AccessibleText() : QAccessibleWidget::text(t);
+    }
+
+  private:
+    mutable std::vector<QAccessible::Id> ids_;
+};
+
+QAccessibleInterface* HotImageAccessibleFactory(const QString& key, QObject* object) {
+    if (key == QLatin1String(THotImage::staticMetaObject.className())) {
+        if (auto* image = qobject_cast<THotImage*>(object)) {
+            return new HotImageAccessible(image);
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
 // THotImage
 
+namespace {
+
+// Before any widget of the class exists, so that none gets a plain widget's interface.
+bool InstallAccessibleFactory() {
+    static const bool installed = [] {
+        QAccessible::installFactory(HotImageAccessibleFactory);
+        return true;
+    }();
+    return installed;
+}
+
+} // namespace
+
 THotImage::THotImage(QWidget* parent)
-    : QWidget(parent), hotSpots_(std::make_unique<THotSpots>(this)) {
+    : QWidget((InstallAccessibleFactory(), parent)), hotSpots_(std::make_unique<THotSpots>(this)) {
     setMouseTracking(true);
     QWidget::setCursor(cursor_);
     color_ = palette().color(QPalette::Button);
     setAccessibleName(tr("Picture with hot spots"));
+    // Keyboard focus from Tab only: a click must not change what a mouse user sees.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 THotImage::~THotImage() {
     // The spots go with the widget; nothing is announced for them any more.
     hotSpot_ = nullptr;
     highlightedSpot_ = nullptr;
+    focusSpot_ = nullptr;
+    announcedSpot_ = nullptr;
     OnSelectSpot = nullptr;
     highlightBitmap_ = QImage();
     hotSpots_.reset();
@@ -704,9 +880,10 @@ TSpot* THotImage::SpotAtPos(QPoint pos) const {
 }
 
 void THotImage::HitTest(QPoint pos) {
-    if (pos == lastHitPos_) {
+    if (hitPosKnown_ && pos == lastHitPos_) {
         return;
     }
+    hitPosKnown_ = true;
     lastHitPos_ = pos;
     // A pressed spot keeps the mouse even where it overlaps a spot earlier in the list.
     TSpot* spot = nullptr;
@@ -742,6 +919,13 @@ void THotImage::SpotRemoved(TSpot* spot) {
     if (spot == highlightedSpot_) {
         HighlightSpot(nullptr, 0);
         highlightedSpot_ = nullptr;
+    }
+    if (spot == focusSpot_) {
+        update(FocusFrameArea(spot));
+        focusSpot_ = nullptr;
+    }
+    if (spot == announcedSpot_) {
+        announcedSpot_ = nullptr;
     }
 }
 
@@ -825,6 +1009,7 @@ void THotImage::HighlightSpot(TSpot* spot, std::uint8_t state) {
         update(mapping.ToClient(box));
     }
     highlightVisible_ = image;
+    AnnounceHighlight();
 }
 
 void THotImage::paintEvent(QPaintEvent* event) {
@@ -853,6 +1038,17 @@ void THotImage::paintEvent(QPaintEvent* event) {
         painter.setTransform(toClient);
         painter.drawImage(QPoint(0, 0), drawnPicture_);
         painter.resetTransform();
+    }
+    if (hasFocus() && focusFrameShown_ && focusSpot_ != nullptr) {
+        // A dotted frame, black under white, that shows on any picture.
+        const QRect frame = mapping.ToClient(SpotBox(focusSpot_)).adjusted(0, 0, -1, -1);
+        if (frame.isValid()) {
+            painter.setClipRegion(event->region());
+            painter.setPen(QPen(Qt::black, 1));
+            painter.drawRect(frame);
+            painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+            painter.drawRect(frame);
+        }
     }
     if (OnPaint) {
         painter.setClipRegion(event->region());
@@ -961,6 +1157,256 @@ bool THotImage::event(QEvent* event) {
         return true;
     }
     return QWidget::event(event);
+}
+
+QRect THotImage::FocusFrameArea(TSpot* spot) const {
+    return GetPictureMapping().ToClient(SpotBox(spot)).adjusted(-1, -1, 1, 1);
+}
+
+QString THotImage::SpotName(TSpot* spot) const {
+    if (spot == nullptr) {
+        return {};
+    }
+    QString name =
+        spot->HintText.empty() ? QString::number(spot->ID) : QString::fromLatin1(spot->HintText);
+    if (OnGetSpotName) {
+        OnGetSpotName(*this, spot, name);
+    }
+    return name;
+}
+
+QString THotImage::SpotKey(TSpot* spot) const {
+    if (spot == nullptr) {
+        return {};
+    }
+    QString key = QString::number(spot->ID);
+    if (OnGetSpotKey) {
+        OnGetSpotKey(*this, spot, key);
+    }
+    return key;
+}
+
+QString THotImage::AccessibleText() const {
+    const QString name = accessibleName();
+    if (!highlightVisible_ || highlightedSpot_ == nullptr) {
+        return name;
+    }
+    return name + QStringLiteral(", ") + SpotName(highlightedSpot_);
+}
+
+void THotImage::AnnounceHighlight() {
+    TSpot* shown = highlightVisible_ ? highlightedSpot_ : nullptr;
+    if (shown == announcedSpot_) {
+        return;
+    }
+    announcedSpot_ = shown;
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void THotImage::AnnounceFocusSpot() {
+    if (!QAccessible::isActive() || !hasFocus() || focusSpot_ == nullptr) {
+        return;
+    }
+    QAccessibleInterface* self = QAccessible::queryAccessibleInterface(this);
+    QAccessibleInterface* child =
+        self == nullptr ? nullptr : self->child(hotSpots_->IndexOf(focusSpot_));
+    if (child != nullptr) {
+        QAccessibleEvent event(child, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void THotImage::SetFocusSpot(TSpot* spot) {
+    if (spot != nullptr && hotSpots_->IndexOf(spot) < 0) {
+        return;
+    }
+    if (spot == focusSpot_) {
+        return;
+    }
+    if (focusSpot_ != nullptr) {
+        update(FocusFrameArea(focusSpot_));
+    }
+    focusSpot_ = spot;
+    if (focusSpot_ != nullptr) {
+        update(FocusFrameArea(focusSpot_));
+    }
+    AnnounceFocusSpot();
+}
+
+void THotImage::ActivateSpot(TSpot* spot) {
+    if (spot == nullptr || !spot->IsActive() || hotSpots_->IndexOf(spot) < 0 || !isEnabled()) {
+        return;
+    }
+    // As a click on the spot: hot, highlighted as the button comes up, then Click. The mouse
+    // may be elsewhere; its next message finds its own spot again.
+    SetHotSpot(spot);
+    hitPosKnown_ = false;
+    HighlightSpot(spot, 0);
+    Click();
+}
+
+TSpot* THotImage::SpotToward(int dx, int dy) const {
+    if (focusSpot_ == nullptr) {
+        for (int i = 0; i < hotSpots_->Count(); ++i) {
+            if (hotSpots_->Items(i)->IsActive()) {
+                return hotSpots_->Items(i);
+            }
+        }
+        return nullptr;
+    }
+    const QPoint from = SpotBox(focusSpot_).center();
+    TSpot* best = nullptr;
+    std::int64_t bestScore = 0;
+    for (int i = 0; i < hotSpots_->Count(); ++i) {
+        TSpot* spot = hotSpots_->Items(i);
+        const QRect box = SpotBox(spot);
+        if (spot == focusSpot_ || !spot->IsActive() || box.isEmpty()) {
+            continue;
+        }
+        const QPoint d = box.center() - from;
+        const std::int64_t ahead = dx != 0 ? std::int64_t{d.x()} * dx : std::int64_t{d.y()} * dy;
+        const std::int64_t aside = std::abs(dx != 0 ? std::int64_t{d.y()} : std::int64_t{d.x()});
+        if (ahead <= 0) {
+            continue;
+        }
+        // Nearest ahead, with a step aside costing twice a step ahead.
+        const std::int64_t score = ahead + 2 * aside;
+        if (best == nullptr || score < bestScore) {
+            best = spot;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+TSpot* THotImage::SpotWithKey(const QString& key, bool prefix) const {
+    for (int i = 0; i < hotSpots_->Count(); ++i) {
+        TSpot* spot = hotSpots_->Items(i);
+        if (!spot->IsActive()) {
+            continue;
+        }
+        const QString own = SpotKey(spot);
+        if (prefix ? own.startsWith(key) : own == key) {
+            return spot;
+        }
+    }
+    return nullptr;
+}
+
+void THotImage::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    typed_.clear();
+    // As the platform does, the frame shows once the keyboard is in use, not for a focus
+    // that merely came with the window.
+    focusFrameShown_ = event->reason() == Qt::TabFocusReason ||
+                       event->reason() == Qt::BacktabFocusReason ||
+                       event->reason() == Qt::ShortcutFocusReason;
+    if (focusSpot_ == nullptr) {
+        TSpot* start = highlightedSpot_ != nullptr && highlightedSpot_->IsActive()
+                           ? highlightedSpot_
+                           : SpotToward(0, 0);
+        focusSpot_ = start;
+    }
+    if (focusSpot_ != nullptr) {
+        update(FocusFrameArea(focusSpot_));
+    }
+    AnnounceFocusSpot();
+}
+
+void THotImage::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    typed_.clear();
+    focusFrameShown_ = false;
+    if (focusSpot_ != nullptr) {
+        update(FocusFrameArea(focusSpot_));
+    }
+}
+
+void THotImage::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods =
+        event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (mods != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (!focusFrameShown_ && focusSpot_ != nullptr) {
+        focusFrameShown_ = true;
+        update(FocusFrameArea(focusSpot_));
+    }
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        typed_.clear();
+        const int dx = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+        const int dy = event->key() == Qt::Key_Up ? -1 : event->key() == Qt::Key_Down ? 1 : 0;
+        if (TSpot* next = SpotToward(dx, dy)) {
+            SetFocusSpot(next);
+        }
+        event->accept();
+        return;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: {
+        event->accept();
+        if (event->isAutoRepeat()) {
+            return; // one play per press
+        }
+        TSpot* target = focusSpot_;
+        if (!typed_.isEmpty() && event->key() != Qt::Key_Space) {
+            target = SpotWithKey(typed_, false);
+        }
+        typed_.clear();
+        if (target == nullptr) {
+            QApplication::beep();
+            return;
+        }
+        SetFocusSpot(target);
+        ActivateSpot(target);
+        return;
+    }
+    case Qt::Key_Escape:
+        if (!typed_.isEmpty()) {
+            typed_.clear();
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Backspace:
+        if (!typed_.isEmpty()) {
+            typed_.chop(1);
+            if (TSpot* spot = SpotWithKey(typed_, true); spot != nullptr && !typed_.isEmpty()) {
+                SetFocusSpot(spot);
+            }
+            event->accept();
+            return;
+        }
+        break;
+    default: {
+        const QString text = event->text();
+        if (text.isEmpty() || !text.front().isPrint() || text.front().isSpace()) {
+            break;
+        }
+        event->accept();
+        if (SpotWithKey(typed_ + text, true) != nullptr) {
+            typed_ += text;
+        } else if (SpotWithKey(text, true) != nullptr) {
+            typed_ = text; // a fresh start
+        } else {
+            QApplication::beep();
+            return;
+        }
+        TSpot* spot = SpotWithKey(typed_, false);
+        SetFocusSpot(spot != nullptr ? spot : SpotWithKey(typed_, true));
+        return;
+    }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void THotImage::Click() {

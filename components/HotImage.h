@@ -276,6 +276,26 @@ class THotImage : public QWidget {
     QPoint HighlightOrigin() const { return highlightOrigin_; }
     bool Pressed() const { return pressed_; }
 
+    // --- Keyboard and assistive technology ---------------------------------------------
+    // The widget takes the focus from the keyboard (Tab), never from a click, so a mouse user
+    // sees nothing of this. With the focus (once the keyboard is used), a dotted frame marks
+    // the focus spot; the arrow
+    // keys move it to the nearest active spot in their direction, Space or Enter plays it as a
+    // click on it would. Typing a spot's key (its ID in decimal unless OnGetSpotKey says
+    // otherwise) moves the focus spot to it; Enter then plays it. Every spot is an accessible
+    // button named by SpotName, whose press action plays it, and a change of the highlighted
+    // spot changes the widget's accessible name to tell which it is.
+    TSpot* FocusSpot() const { return focusSpot_; }
+    void SetFocusSpot(TSpot* spot);
+    // Plays spot as a click on it would: it becomes the hot and highlighted spot, then Click.
+    void ActivateSpot(TSpot* spot);
+    QString SpotName(TSpot* spot) const;
+    QString SpotKey(TSpot* spot) const;
+    // The keys typed so far towards a spot's key.
+    const QString& TypedKey() const { return typed_; }
+    // The widget's accessible name: its own, then the highlighted spot's name.
+    QString AccessibleText() const;
+
     // The spot under a widget point (first active spot in list order), or null. The point is
     // taken to the picture through GetPictureMapping.
     TSpot* SpotAtPos(QPoint pos) const;
@@ -290,6 +310,10 @@ class THotImage : public QWidget {
     std::function<void(THotImage&, TSpot* spot)> OnSelectSpot;
     // May change the hint text shown for the hot spot.
     std::function<void(THotImage&, TSpot* spot, QString& text)> OnGetHintText;
+    // The name of a spot for assistive technology (starts as its hint, else its ID).
+    std::function<void(const THotImage&, TSpot* spot, QString& name)> OnGetSpotName;
+    // The text to type to reach a spot (starts as its ID in decimal).
+    std::function<void(const THotImage&, TSpot* spot, QString& key)> OnGetSpotKey;
     // Called at the end of every paint with the widget's painter, clipped to the painted area.
     std::function<void(THotImage&, QPainter&)> OnPaint;
 
@@ -302,6 +326,9 @@ class THotImage : public QWidget {
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
 
   private:
@@ -320,6 +347,13 @@ class THotImage : public QWidget {
     // The picture and the mask as drawn: with Transparent, their transparent colour cleared.
     void UpdateDrawnPictures();
     void MappingChanged();
+    // The widget area of a spot's bounding box, with a pixel around it for the focus frame.
+    QRect FocusFrameArea(TSpot* spot) const;
+    // The nearest active spot from the focus spot in a direction (dx, dy), or null.
+    TSpot* SpotToward(int dx, int dy) const;
+    TSpot* SpotWithKey(const QString& key, bool prefix) const;
+    void AnnounceHighlight();
+    void AnnounceFocusSpot();
     void Click();
     void DblClick();
     void UpdateAccessibleText();
@@ -344,6 +378,11 @@ class THotImage : public QWidget {
     std::uint8_t highlightState_ = 0;
     bool pressed_ = false;
     bool clickArmed_ = false;
+    bool hitPosKnown_ = true; // false after a keyboard play: the next mouse message hit-tests
+    TSpot* focusSpot_ = nullptr;
+    bool focusFrameShown_ = false;
+    TSpot* announcedSpot_ = nullptr;
+    QString typed_;
     QString hint_;
     bool hotAreasOnly_ = true;
     QCursor hotCursor_{Qt::PointingHandCursor};

@@ -20,6 +20,7 @@
 #include "DXTimer.h"
 #include "ErrorHandler.h"
 #include "HotImage.h"
+#include "Numbers.h"
 #include "QtConvert.h"
 #include "Unit2.h"
 #include "UpDown.h"
@@ -68,6 +69,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
 
     ShowAutoPicture();
     LoadTable();
+    // The table takes the keyboard after "Statistics", so the window still opens with the
+    // focus on "Back".
+    QWidget::setTabOrder(ui_->Button2, ui_->HotImage1);
 
     DXTimer1 = new TDXTimer(this);
     DXTimer1->setObjectName(QStringLiteral("DXTimer1"));
@@ -142,6 +146,13 @@ void TForm1::LoadTable() {
     table->SetHotAreasOnly(true);
     table->SetHotCursor(QCursor(Qt::PointingHandCursor));
     table->OnClick = [this](vostrel::THotImage&) { HotImage1Click(); };
+    // For the keyboard and screen readers: a field is named by its number and colour; its key
+    // is its number, the spot's ID.
+    table->OnGetSpotName = [](const vostrel::THotImage&, vostrel::TSpot* spot, QString& name) {
+        const auto n = static_cast<std::uint32_t>(spot->ID);
+        const char* colour = vostrel::IsRed(n) ? "red" : vostrel::IsBlack(n) ? "black" : "green";
+        name = QStringLiteral("%1 %2").arg(spot->ID).arg(QLatin1String(colour));
+    };
 #ifdef VOSTREL_HAVE_RESOURCES
     RunHandler([table] {
         // The picture first: the widget takes its size.
