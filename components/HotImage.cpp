@@ -1114,9 +1114,44 @@ void THotImage::mouseMoveEvent(QMouseEvent* event) {
 
 void THotImage::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
-    if (!pressed_) {
-        HighlightSpot(nullptr, 0);
+    // A modal window that opens over this one (an error box raised by a click here) takes the
+    // mouse from it while the mouse stays where it was: the highlight stays as the click's
+    // handler set it.
+    const QWidget* modal = QApplication::activeModalWidget();
+    const bool blocked = (modal != nullptr && modal != window() && !modal->isAncestorOf(this)) ||
+                         rect().contains(mapFromGlobal(QCursor::pos()));
+    if (pressed_) {
+        return;
     }
+    if (!blocked) {
+        HighlightSpot(nullptr, 0);
+    } else if (!leaveDeferred_) {
+        // Once the box has gone, a mouse that is then elsewhere has left.
+        leaveDeferred_ = true;
+        window()->installEventFilter(this);
+    }
+}
+
+void THotImage::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    EndDeferredLeave();
+}
+
+void THotImage::EndDeferredLeave() {
+    if (leaveDeferred_) {
+        leaveDeferred_ = false;
+        window()->removeEventFilter(this);
+    }
+}
+
+bool THotImage::eventFilter(QObject* watched, QEvent* event) {
+    if (leaveDeferred_ && watched == window() && event->type() == QEvent::WindowUnblocked) {
+        EndDeferredLeave();
+        if (!pressed_ && !rect().contains(mapFromGlobal(QCursor::pos()))) {
+            HighlightSpot(nullptr, 0);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void THotImage::changeEvent(QEvent* event) {

@@ -324,6 +324,8 @@ class THotImage : public QWidget {
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -353,6 +355,7 @@ class THotImage : public QWidget {
     TSpot* SpotToward(int dx, int dy) const;
     TSpot* SpotWithKey(const QString& key, bool prefix) const;
     void AnnounceHighlight();
+    void EndDeferredLeave();
     void AnnounceFocusSpot();
     void Click();
     void DblClick();
@@ -381,6 +384,7 @@ class THotImage : public QWidget {
     bool hitPosKnown_ = true; // false after a keyboard play: the next mouse message hit-tests
     TSpot* focusSpot_ = nullptr;
     bool focusFrameShown_ = false;
+    bool leaveDeferred_ = false; // a leave while a modal window blocked ours, not acted on yet
     TSpot* announcedSpot_ = nullptr;
     QString typed_;
     QString hint_;
