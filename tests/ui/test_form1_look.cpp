@@ -12,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Controls.h"
 #include "ErrorHandler.h"
 #include "HotImage.h"
 #include "Unit1.h"
@@ -112,6 +114,86 @@ TEST_F(Form1Look, AnErrorBoxDuringATableClickLeavesTheFieldHighlighted) {
 TEST_F(Form1Look, AnErrorBoxClosedWithTheMouseElsewhereThenTakesTheHighlightAway) {
     EXPECT_TRUE(ClickIntoErrorBox(*form, table, QPoint(-40, 188)));
     EXPECT_FALSE(table->HighlightVisible());
+}
+
+TEST_F(Form1Look, CheckBoxesTakeAClickAnywhereOnTheirRow) {
+    struct Box {
+        const char* name;
+        int width;
+    };
+    for (const Box& b : {Box{"CheckBox3", 113}, Box{"CheckBox2", 97}, Box{"CheckBox1", 97}}) {
+        auto* box = W<QCheckBox>(b.name);
+        EXPECT_EQ(box->width(), b.width) << b.name;
+        for (const int x : {2, b.width / 2, b.width - 2}) {
+            const bool before = box->isChecked();
+            QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
+                              box->mapTo(form.get(), QPoint(x, box->height() / 2)));
+            EXPECT_NE(box->isChecked(), before) << b.name << " at " << x;
+        }
+    }
+}
+
+TEST_F(Form1Look, GroupFramesRunThroughTheMiddleOfTheirCaptions) {
+    const auto groups = form->findChildren<GroupBox*>();
+    ASSERT_EQ(groups.size(), 6);
+    for (GroupBox* group : groups) {
+        const std::string name = group->objectName().toStdString();
+        const QRect caption = group->CaptionRect();
+        const QRect frame = group->FrameRect();
+        EXPECT_EQ(caption.left(), 8) << name;
+        EXPECT_GT(frame.top(), caption.top()) << name;
+        EXPECT_LT(frame.top(), caption.bottom()) << name;
+        // Neither the caption nor the frame's top line crosses a control of the group.
+        for (QWidget* child : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            EXPECT_FALSE(child->geometry().intersects(caption))
+                << name << " " << child->objectName().toStdString();
+            EXPECT_GT(child->geometry().top(), frame.top() + 1)
+                << name << " " << child->objectName().toStdString();
+        }
+        // The line shows beside the caption and is broken behind it.
+        const QImage shot = group->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QColor face = group->palette().color(QPalette::Window);
+        const int y = frame.top();
+        if (caption.right() + 10 < group->width()) {
+            EXPECT_LT(qGray(shot.pixel(caption.right() + 10, y)), qGray(face.rgb()) - 10) << name;
+        }
+        EXPECT_EQ(shot.pixel(caption.left() - 1, y), face.rgb()) << name;
+    }
+    // "Starting:" stands clear below the line.
+    EXPECT_GT(W<QWidget>("Label2")->geometry().top(), W<GroupBox>("GroupBox2")->FrameRect().top());
+}
+
+TEST_F(Form1Look, AutoShowsItsCaptionWithAMarginAndItsDownStatePlainly) {
+    auto* button = W<SpeedButton>("SpeedButton1");
+    const QRect caption = button->CaptionRect();
+    const QRect picture = button->PictureRect();
+    EXPECT_GE(caption.left(), 4);
+    EXPECT_EQ(picture.left(), caption.right() + 1 + SpeedButton::kSpacing);
+    EXPECT_LE(picture.right(), button->width() - 4);
+    EXPECT_EQ(picture.size(), QSize(34, 32));
+    EXPECT_LE(std::abs(caption.left() - (button->width() - 1 - picture.right())), 1)
+        << "caption and picture centred together";
+
+    const QImage up = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(button->isChecked());
+    const QImage down = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_FALSE(button->isChecked());
+    // Most of the face changes, and it is darker down than up.
+    int changed = 0;
+    long long upGrey = 0;
+    long long downGrey = 0;
+    for (int y = 3; y < up.height() - 3; ++y) {
+        for (int x = 3; x < up.width() - 3; ++x) {
+            changed += up.pixel(x, y) != down.pixel(x, y);
+            upGrey += qGray(up.pixel(x, y));
+            downGrey += qGray(down.pixel(x, y));
+        }
+    }
+    const int face = (up.width() - 6) * (up.height() - 6);
+    EXPECT_GT(changed, face / 2);
+    EXPECT_LT(downGrey, upGrey - 10LL * face);
 }
 
 } // namespace
