@@ -43,9 +43,10 @@ QString NameOnlyIconProvider::type(const QFileInfo& info) const {
 }
 
 void PrepareFileDialog(QFileDialog* dialog) {
-    // Lives as long as the program: dialogs keep a plain pointer to it.
-    static NameOnlyIconProvider provider;
-    dialog->setIconProvider(&provider);
+    // Lives as long as the program (dialogs keep a plain pointer to it) and is never destroyed:
+    // its cached icons must not outlive the application object.
+    static NameOnlyIconProvider* const provider = new NameOnlyIconProvider;
+    dialog->setIconProvider(provider);
     dialog->setOption(QFileDialog::DontResolveSymlinks, true);
     dialog->setFont(WindowFont());
     // The completion list is a window of its own; it goes with the dialog.
