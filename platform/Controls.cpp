@@ -80,6 +80,10 @@ void SpeedButton::paintEvent(QPaintEvent* /*event*/) {
         const QRect face = rect().adjusted(2, 2, -2, -2);
         p.fillRect(face, palette().color(QPalette::Window).darker(125));
         p.fillRect(face, QBrush(palette().color(QPalette::Light), Qt::Dense4Pattern));
+        // A shadow along the top and left edges: the face lies below the frame.
+        p.setPen(palette().color(QPalette::Dark));
+        p.drawLine(face.topLeft(), face.topRight());
+        p.drawLine(face.topLeft(), face.bottomLeft());
     }
     // Pressed or latched, the caption and the picture move a pixel right and down.
     const QPoint shift = down ? QPoint(1, 1) : QPoint(0, 0);
