@@ -274,22 +274,39 @@ TEST_F(HotImageMapping, HighlightIsPaintedWhereItsPartOfThePictureIsDrawn) {
 }
 
 TEST_F(HotImageMapping, TheOldAndNewHighlightAreasAreRepaintedThroughTheMapping) {
-    // Three halves wide, twice as high: spot 0 (5..10 x 2..6) covers widget x 7.5..15, y 4..12;
-    // spot 1 (12..16 x 2..6) covers x 18..24, y 4..12.
-    Configure(kStretch, {30, 20});
-    QTest::qWait(0);
-    image->HighlightSpot(image->HotSpots().Items(0), 0);
-    image->painted = QRegion();
-    QApplication::processEvents();
-    EXPECT_EQ(image->painted, QRegion(QRect(7, 4, 8, 8)));
-    image->painted = QRegion();
-    image->HighlightSpot(image->HotSpots().Items(1), 0);
-    QApplication::processEvents();
-    EXPECT_EQ(image->painted, QRegion(QRect(7, 4, 8, 8)) + QRegion(QRect(18, 4, 6, 8)));
-    image->painted = QRegion();
-    image->HighlightSpot(nullptr, 0);
-    QApplication::processEvents();
-    EXPECT_EQ(image->painted, QRegion(QRect(18, 4, 6, 8)));
+    // Spot 0 is picture x 5..10, y 2..6; spot 1 is x 12..16, y 2..6. Each area is repainted as
+    // every widget pixel it touches, and nothing else is.
+    struct Case {
+        unsigned flags;
+        QSize size;
+        QRect spot0, spot1;
+    };
+    const Case cases[] = {
+        {kNone, {20, 10}, {5, 2, 5, 4}, {12, 2, 4, 4}},
+        // Three halves wide, twice as high: x 7.5..15 and 18..24, y 4..12.
+        {kStretch, {30, 20}, {7, 4, 8, 8}, {18, 4, 6, 8}},
+        {kCenter, {40, 20}, {15, 7, 5, 4}, {22, 7, 4, 4}},
+        // Half the size: x 2.5..5 and 6..8, y 1..3.
+        {kProportional, {10, 5}, {2, 1, 3, 2}, {6, 1, 2, 2}},
+        // 40 x 20 in 40 x 40, 10 down: x 10..20 and 24..32, y 14..22.
+        {kStretch | kProportional | kCenter, {40, 40}, {10, 14, 10, 8}, {24, 14, 8, 8}},
+    };
+    for (const Case& c : cases) {
+        const std::string at = Describe(c.flags, c.size);
+        Configure(c.flags, c.size);
+        image->HighlightSpot(image->HotSpots().Items(0), 0);
+        image->painted = QRegion();
+        QApplication::processEvents();
+        EXPECT_EQ(image->painted, QRegion(c.spot0)) << at;
+        image->painted = QRegion();
+        image->HighlightSpot(image->HotSpots().Items(1), 0);
+        QApplication::processEvents();
+        EXPECT_EQ(image->painted, QRegion(c.spot0) + QRegion(c.spot1)) << at;
+        image->painted = QRegion();
+        image->HighlightSpot(nullptr, 0);
+        QApplication::processEvents();
+        EXPECT_EQ(image->painted, QRegion(c.spot1)) << at;
+    }
 }
 
 TEST_F(HotImageMapping, TransparentLeavesOutTheBottomLeftColourAndFillsTheHighlightWithColor) {
