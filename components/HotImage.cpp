@@ -1,15 +1,22 @@
 #include "HotImage.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QByteArray>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPolygon>
 #include <QToolTip>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 namespace vostrel {
@@ -41,7 +48,134 @@ std::int32_t LoadI32(const std::uint8_t* p) {
     return static_cast<std::int32_t>(bits);
 }
 
+// x * num / den rounded down or up, in 64 bits, kept inside int.
+int ScaledFloor(std::int64_t x, std::int64_t num, std::int64_t den) {
+    const std::int64_t p = x * num;
+    std::int64_t q = p / den;
+    if ((p % den != 0) && ((p < 0) != (den < 0))) {
+        --q;
+    }
+    return static_cast<int>(std::clamp<std::int64_t>(q, std::numeric_limits<int>::min() / 2,
+                                                     std::numeric_limits<int>::max() / 2));
+}
+
+int ScaledCeil(std::int64_t x, std::int64_t num, std::int64_t den) {
+    return -ScaledFloor(-x, num, den);
+}
+
+// A copy of image whose pixels of the colour of its bottom-left pixel are clear.
+QImage WithoutTransparentColour(const QImage& image) {
+    if (image.isNull()) {
+        return image;
+    }
+    QImage out = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb clear = out.pixel(0, out.height() - 1) | 0xFF000000u;
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            if ((line[x] | 0xFF000000u) == clear) {
+                line[x] = 0;
+            }
+        }
+    }
+    return out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 } // namespace
+
+std::optional<std::int32_t> MulDiv(std::int32_t a, std::int32_t b, std::int32_t c) {
+    if (c == 0) {
+        return std::nullopt;
+    }
+    const std::int64_t product = std::int64_t{a} * b;
+    const bool negative = (product < 0) != (c < 0);
+    // Magnitudes as unsigned: |a * b| <= 2^62, so twice it plus |c| still fits.
+    const std::uint64_t p =
+        product < 0 ? 0 - static_cast<std::uint64_t>(product) : static_cast<std::uint64_t>(product);
+    const std::uint64_t d =
+        c < 0 ? 0 - static_cast<std::uint64_t>(std::int64_t{c}) : static_cast<std::uint64_t>(c);
+    const std::uint64_t q = (2 * p + d) / (2 * d);
+    const std::uint64_t limit = negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
+    if (q > limit) {
+        return std::nullopt;
+    }
+    return negative ? static_cast<std::int32_t>(0 - static_cast<std::int64_t>(q))
+                    : static_cast<std::int32_t>(q);
+}
+
+std::optional<QPoint> TPictureMapping::ToPicture(QPoint client) const {
+    const std::int64_t dx = std::int64_t{client.x()} - Ld;
+    const std::int64_t dy = std::int64_t{client.y()} - Td;
+    constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
+    if (dx < lo || dx > hi || dy < lo || dy > hi) {
+        return std::nullopt;
+    }
+    if (!Scaled()) {
+        // Unscaled the mapping is a shift, also for a picture without size.
+        return QPoint(static_cast<int>(dx), static_cast<int>(dy));
+    }
+    const auto x = MulDiv(static_cast<std::int32_t>(dx), Wp, Wd);
+    const auto y = MulDiv(static_cast<std::int32_t>(dy), Hp, Hd);
+    if (!x || !y) {
+        return std::nullopt;
+    }
+    return QPoint(*x, *y);
+}
+
+QRect TPictureMapping::ToClient(const QRect& picture, Round round) const {
+    if (picture.isEmpty()) {
+        return {};
+    }
+    const std::int64_t l = picture.left();
+    const std::int64_t t = picture.top();
+    const std::int64_t r = l + picture.width();
+    const std::int64_t b = t + picture.height();
+    if (!Scaled() || Wp == 0 || Hp == 0) {
+        return picture.translated(Ld, Td);
+    }
+    int left, top, right, bottom;
+    if (round == Round::Outer) {
+        left = ScaledFloor(l, Wd, Wp);
+        top = ScaledFloor(t, Hd, Hp);
+        right = ScaledCeil(r, Wd, Wp);
+        bottom = ScaledCeil(b, Hd, Hp);
+    } else {
+        left = ScaledCeil(l, Wd, Wp);
+        top = ScaledCeil(t, Hd, Hp);
+        right = ScaledFloor(r, Wd, Wp);
+        bottom = ScaledFloor(b, Hd, Hp);
+    }
+    if (right <= left || bottom <= top) {
+        return {};
+    }
+    return QRect(left + Ld, top + Td, right - left, bottom - top);
+}
+
+QRect TPictureMapping::ToPictureBox(const QRect& client) const {
+    if (!Scaled()) {
+        return client.translated(-Ld, -Td);
+    }
+    if (Wd <= 0 || Hd <= 0 || Wp <= 0 || Hp <= 0) {
+        return {};
+    }
+    const std::int64_t l = std::int64_t{client.left()} - Ld;
+    const std::int64_t t = std::int64_t{client.top()} - Td;
+    const int left = ScaledFloor(l, Wp, Wd);
+    const int top = ScaledFloor(t, Hp, Hd);
+    const int right = ScaledCeil(l + client.width(), Wp, Wd);
+    const int bottom = ScaledCeil(t + client.height(), Hp, Hd);
+    return QRect(left, top, right - left, bottom - top);
+}
+
+QTransform TPictureMapping::Transform() const {
+    QTransform t;
+    t.translate(Ld, Td);
+    if (Scaled() && Wp > 0 && Hp > 0) {
+        t.scale(static_cast<double>(Wd) / Wp, static_cast<double>(Hd) / Hp);
+    }
+    return t;
+}
 
 // ---------------------------------------------------------------------------------------------
 // TSpot
@@ -411,19 +545,189 @@ void THotSpots::ReadMaskItems(const QByteArray& block) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// THotImage for assistive technology: the widget, and one button for each of its spots.
+
+namespace {
+
+QRect SpotBox(const TSpot* spot) {
+    const QRegion* region = spot == nullptr ? nullptr : spot->GetRegion();
+    return region == nullptr ? QRect() : region->boundingRect();
+}
+
+class SpotAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+  public:
+    SpotAccessible(THotImage* image, int index) : image_(image), index_(index) {}
+
+    bool isValid() const override {
+        return image_ != nullptr && index_ < image_->HotSpots().Count();
+    }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override {
+        return image_ == nullptr ? nullptr : image_->window()->windowHandle();
+    }
+    QAccessibleInterface* parent() const override {
+        return image_ == nullptr ? nullptr : QAccessible::queryAccessibleInterface(image_.data());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        TSpot* spot = Spot();
+        if (spot == nullptr) {
+            return {};
+        }
+        switch (t) {
+        case QAccessible::Name:
+            return image_->SpotName(spot);
+        case QAccessible::Description:
+            return QString::fromLatin1(spot->HintText);
+        default:
+            return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        TSpot* spot = Spot();
+        if (spot == nullptr) {
+            return {};
+        }
+        const QRect r = image_->GetPictureMapping().ToClient(SpotBox(spot));
+        return QRect(image_->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        TSpot* spot = Spot();
+        if (spot == nullptr) {
+            s.invalid = true;
+            return s;
+        }
+        s.focusable = true;
+        s.focused = image_->hasFocus() && image_->FocusSpot() == spot;
+        s.invisible = !image_->isVisible();
+        s.disabled = !image_->isEnabled() || !spot->IsActive();
+        s.hotTracked = image_->HotSpot() == spot;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                 : nullptr;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && Spot() != nullptr) {
+            image_->ActivateSpot(Spot());
+        }
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    int Index() const { return index_; }
+    const THotImage* Image() const { return image_.data(); }
+
+  private:
+    TSpot* Spot() const { return isValid() ? image_->HotSpots().Items(index_) : nullptr; }
+
+    QPointer<THotImage> image_;
+    int index_;
+};
+
+class HotImageAccessible : public QAccessibleWidget {
+  public:
+    explicit HotImageAccessible(THotImage* image)
+        : QAccessibleWidget(image, QAccessible::Grouping) {}
+    ~HotImageAccessible() override {
+        for (QAccessible::Id id : ids_) {
+            if (id != 0) {
+                QAccessible::deleteAccessibleInterface(id);
+            }
+        }
+    }
+    HotImageAccessible(const HotImageAccessible&) = delete;
+    HotImageAccessible& operator=(const HotImageAccessible&) = delete;
+
+    THotImage* Image() const { return static_cast<THotImage*>(widget()); }
+
+    int childCount() const override { return Image()->HotSpots().Count(); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) {
+            return nullptr;
+        }
+        if (ids_.size() <= static_cast<std::size_t>(index)) {
+            ids_.resize(static_cast<std::size_t>(index) + 1, 0);
+        }
+        QAccessible::Id& id = ids_[static_cast<std::size_t>(index)];
+        if (id == 0) {
+            id = QAccessible::registerAccessibleInterface(new SpotAccessible(Image(), index));
+        }
+        return QAccessible::accessibleInterface(id);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto* spot = dynamic_cast<const SpotAccessible*>(child);
+        return spot != nullptr && spot->Image() == Image() && spot->Index() < childCount()
+                   ? spot->Index()
+                   : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        TSpot* spot = Image()->SpotAtPos(Image()->mapFromGlobal(QPoint(x, y)));
+        return spot == nullptr ? nullptr : child(Image()->HotSpots().IndexOf(spot));
+    }
+    QAccessibleInterface* focusChild() const override {
+        TSpot* spot = Image()->hasFocus() ? Image()->FocusSpot() : nullptr;
+        return spot == nullptr ? nullptr : child(Image()->HotSpots().IndexOf(spot));
+    }
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? Image()->AccessibleText() : QAccessibleWidget::text(t);
+    }
+
+  private:
+    mutable std::vector<QAccessible::Id> ids_;
+};
+
+QAccessibleInterface* HotImageAccessibleFactory(const QString& key, QObject* object) {
+    if (key == QLatin1String(THotImage::staticMetaObject.className())) {
+        if (auto* image = qobject_cast<THotImage*>(object)) {
+            return new HotImageAccessible(image);
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
 // THotImage
 
+namespace {
+
+// Before any widget of the class exists, so that none gets a plain widget's interface.
+bool InstallAccessibleFactory() {
+    static const bool installed = [] {
+        QAccessible::installFactory(HotImageAccessibleFactory);
+        return true;
+    }();
+    return installed;
+}
+
+} // namespace
+
 THotImage::THotImage(QWidget* parent)
-    : QWidget(parent), hotSpots_(std::make_unique<THotSpots>(this)) {
+    : QWidget((InstallAccessibleFactory(), parent)), hotSpots_(std::make_unique<THotSpots>(this)) {
     setMouseTracking(true);
     QWidget::setCursor(cursor_);
+    color_ = palette().color(QPalette::Button);
     setAccessibleName(tr("Picture with hot spots"));
+    // Keyboard focus from Tab only: a click must not change what a mouse user sees.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 THotImage::~THotImage() {
     // The spots go with the widget; nothing is announced for them any more.
     hotSpot_ = nullptr;
     highlightedSpot_ = nullptr;
+    focusSpot_ = nullptr;
+    announcedSpot_ = nullptr;
     OnSelectSpot = nullptr;
     highlightBitmap_ = QImage();
     hotSpots_.reset();
@@ -431,11 +735,104 @@ THotImage::~THotImage() {
 
 void THotImage::SetPicture(const QImage& picture) {
     picture_ = picture;
+    UpdateDrawnPictures();
     if (autoSize_ && !picture_.isNull()) {
         resize(picture_.size());
     }
     updateGeometry();
+    MappingChanged();
+}
+
+void THotImage::UpdateDrawnPictures() {
+    drawnPicture_ = transparent_ ? WithoutTransparentColour(picture_) : picture_;
+    drawnMask_ = transparent_ ? WithoutTransparentColour(maskPicture_) : maskPicture_;
+}
+
+void THotImage::MappingChanged() {
+    // The highlight is kept in picture pixels; only the part that can be on the widget is
+    // composed, and that part follows the mapping.
+    RecomposeHighlight();
     update();
+}
+
+void THotImage::RecomposeHighlight() {
+    TSpot* spot = highlightedSpot_;
+    const std::uint8_t state = highlightState_;
+    if (spot == nullptr) {
+        return;
+    }
+    highlightedSpot_ = nullptr; // so that the same spot and state compose anew
+    HighlightSpot(spot, state);
+}
+
+void THotImage::SetStretch(bool on) {
+    if (stretch_ != on) {
+        stretch_ = on;
+        MappingChanged();
+    }
+}
+
+void THotImage::SetProportional(bool on) {
+    if (proportional_ != on) {
+        proportional_ = on;
+        MappingChanged();
+    }
+}
+
+void THotImage::SetCenter(bool on) {
+    if (center_ != on) {
+        center_ = on;
+        MappingChanged();
+    }
+}
+
+void THotImage::SetTransparent(bool on) {
+    if (transparent_ != on) {
+        transparent_ = on;
+        UpdateDrawnPictures();
+        MappingChanged();
+    }
+}
+
+void THotImage::SetColor(const QColor& color) {
+    if (color_ != color) {
+        color_ = color;
+        if (transparent_) {
+            MappingChanged();
+        }
+    }
+}
+
+TPictureMapping THotImage::GetPictureMapping() const {
+    TPictureMapping m;
+    m.Wp = picture_.width();
+    m.Hp = picture_.height();
+    const int cw = width();
+    const int ch = height();
+    std::int64_t w = m.Wp;
+    std::int64_t h = m.Hp;
+    if (stretch_ || (proportional_ && (w > cw || h > ch))) {
+        if (proportional_ && w > 0 && h > 0) {
+            // As large as fits with the picture's own shape.
+            if (w * ch >= h * cw) {
+                h = h * cw / w;
+                w = cw;
+            } else {
+                w = w * ch / h;
+                h = ch;
+            }
+        } else {
+            w = cw;
+            h = ch;
+        }
+    }
+    m.Wd = static_cast<std::int32_t>(w);
+    m.Hd = static_cast<std::int32_t>(h);
+    if (center_) {
+        m.Ld = static_cast<std::int32_t>((cw - w) / 2);
+        m.Td = static_cast<std::int32_t>((ch - h) / 2);
+    }
+    return m;
 }
 
 void THotImage::SetAutoSize(bool on) {
@@ -447,6 +844,7 @@ void THotImage::SetAutoSize(bool on) {
 
 void THotImage::SetMaskPicture(const QImage& mask) {
     maskPicture_ = mask;
+    UpdateDrawnPictures();
 }
 
 void THotImage::SetHotCursor(const QCursor& cursor) {
@@ -477,18 +875,20 @@ QSize THotImage::sizeHint() const {
 }
 
 TSpot* THotImage::SpotAtPos(QPoint pos) const {
-    // The picture is drawn unscaled at the widget's top-left: widget and picture pixels agree.
-    return hotSpots_->SpotAt(pos);
+    const std::optional<QPoint> p = GetPictureMapping().ToPicture(pos);
+    return p ? hotSpots_->SpotAt(*p) : nullptr;
 }
 
 void THotImage::HitTest(QPoint pos) {
-    if (pos == lastHitPos_) {
+    if (hitPosKnown_ && pos == lastHitPos_) {
         return;
     }
+    hitPosKnown_ = true;
     lastHitPos_ = pos;
     // A pressed spot keeps the mouse even where it overlaps a spot earlier in the list.
     TSpot* spot = nullptr;
-    if (pressed_ && highlightedSpot_ != nullptr && highlightedSpot_->ContainsPoint(pos)) {
+    const std::optional<QPoint> p = GetPictureMapping().ToPicture(pos);
+    if (pressed_ && highlightedSpot_ != nullptr && p && highlightedSpot_->ContainsPoint(*p)) {
         spot = highlightedSpot_;
     } else {
         spot = SpotAtPos(pos);
@@ -519,6 +919,13 @@ void THotImage::SpotRemoved(TSpot* spot) {
     if (spot == highlightedSpot_) {
         HighlightSpot(nullptr, 0);
         highlightedSpot_ = nullptr;
+    }
+    if (spot == focusSpot_) {
+        update(FocusFrameArea(spot));
+        focusSpot_ = nullptr;
+    }
+    if (spot == announcedSpot_) {
+        announcedSpot_ = nullptr;
     }
 }
 
@@ -558,12 +965,14 @@ void THotImage::HighlightSpot(TSpot* spot, std::uint8_t state) {
     const bool wasVisible = highlightVisible_;
     const QRect oldArea = highlightBitmap_.isNull() ? QRect() : HighlightArea();
 
+    const TPictureMapping mapping = GetPictureMapping();
     QRect box;
     if (image) {
         const std::optional<QRegion> region = spot->CreateRegion();
         if (region) {
             // Only what can be on the widget is composed.
-            const QRect drawable(QPoint(0, 0), picture_.size().expandedTo(size()));
+            const QRect drawable =
+                QRect(QPoint(0, 0), picture_.size()) | mapping.ToPictureBox(rect());
             box = region->boundingRect() & drawable;
         }
         if (box.isEmpty()) {
@@ -572,16 +981,19 @@ void THotImage::HighlightSpot(TSpot* spot, std::uint8_t state) {
             highlightOrigin_ = box.topLeft();
             QImage bitmap(box.size(), QImage::Format_ARGB32_Premultiplied);
             bitmap.fill(Qt::transparent);
+            if (transparent_) {
+                bitmap.fill(color_);
+            }
             QPainter painter(&bitmap);
             const QRegion local = region->translated(-box.topLeft());
             if (spot->Shape() != TSpot::kRectangle) {
                 // Outside the spot's shape the box shows the ordinary picture.
                 painter.setClipRegion(QRegion(bitmap.rect()) - local);
-                painter.drawImage(-box.topLeft(), picture_);
+                painter.drawImage(-box.topLeft(), drawnPicture_);
             }
             painter.setClipRegion(local);
             // The mask point at the mask position lands on the box's top-left corner.
-            painter.drawImage(-position, maskPicture_);
+            painter.drawImage(-position, drawnMask_);
             painter.end();
             highlightBitmap_ = std::move(bitmap);
         }
@@ -589,25 +1001,54 @@ void THotImage::HighlightSpot(TSpot* spot, std::uint8_t state) {
     if (!image) {
         highlightBitmap_ = QImage();
     }
+    // Through the same mapping as the painting, every pixel the areas touch.
     if (wasVisible && !oldArea.isEmpty()) {
-        update(oldArea);
+        update(mapping.ToClient(oldArea));
     }
     if (image) {
-        update(box);
+        update(mapping.ToClient(box));
     }
     highlightVisible_ = image;
+    AnnounceHighlight();
 }
 
 void THotImage::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    const TPictureMapping mapping = GetPictureMapping();
+    const QTransform toClient = mapping.Transform();
+    const bool drawPicture = !drawnPicture_.isNull() && mapping.Wd > 0 && mapping.Hd > 0;
     if (highlightVisible_) {
-        // The highlight first, then the picture around it: nothing is painted twice.
+        // The picture and the highlight go through the same mapping, so a scaled highlight
+        // covers exactly the pixels of the picture it stands for. The picture leaves out the
+        // pixels the highlight covers whole; only the edge pixels that the two share are
+        // painted twice, the highlight last.
         const QRect area = HighlightArea();
+        const QRect whole = mapping.ToClient(area, TPictureMapping::Round::Inner);
+        if (drawPicture) {
+            painter.setClipRegion(event->region() - QRegion(whole));
+            painter.setTransform(toClient);
+            painter.drawImage(QPoint(0, 0), drawnPicture_);
+            painter.resetTransform();
+        }
+        painter.setClipRegion(event->region() & mapping.ToClient(area));
+        painter.setTransform(toClient);
         painter.drawImage(area.topLeft(), highlightBitmap_);
-        painter.setClipRegion(event->region() - QRegion(area));
+        painter.resetTransform();
+    } else if (drawPicture) {
+        painter.setTransform(toClient);
+        painter.drawImage(QPoint(0, 0), drawnPicture_);
+        painter.resetTransform();
     }
-    if (!picture_.isNull()) {
-        painter.drawImage(QPoint(0, 0), picture_);
+    if (hasFocus() && focusFrameShown_ && focusSpot_ != nullptr) {
+        // A dotted frame, black under white, that shows on any picture.
+        const QRect frame = mapping.ToClient(SpotBox(focusSpot_)).adjusted(0, 0, -1, -1);
+        if (frame.isValid()) {
+            painter.setClipRegion(event->region());
+            painter.setPen(QPen(Qt::black, 1));
+            painter.drawRect(frame);
+            painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+            painter.drawRect(frame);
+        }
     }
     if (OnPaint) {
         painter.setClipRegion(event->region());
@@ -673,9 +1114,44 @@ void THotImage::mouseMoveEvent(QMouseEvent* event) {
 
 void THotImage::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
-    if (!pressed_) {
-        HighlightSpot(nullptr, 0);
+    // A modal window that opens over this one (an error box raised by a click here) takes the
+    // mouse from it while the mouse stays where it was: the highlight stays as the click's
+    // handler set it.
+    const QWidget* modal = QApplication::activeModalWidget();
+    const bool blocked = (modal != nullptr && modal != window() && !modal->isAncestorOf(this)) ||
+                         rect().contains(mapFromGlobal(QCursor::pos()));
+    if (pressed_) {
+        return;
     }
+    if (!blocked) {
+        HighlightSpot(nullptr, 0);
+    } else if (!leaveDeferred_) {
+        // Once the box has gone, a mouse that is then elsewhere has left.
+        leaveDeferred_ = true;
+        window()->installEventFilter(this);
+    }
+}
+
+void THotImage::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    EndDeferredLeave();
+}
+
+void THotImage::EndDeferredLeave() {
+    if (leaveDeferred_) {
+        leaveDeferred_ = false;
+        window()->removeEventFilter(this);
+    }
+}
+
+bool THotImage::eventFilter(QObject* watched, QEvent* event) {
+    if (leaveDeferred_ && watched == window() && event->type() == QEvent::WindowUnblocked) {
+        EndDeferredLeave();
+        if (!pressed_ && !rect().contains(mapFromGlobal(QCursor::pos()))) {
+            HighlightSpot(nullptr, 0);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void THotImage::changeEvent(QEvent* event) {
@@ -687,6 +1163,13 @@ void THotImage::changeEvent(QEvent* event) {
         if (isVisible()) {
             repaint();
         }
+    }
+}
+
+void THotImage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (stretch_ || proportional_ || center_ || highlightVisible_) {
+        MappingChanged();
     }
 }
 
@@ -709,6 +1192,256 @@ bool THotImage::event(QEvent* event) {
         return true;
     }
     return QWidget::event(event);
+}
+
+QRect THotImage::FocusFrameArea(TSpot* spot) const {
+    return GetPictureMapping().ToClient(SpotBox(spot)).adjusted(-1, -1, 1, 1);
+}
+
+QString THotImage::SpotName(TSpot* spot) const {
+    if (spot == nullptr) {
+        return {};
+    }
+    QString name =
+        spot->HintText.empty() ? QString::number(spot->ID) : QString::fromLatin1(spot->HintText);
+    if (OnGetSpotName) {
+        OnGetSpotName(*this, spot, name);
+    }
+    return name;
+}
+
+QString THotImage::SpotKey(TSpot* spot) const {
+    if (spot == nullptr) {
+        return {};
+    }
+    QString key = QString::number(spot->ID);
+    if (OnGetSpotKey) {
+        OnGetSpotKey(*this, spot, key);
+    }
+    return key;
+}
+
+QString THotImage::AccessibleText() const {
+    const QString name = accessibleName();
+    if (!highlightVisible_ || highlightedSpot_ == nullptr) {
+        return name;
+    }
+    return name + QStringLiteral(", ") + SpotName(highlightedSpot_);
+}
+
+void THotImage::AnnounceHighlight() {
+    TSpot* shown = highlightVisible_ ? highlightedSpot_ : nullptr;
+    if (shown == announcedSpot_) {
+        return;
+    }
+    announcedSpot_ = shown;
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void THotImage::AnnounceFocusSpot() {
+    if (!QAccessible::isActive() || !hasFocus() || focusSpot_ == nullptr) {
+        return;
+    }
+    QAccessibleInterface* self = QAccessible::queryAccessibleInterface(this);
+    QAccessibleInterface* child =
+        self == nullptr ? nullptr : self->child(hotSpots_->IndexOf(focusSpot_));
+    if (child != nullptr) {
+        QAccessibleEvent event(child, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void THotImage::SetFocusSpot(TSpot* spot) {
+    if (spot != nullptr && hotSpots_->IndexOf(spot) < 0) {
+        return;
+    }
+    if (spot == focusSpot_) {
+        return;
+    }
+    if (focusSpot_ != nullptr) {
+        update(FocusFrameArea(focusSpot_));
+    }
+    focusSpot_ = spot;
+    if (focusSpot_ != nullptr) {
+        update(FocusFrameArea(focusSpot_));
+    }
+    AnnounceFocusSpot();
+}
+
+void THotImage::ActivateSpot(TSpot* spot) {
+    if (spot == nullptr || !spot->IsActive() || hotSpots_->IndexOf(spot) < 0 || !isEnabled()) {
+        return;
+    }
+    // As a click on the spot: hot, highlighted as the button comes up, then Click. The mouse
+    // may be elsewhere; its next message finds its own spot again.
+    SetHotSpot(spot);
+    hitPosKnown_ = false;
+    HighlightSpot(spot, 0);
+    Click();
+}
+
+TSpot* THotImage::SpotToward(int dx, int dy) const {
+    if (focusSpot_ == nullptr) {
+        for (int i = 0; i < hotSpots_->Count(); ++i) {
+            if (hotSpots_->Items(i)->IsActive()) {
+                return hotSpots_->Items(i);
+            }
+        }
+        return nullptr;
+    }
+    const QPoint from = SpotBox(focusSpot_).center();
+    TSpot* best = nullptr;
+    std::int64_t bestScore = 0;
+    for (int i = 0; i < hotSpots_->Count(); ++i) {
+        TSpot* spot = hotSpots_->Items(i);
+        const QRect box = SpotBox(spot);
+        if (spot == focusSpot_ || !spot->IsActive() || box.isEmpty()) {
+            continue;
+        }
+        const QPoint d = box.center() - from;
+        const std::int64_t ahead = dx != 0 ? std::int64_t{d.x()} * dx : std::int64_t{d.y()} * dy;
+        const std::int64_t aside = std::abs(dx != 0 ? std::int64_t{d.y()} : std::int64_t{d.x()});
+        if (ahead <= 0) {
+            continue;
+        }
+        // Nearest ahead, with a step aside costing twice a step ahead.
+        const std::int64_t score = ahead + 2 * aside;
+        if (best == nullptr || score < bestScore) {
+            best = spot;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+TSpot* THotImage::SpotWithKey(const QString& key, bool prefix) const {
+    for (int i = 0; i < hotSpots_->Count(); ++i) {
+        TSpot* spot = hotSpots_->Items(i);
+        if (!spot->IsActive()) {
+            continue;
+        }
+        const QString own = SpotKey(spot);
+        if (prefix ? own.startsWith(key) : own == key) {
+            return spot;
+        }
+    }
+    return nullptr;
+}
+
+void THotImage::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    typed_.clear();
+    // As the platform does, the frame shows once the keyboard is in use, not for a focus
+    // that merely came with the window.
+    focusFrameShown_ = event->reason() == Qt::TabFocusReason ||
+                       event->reason() == Qt::BacktabFocusReason ||
+                       event->reason() == Qt::ShortcutFocusReason;
+    if (focusSpot_ == nullptr) {
+        TSpot* start = highlightedSpot_ != nullptr && highlightedSpot_->IsActive()
+                           ? highlightedSpot_
+                           : SpotToward(0, 0);
+        focusSpot_ = start;
+    }
+    if (focusSpot_ != nullptr) {
+        update(FocusFrameArea(focusSpot_));
+    }
+    AnnounceFocusSpot();
+}
+
+void THotImage::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    typed_.clear();
+    focusFrameShown_ = false;
+    if (focusSpot_ != nullptr) {
+        update(FocusFrameArea(focusSpot_));
+    }
+}
+
+void THotImage::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods =
+        event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (mods != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (!focusFrameShown_ && focusSpot_ != nullptr) {
+        focusFrameShown_ = true;
+        update(FocusFrameArea(focusSpot_));
+    }
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        typed_.clear();
+        const int dx = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+        const int dy = event->key() == Qt::Key_Up ? -1 : event->key() == Qt::Key_Down ? 1 : 0;
+        if (TSpot* next = SpotToward(dx, dy)) {
+            SetFocusSpot(next);
+        }
+        event->accept();
+        return;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: {
+        event->accept();
+        if (event->isAutoRepeat()) {
+            return; // one play per press
+        }
+        TSpot* target = focusSpot_;
+        if (!typed_.isEmpty() && event->key() != Qt::Key_Space) {
+            target = SpotWithKey(typed_, false);
+        }
+        typed_.clear();
+        if (target == nullptr) {
+            QApplication::beep();
+            return;
+        }
+        SetFocusSpot(target);
+        ActivateSpot(target);
+        return;
+    }
+    case Qt::Key_Escape:
+        if (!typed_.isEmpty()) {
+            typed_.clear();
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Backspace:
+        if (!typed_.isEmpty()) {
+            typed_.chop(1);
+            if (TSpot* spot = SpotWithKey(typed_, true); spot != nullptr && !typed_.isEmpty()) {
+                SetFocusSpot(spot);
+            }
+            event->accept();
+            return;
+        }
+        break;
+    default: {
+        const QString text = event->text();
+        if (text.isEmpty() || !text.front().isPrint() || text.front().isSpace()) {
+            break;
+        }
+        event->accept();
+        if (SpotWithKey(typed_ + text, true) != nullptr) {
+            typed_ += text;
+        } else if (SpotWithKey(text, true) != nullptr) {
+            typed_ = text; // a fresh start
+        } else {
+            QApplication::beep();
+            return;
+        }
+        TSpot* spot = SpotWithKey(typed_, false);
+        SetFocusSpot(spot != nullptr ? spot : SpotWithKey(typed_, true));
+        return;
+    }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void THotImage::Click() {

@@ -15,9 +15,11 @@
 
 #include "hotparse.h"
 
+#include <QColor>
 #include <QCursor>
 #include <QImage>
 #include <QRegion>
+#include <QTransform>
 #include <QWidget>
 
 #include <array>
@@ -36,6 +38,31 @@ namespace vostrel {
 
 class THotImage;
 class THotSpots;
+
+// a * b / c with a 64-bit product, rounded to the nearest integer, halves away from zero; none
+// when c is 0 or the result does not fit 32 bits.
+std::optional<std::int32_t> MulDiv(std::int32_t a, std::int32_t b, std::int32_t c);
+
+// Where the picture lies in a THotImage: the picture's size (Wp, Hp), the window origin (always
+// 0, 0), and the rectangle the picture is drawn into (size Wd, Hd at Ld, Td in the widget).
+struct TPictureMapping {
+    std::int32_t Wp = 0, Hp = 0;
+    std::int32_t Wx = 0, Wy = 0;
+    std::int32_t Wd = 0, Hd = 0;
+    std::int32_t Ld = 0, Td = 0;
+
+    bool Scaled() const { return Wd != Wp || Hd != Hp; }
+    // The picture point under a widget point; none where the drawn picture has no size.
+    std::optional<QPoint> ToPicture(QPoint client) const;
+    // A picture area in widget pixels: Outer takes every pixel the area touches, Inner only
+    // the pixels it covers whole.
+    enum class Round { Outer, Inner };
+    QRect ToClient(const QRect& picture, Round round = Round::Outer) const;
+    // The smallest picture area whose pixels cover the widget rectangle.
+    QRect ToPictureBox(const QRect& client) const;
+    // Picture coordinates to widget coordinates, for drawing.
+    QTransform Transform() const;
+};
 
 // Where a spot's highlight images lie in the mask picture: bit n of States says state n
 // (0 normal, 1 pressed) has an image, whose top-left is Position[n]. Stored as 17 bytes:
@@ -190,6 +217,25 @@ class THotImage : public QWidget {
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool on);
 
+    // How the picture fills the widget: Stretch scales it to the widget's size, Proportional
+    // keeps its shape (shrinking a picture larger than the widget even without Stretch),
+    // Center centres it. All off: the picture at the top-left, unscaled.
+    bool Stretch() const { return stretch_; }
+    void SetStretch(bool on);
+    bool Proportional() const { return proportional_; }
+    void SetProportional(bool on);
+    bool Center() const { return center_; }
+    void SetCenter(bool on);
+    TPictureMapping GetPictureMapping() const;
+
+    // Transparent: the pixels of the colour of a picture's bottom-left pixel are not drawn (in
+    // the picture and in the mask), so the parent shows through; a highlight's box is filled
+    // with Color first.
+    bool Transparent() const { return transparent_; }
+    void SetTransparent(bool on);
+    QColor Color() const { return color_; }
+    void SetColor(const QColor& color);
+
     // Source of the highlight images; a null image means no highlight is ever shown.
     const QImage& MaskPicture() const { return maskPicture_; }
     void SetMaskPicture(const QImage& mask);
@@ -229,7 +275,28 @@ class THotImage : public QWidget {
     QPoint HighlightOrigin() const { return highlightOrigin_; }
     bool Pressed() const { return pressed_; }
 
-    // The spot under a widget point (first active spot in list order), or null.
+    // --- Keyboard and assistive technology ---------------------------------------------
+    // The widget takes the focus from the keyboard (Tab), never from a click, so a mouse user
+    // sees nothing of this. With the focus (once the keyboard is used), a dotted frame marks
+    // the focus spot; the arrow
+    // keys move it to the nearest active spot in their direction, Space or Enter plays it as a
+    // click on it would. Typing a spot's key (its ID in decimal unless OnGetSpotKey says
+    // otherwise) moves the focus spot to it; Enter then plays it. Every spot is an accessible
+    // button named by SpotName, whose press action plays it, and a change of the highlighted
+    // spot changes the widget's accessible name to tell which it is.
+    TSpot* FocusSpot() const { return focusSpot_; }
+    void SetFocusSpot(TSpot* spot);
+    // Plays spot as a click on it would: it becomes the hot and highlighted spot, then Click.
+    void ActivateSpot(TSpot* spot);
+    QString SpotName(TSpot* spot) const;
+    QString SpotKey(TSpot* spot) const;
+    // The keys typed so far towards a spot's key.
+    const QString& TypedKey() const { return typed_; }
+    // The widget's accessible name: its own, then the highlighted spot's name.
+    QString AccessibleText() const;
+
+    // The spot under a widget point (first active spot in list order), or null. The point is
+    // taken to the picture through GetPictureMapping.
     TSpot* SpotAtPos(QPoint pos) const;
 
     QSize sizeHint() const override;
@@ -242,6 +309,10 @@ class THotImage : public QWidget {
     std::function<void(THotImage&, TSpot* spot)> OnSelectSpot;
     // May change the hint text shown for the hot spot.
     std::function<void(THotImage&, TSpot* spot, QString& text)> OnGetHintText;
+    // The name of a spot for assistive technology (starts as its hint, else its ID).
+    std::function<void(const THotImage&, TSpot* spot, QString& name)> OnGetSpotName;
+    // The text to type to reach a spot (starts as its ID in decimal).
+    std::function<void(const THotImage&, TSpot* spot, QString& key)> OnGetSpotKey;
     // Called at the end of every paint with the widget's painter, clipped to the painted area.
     std::function<void(THotImage&, QPainter&)> OnPaint;
 
@@ -252,7 +323,13 @@ class THotImage : public QWidget {
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
 
   private:
@@ -265,14 +342,35 @@ class THotImage : public QWidget {
     // Mask position for spot in state, with state 1 falling back to 0; false for no image.
     bool GetMaskOffset(TSpot* spot, std::uint8_t& state, QPoint& position) const;
     QRect HighlightArea() const { return {highlightOrigin_, highlightBitmap_.size()}; }
+    // Composes the highlight of the highlighted spot again (after a change of what it is
+    // drawn from or where).
+    void RecomposeHighlight();
+    // The picture and the mask as drawn: with Transparent, their transparent colour cleared.
+    void UpdateDrawnPictures();
+    void MappingChanged();
+    // The widget area of a spot's bounding box, with a pixel around it for the focus frame.
+    QRect FocusFrameArea(TSpot* spot) const;
+    // The nearest active spot from the focus spot in a direction (dx, dy), or null.
+    TSpot* SpotToward(int dx, int dy) const;
+    TSpot* SpotWithKey(const QString& key, bool prefix) const;
+    void AnnounceHighlight();
+    void EndDeferredLeave();
+    void AnnounceFocusSpot();
     void Click();
     void DblClick();
     void UpdateAccessibleText();
 
     QImage picture_;
+    QImage drawnPicture_;
     bool autoSize_ = true;
+    bool stretch_ = false;
+    bool proportional_ = false;
+    bool center_ = false;
+    bool transparent_ = false;
+    QColor color_;
     std::unique_ptr<THotSpots> hotSpots_;
     QImage maskPicture_;
+    QImage drawnMask_;
     QImage highlightBitmap_;
     QPoint highlightOrigin_;
     bool highlightVisible_ = false;
@@ -282,6 +380,12 @@ class THotImage : public QWidget {
     std::uint8_t highlightState_ = 0;
     bool pressed_ = false;
     bool clickArmed_ = false;
+    bool hitPosKnown_ = true; // false after a keyboard play: the next mouse message hit-tests
+    TSpot* focusSpot_ = nullptr;
+    bool focusFrameShown_ = false;
+    bool leaveDeferred_ = false; // a leave while a modal window blocked ours, not acted on yet
+    TSpot* announcedSpot_ = nullptr;
+    QString typed_;
     QString hint_;
     bool hotAreasOnly_ = true;
     QCursor hotCursor_{Qt::PointingHandCursor};

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "Errors.h"
+#include "WindowLook.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ void ErrorBox::Show(const QString& message) {
     }
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok,
                     QApplication::activeWindow());
+    box.setFont(WindowFont());
     box.exec();
 }
 

@@ -21,9 +21,11 @@
 #include "ErrorHandler.h"
 #include "HotImage.h"
 #include "Limits.h"
+#include "Numbers.h"
 #include "QtConvert.h"
 #include "Unit2.h"
 #include "UpDown.h"
+#include "WindowLook.h"
 #include "ui_Unit1.h"
 
 #include "Resources.h"
@@ -49,10 +51,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
         upDown->SetMax(range.max);
     }
 
-    // The window's font: an Arial-metric sans at the 11 pixels the layout was made for.
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(WindowFont());
 
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -77,6 +76,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
 
     ShowAutoPicture();
     LoadTable();
+    // The table takes the keyboard after "Statistics", so the window still opens with the
+    // focus on "Back".
+    QWidget::setTabOrder(ui_->Button2, ui_->HotImage1);
 
     DXTimer1 = new TDXTimer(this);
     DXTimer1->setObjectName(QStringLiteral("DXTimer1"));
@@ -148,6 +150,13 @@ void TForm1::LoadTable() {
     table->SetHotAreasOnly(true);
     table->SetHotCursor(QCursor(Qt::PointingHandCursor));
     table->OnClick = [this](vostrel::THotImage&) { HotImage1Click(); };
+    // For the keyboard and screen readers: a field is named by its number and colour; its key
+    // is its number, the spot's ID.
+    table->OnGetSpotName = [](const vostrel::THotImage&, vostrel::TSpot* spot, QString& name) {
+        const auto n = static_cast<std::uint32_t>(spot->ID);
+        const char* colour = vostrel::IsRed(n) ? "red" : vostrel::IsBlack(n) ? "black" : "green";
+        name = QStringLiteral("%1 %2").arg(spot->ID).arg(QLatin1String(colour));
+    };
     RunHandler([table] {
         // The picture first: the widget takes its size.
         table->SetPicture(vostrel::LoadTablePicture());

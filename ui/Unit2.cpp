@@ -16,6 +16,7 @@
 #include "Cologrid.h"
 #include "Engine.h"
 #include "ErrorHandler.h"
+#include "WindowLook.h"
 #include "ui_Unit2.h"
 
 using vostrel::CountGrid;
@@ -74,6 +75,7 @@ QFileDialog* MakeDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QSt
     dialog->setDefaultSuffix(QStringLiteral("rdat"));
     dialog->setSizeGripEnabled(true);
     MakeAllFilesMeanAll(dialog);
+    PrepareFileDialog(dialog);
     return dialog;
 }
 
@@ -88,12 +90,9 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window), ui_(std::make_uni
     setObjectName(QStringLiteral("Form2"));
     ui_->setupUi(this);
 
-    // The window's font: an Arial-metric sans at the 11 pixels the layout was made for; the
-    // grids' at 13 pixels.
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(11);
-    setFont(font);
-    QFont gridFont(QStringLiteral("Liberation Sans"));
+    // The windows' font; the grids' is the same sans at 13 pixels.
+    setFont(WindowFont());
+    QFont gridFont(WindowFont().family());
     gridFont.setPixelSize(13);
 
     for (TMgrid* grid : {ui_->Mgrid1, ui_->Mgrid2, ui_->Mgrid3}) {

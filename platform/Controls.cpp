@@ -1,0 +1,102 @@
+#include "Controls.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+
+// --- GroupBox -------------------------------------------------------------------------------
+
+QRect GroupBox::CaptionRect() const {
+    const QFontMetrics fm(font());
+    return {8, 0, fm.horizontalAdvance(title()), fm.height()};
+}
+
+QRect GroupBox::FrameRect() const {
+    const int top = fontMetrics().height() / 2 - 1;
+    return {0, top, width(), height() - top};
+}
+
+void GroupBox::paintEvent(QPaintEvent* /*event*/) {
+    QPainter p(this);
+    const QColor face = palette().color(QPalette::Window);
+    const QRect frame = FrameRect();
+    const QRect caption = CaptionRect();
+    // The frame is broken where the caption stands, with a little room on either side.
+    p.setClipRegion(QRegion(rect()) - QRegion(caption.adjusted(-2, 0, 2, 0)));
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(face.darker(101));
+    p.drawRoundedRect(QRectF(frame).adjusted(1, 1, -1, -1), 2, 2);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(face.darker(103), 1));
+    p.drawRoundedRect(QRectF(frame).adjusted(1.5, 1.5, -1.5, -1.5), 1.5, 1.5);
+    p.setPen(QPen(face.darker(111), 1));
+    p.drawRoundedRect(QRectF(frame).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+    p.setClipping(false);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    style()->drawItemText(&p, caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextHideMnemonic,
+                          palette(), isEnabled(), title(), QPalette::WindowText);
+}
+
+// --- SpeedButton ----------------------------------------------------------------------------
+
+SpeedButton::SpeedButton(QWidget* parent) : QToolButton(parent) {
+    setCheckable(true);
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+}
+
+QRect SpeedButton::CaptionRect() const {
+    const QFontMetrics fm(font());
+    const int textWidth = fm.horizontalAdvance(text());
+    const QSize picture = icon().isNull() ? QSize(0, 0) : iconSize();
+    const int gap = picture.isEmpty() ? 0 : kSpacing;
+    const int left = (width() - (textWidth + gap + picture.width())) / 2;
+    return {left, (height() - fm.height()) / 2, textWidth, fm.height()};
+}
+
+QRect SpeedButton::PictureRect() const {
+    if (icon().isNull()) {
+        return {};
+    }
+    const QRect caption = CaptionRect();
+    const QSize picture = iconSize();
+    return {caption.right() + 1 + kSpacing, (height() - picture.height()) / 2, picture.width(),
+            picture.height()};
+}
+
+void SpeedButton::paintEvent(QPaintEvent* /*event*/) {
+    QPainter p(this);
+    QStyleOptionButton panel;
+    panel.initFrom(this);
+    const bool down = isDown() || isChecked();
+    panel.state |= down ? QStyle::State_Sunken : QStyle::State_Raised;
+    if (isChecked()) {
+        panel.state |= QStyle::State_On;
+    }
+    style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &panel, &p, this);
+    if (isChecked() && !isDown()) {
+        // Latched down: a dotted face, as a speed button that stays down shows it.
+        const QRect face = rect().adjusted(2, 2, -2, -2);
+        p.fillRect(face, palette().color(QPalette::Window).darker(125));
+        p.fillRect(face, QBrush(palette().color(QPalette::Light), Qt::Dense4Pattern));
+        // A shadow along the top and left edges: the face lies below the frame.
+        p.setPen(palette().color(QPalette::Dark));
+        p.drawLine(face.topLeft(), face.topRight());
+        p.drawLine(face.topLeft(), face.bottomLeft());
+    }
+    // Pressed or latched, the caption and the picture move a pixel right and down.
+    const QPoint shift = down ? QPoint(1, 1) : QPoint(0, 0);
+    style()->drawItemText(&p, CaptionRect().translated(shift), Qt::AlignLeft | Qt::AlignVCenter,
+                          palette(), isEnabled(), text(), QPalette::ButtonText);
+    if (!icon().isNull()) {
+        const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+        icon().paint(&p, PictureRect().translated(shift), Qt::AlignCenter, mode);
+    }
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(3, 3, -3, -3);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+    }
+}

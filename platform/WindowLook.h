@@ -1,0 +1,25 @@
+#pragma once
+// What makes every window of the program look of one piece, and file dialogs that stay
+// responsive whatever folder they show.
+
+#include <QFileIconProvider>
+#include <QFont>
+
+class QFileDialog;
+
+// The windows' font: an Arial-metric sans at the 11 pixels the layouts were made for.
+QFont WindowFont();
+
+// Icons and type names of files taken from their names and kinds alone. A file's contents are
+// never read: reading one can block for good (a device, a FIFO, a file under /proc).
+class NameOnlyIconProvider : public QFileIconProvider {
+  public:
+    NameOnlyIconProvider();
+    QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+    QIcon icon(const QFileInfo& info) const override;
+    QString type(const QFileInfo& info) const override;
+};
+
+// Sets up one of the program's file dialogs: the windows' font, names-only file types, and no
+// completion list left on the screen once the dialog has closed.
+void PrepareFileDialog(QFileDialog* dialog);

@@ -1,0 +1,206 @@
+// The main window played without a mouse, and as a screen reader sees its table: real key
+// events through the window, the accessible tree of the table's fields.
+#include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ErrorHandler.h"
+#include "HotImage.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+namespace {
+
+class Form1Keyboard : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ErrorBox::SetRecorder(
+            [this](const QString&, const QString& text) { errors.push_back(text); });
+        form = std::make_unique<TForm1>();
+        form2 = new TForm2(form.get());
+        form2->setAttribute(Qt::WA_QuitOnClose, false);
+        form->SetForm2(form2);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        table = form->findChild<vostrel::THotImage*>(QStringLiteral("HotImage1"));
+        ASSERT_NE(table, nullptr);
+    }
+    void TearDown() override {
+        form.reset();
+        ErrorBox::SetRecorder({});
+    }
+
+    // A key pressed and released on the keyboard: it goes to whatever has the focus.
+    void Key(Qt::Key key) { QTest::keyClick(form->windowHandle(), key); }
+    void Type(const char* text) {
+        for (const char* c = text; *c != '\0'; ++c) {
+            QTest::keyClick(form->windowHandle(), static_cast<Qt::Key>(Qt::Key_0 + (*c - '0')),
+                            Qt::NoModifier);
+        }
+    }
+    // Tab until the table has the focus; false if it never comes in a round of the window.
+    bool TabToTable() {
+        for (int i = 0; i < 40 && !table->hasFocus(); ++i) {
+            Key(Qt::Key_Tab);
+        }
+        return table->hasFocus();
+    }
+    std::uint32_t Spins() const { return form->Game().State().SpinCount; }
+    std::uint32_t Number() const { return form->Game().State().CurrentNumber; }
+
+    std::vector<QString> errors;
+    std::unique_ptr<TForm1> form;
+    TForm2* form2 = nullptr;
+    vostrel::THotImage* table = nullptr;
+};
+
+bool IsRed(int n) {
+    static const std::set<int> red{1,  3,  5,  7,  9,  12, 14, 16, 18,
+                                   19, 21, 23, 25, 27, 30, 32, 34, 36};
+    return red.count(n) != 0;
+}
+
+TEST_F(Form1Keyboard, KeyboardOnlySessionPlaysTypedAndChosenNumbers) {
+    ASSERT_TRUE(TabToTable());
+    const std::uint32_t start = Spins();
+
+    Type("17");
+    EXPECT_EQ(Spins(), start); // nothing played before Enter
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Spins(), start + 1);
+    EXPECT_EQ(Number(), 17u);
+    EXPECT_EQ(form->Game().Highlighted(), 17);
+    EXPECT_EQ(table->HighlightedSpot(), table->HotSpots().FindByID(17));
+
+    // The arrows walk the layout from the field played; Space or Enter plays the one reached.
+    struct Step {
+        std::vector<Qt::Key> keys;
+        int played;
+    };
+    const Step steps[] = {
+        {{Qt::Key_Right, Qt::Key_Space}, 18},
+        {{Qt::Key_Up, Qt::Key_Up, Qt::Key_Return}, 12},
+        {{Qt::Key_Left, Qt::Key_Left, Qt::Key_Left, Qt::Key_Down, Qt::Key_Space}, 13},
+        {{Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Enter}, 0},
+        {{Qt::Key_Down, Qt::Key_Space}, 2},
+        {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Right, Qt::Key_Space}, 9},
+    };
+    std::uint32_t spins = Spins();
+    for (const Step& step : steps) {
+        for (Qt::Key key : step.keys) {
+            Key(key);
+        }
+        EXPECT_EQ(Spins(), spins + 1) << step.played;
+        EXPECT_EQ(Number(), static_cast<std::uint32_t>(step.played));
+        spins = Spins();
+    }
+
+    // Digits that make no number start afresh; 3 then 6 plays 36, then 4 0 plays 0.
+    Type("36");
+    Key(Qt::Key_Enter);
+    EXPECT_EQ(Number(), 36u);
+    Type("40");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Number(), 0u);
+    EXPECT_EQ(Spins(), spins + 2);
+    EXPECT_TRUE(table->hasFocus());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Form1Keyboard, TypedNumberPlaysAtOnceWhileAutoIsDown) {
+    auto* delay = form->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+    ASSERT_NE(delay, nullptr);
+    delay->setText(QStringLiteral("5000")); // no tick during the test
+    auto* autoButton = form->findChild<QToolButton*>(QStringLiteral("SpeedButton1"));
+    QTest::mouseClick(autoButton, Qt::LeftButton);
+    ASSERT_TRUE(autoButton->isChecked());
+    ASSERT_TRUE(TabToTable());
+    const std::uint32_t start = Spins();
+    Type("5");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Spins(), start + 1);
+    EXPECT_EQ(Number(), 5u);
+    EXPECT_TRUE(autoButton->isChecked());
+}
+
+TEST_F(Form1Keyboard, AMouseClickNeitherFocusesTheTableNorMovesItsPicture) {
+    // The window opens with the focus where it always did, on "Back".
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("Button3"));
+    EXPECT_EQ(table->focusPolicy(), Qt::TabFocus);
+    QTest::mouseClick(table, Qt::LeftButton, {}, QPoint(30, 50));
+    EXPECT_EQ(Number(), 1u);
+    EXPECT_FALSE(table->hasFocus());
+    // The table keeps its picture where the layout put it, unscaled and opaque.
+    EXPECT_FALSE(table->Stretch());
+    EXPECT_FALSE(table->Proportional());
+    EXPECT_FALSE(table->Center());
+    EXPECT_FALSE(table->Transparent());
+    const vostrel::TPictureMapping m = table->GetPictureMapping();
+    EXPECT_EQ((std::vector<std::int32_t>{m.Wp, m.Hp, m.Wx, m.Wy, m.Wd, m.Hd, m.Ld, m.Td}),
+              (std::vector<std::int32_t>{193, 368, 0, 0, 193, 368, 0, 0}));
+}
+
+TEST_F(Form1Keyboard, EveryFieldIsANamedAccessibleButtonWhosePressPlaysIt) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(table);
+    ASSERT_NE(iface, nullptr);
+    // The table is part of the window's tree.
+    QAccessibleInterface* up = iface;
+    while (up != nullptr && up->object() != form.get()) {
+        up = up->parent();
+    }
+    EXPECT_NE(up, nullptr);
+
+    ASSERT_EQ(iface->childCount(), 37);
+    std::set<QString> names;
+    for (int n = 0; n <= 36; ++n) {
+        QAccessibleInterface* field = iface->child(n);
+        ASSERT_NE(field, nullptr) << n;
+        EXPECT_EQ(field->role(), QAccessible::Button) << n;
+        const QString colour = n == 0     ? QStringLiteral("green")
+                               : IsRed(n) ? QStringLiteral("red")
+                                          : QStringLiteral("black");
+        EXPECT_EQ(field->text(QAccessible::Name), QStringLiteral("%1 %2").arg(n).arg(colour));
+        names.insert(field->text(QAccessible::Name));
+        EXPECT_EQ(iface->indexOfChild(field), n);
+        EXPECT_EQ(field->parent(), iface);
+        // The field's place on the screen leads back to it.
+        const QRect r = field->rect();
+        EXPECT_EQ(iface->childAt(r.center().x(), r.center().y()), field) << n;
+        ASSERT_NE(field->actionInterface(), nullptr);
+        EXPECT_EQ(field->actionInterface()->actionNames(),
+                  QStringList{QAccessibleActionInterface::pressAction()});
+    }
+    EXPECT_EQ(names.size(), 37u);
+
+    // Pressing a field plays it; the table's name tells the highlighted field, as the
+    // highlight changes (a screen reader hears the change of name).
+    EXPECT_EQ(iface->text(QAccessible::Name), table->accessibleName());
+    const std::uint32_t start = Spins();
+    iface->child(23)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(Spins(), start + 1);
+    EXPECT_EQ(Number(), 23u);
+    EXPECT_EQ(iface->text(QAccessible::Name), table->accessibleName() + QStringLiteral(", 23 red"));
+    iface->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(Number(), 0u);
+    EXPECT_EQ(iface->text(QAccessible::Name),
+              table->accessibleName() + QStringLiteral(", 0 green"));
+    // The keyboard's field is the accessible focus.
+    ASSERT_TRUE(TabToTable());
+    ASSERT_NE(iface->focusChild(), nullptr);
+    EXPECT_EQ(iface->focusChild()->text(QAccessible::Name), QStringLiteral("0 green"));
+    EXPECT_TRUE(iface->focusChild()->state().focused);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(iface->focusChild()->text(QAccessible::Name), QStringLiteral("2 black"));
+}
+
+} // namespace

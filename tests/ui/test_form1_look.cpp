@@ -1,0 +1,199 @@
+// The main window's last pixels: what a click on the table leaves highlighted when an error box
+// comes up, check boxes that take a click anywhere on their row, group captions clear of the
+// controls under them, and an Auto button whose down state shows.
+#include <QApplication>
+#include <QCheckBox>
+#include <QCursor>
+#include <QGroupBox>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Controls.h"
+#include "ErrorHandler.h"
+#include "HotImage.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+namespace {
+
+class Form1Look : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        form = std::make_unique<TForm1>();
+        form2 = new TForm2(form.get());
+        form2->setAttribute(Qt::WA_QuitOnClose, false);
+        form->SetForm2(form2);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        table = form->findChild<vostrel::THotImage*>(QStringLiteral("HotImage1"));
+        ASSERT_NE(table, nullptr);
+    }
+    void TearDown() override {
+        form.reset();
+        ErrorBox::SetRecorder({});
+    }
+    template <class T> T* W(const char* name) const {
+        T* widget = form->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QPoint InWindow(QWidget* w, QPoint p) const { return w->mapTo(form.get(), p); }
+
+    std::unique_ptr<TForm1> form;
+    TForm2* form2 = nullptr;
+    vostrel::THotImage* table = nullptr;
+};
+
+// Count cells that hold no number make a spin stop with the conversion error, after it has
+// highlighted its number. Clicks field 17 with the mouse resting on it; while the real error box
+// is open, the table is told that the mouse has left it (as the platform tells the widget under
+// the mouse when a modal box blocks its window), then the mouse goes to closeAt and the box is
+// closed. Returns whether field 17 was highlighted while the box was open.
+bool ClickIntoErrorBox(TForm1& form, vostrel::THotImage* table, QPoint closeAt) {
+    std::string rows;
+    for (int i = 0; i < 19; ++i) {
+        rows += "x\r\n";
+    }
+    form.Game().SetCountRowText(vostrel::CountGrid::LowNumbers, rows);
+    form.Game().SetCountRowText(vostrel::CountGrid::HighNumbers, rows);
+    ErrorBox::SetRecorder({}); // the real box, with its own event loop
+
+    QWindow* window = form.windowHandle();
+    const QPoint field17(97, 188);
+    QTest::mouseMove(window, table->mapTo(&form, QPoint(97, 170)));
+    QTest::mouseMove(window, table->mapTo(&form, field17));
+    QCursor::setPos(table->mapToGlobal(field17));
+
+    bool boxSeen = false;
+    bool highlightedWhileOpen = false;
+    // Looks for the box until it is there (for a few seconds at most), then closes it.
+    QTimer poll;
+    int tries = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            if (++tries > 500) {
+                poll.stop();
+            }
+            return;
+        }
+        poll.stop();
+        boxSeen = true;
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(table, &leave);
+        QApplication::processEvents();
+        highlightedWhileOpen =
+            table->HighlightVisible() && table->HighlightedSpot() == table->HotSpots().FindByID(17);
+        QCursor::setPos(table->mapToGlobal(closeAt));
+        box->accept();
+    });
+    poll.start(10);
+    QTest::mouseClick(window, Qt::LeftButton, {}, table->mapTo(&form, field17));
+    EXPECT_TRUE(boxSeen);
+    EXPECT_EQ(form.Game().Highlighted(), 17);
+    QApplication::processEvents();
+    return highlightedWhileOpen;
+}
+
+TEST_F(Form1Look, AnErrorBoxDuringATableClickLeavesTheFieldHighlighted) {
+    // Closed with the mouse still on the field: the highlight stays.
+    EXPECT_TRUE(ClickIntoErrorBox(*form, table, QPoint(97, 188)));
+    EXPECT_TRUE(table->HighlightVisible());
+    EXPECT_EQ(table->HighlightedSpot(), table->HotSpots().FindByID(17));
+}
+
+TEST_F(Form1Look, AnErrorBoxClosedWithTheMouseElsewhereThenTakesTheHighlightAway) {
+    EXPECT_TRUE(ClickIntoErrorBox(*form, table, QPoint(-40, 188)));
+    EXPECT_FALSE(table->HighlightVisible());
+}
+
+TEST_F(Form1Look, CheckBoxesTakeAClickAnywhereOnTheirRow) {
+    struct Box {
+        const char* name;
+        int width;
+    };
+    for (const Box& b : {Box{"CheckBox3", 113}, Box{"CheckBox2", 97}, Box{"CheckBox1", 97}}) {
+        auto* box = W<QCheckBox>(b.name);
+        EXPECT_EQ(box->width(), b.width) << b.name;
+        for (const int x : {2, b.width / 2, b.width - 2}) {
+            const bool before = box->isChecked();
+            QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
+                              box->mapTo(form.get(), QPoint(x, box->height() / 2)));
+            EXPECT_NE(box->isChecked(), before) << b.name << " at " << x;
+        }
+    }
+}
+
+TEST_F(Form1Look, GroupFramesRunThroughTheMiddleOfTheirCaptions) {
+    const auto groups = form->findChildren<GroupBox*>();
+    ASSERT_EQ(groups.size(), 6);
+    for (GroupBox* group : groups) {
+        const std::string name = group->objectName().toStdString();
+        const QRect caption = group->CaptionRect();
+        const QRect frame = group->FrameRect();
+        EXPECT_EQ(caption.left(), 8) << name;
+        EXPECT_GT(frame.top(), caption.top()) << name;
+        EXPECT_LT(frame.top(), caption.bottom()) << name;
+        // Neither the caption nor the frame's top line crosses a control of the group.
+        for (QWidget* child : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            EXPECT_FALSE(child->geometry().intersects(caption))
+                << name << " " << child->objectName().toStdString();
+            EXPECT_GT(child->geometry().top(), frame.top() + 1)
+                << name << " " << child->objectName().toStdString();
+        }
+        // The line shows beside the caption and is broken behind it.
+        const QImage shot = group->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QColor face = group->palette().color(QPalette::Window);
+        const int y = frame.top();
+        if (caption.right() + 10 < group->width()) {
+            EXPECT_LT(qGray(shot.pixel(caption.right() + 10, y)), qGray(face.rgb()) - 10) << name;
+        }
+        EXPECT_EQ(shot.pixel(caption.left() - 1, y), face.rgb()) << name;
+    }
+    // "Starting:" stands clear below the line.
+    EXPECT_GT(W<QWidget>("Label2")->geometry().top(), W<GroupBox>("GroupBox2")->FrameRect().top());
+}
+
+TEST_F(Form1Look, AutoShowsItsCaptionWithAMarginAndItsDownStatePlainly) {
+    auto* button = W<SpeedButton>("SpeedButton1");
+    const QRect caption = button->CaptionRect();
+    const QRect picture = button->PictureRect();
+    EXPECT_GE(caption.left(), 4);
+    EXPECT_EQ(picture.left(), caption.right() + 1 + SpeedButton::kSpacing);
+    EXPECT_LE(picture.right(), button->width() - 4);
+    EXPECT_EQ(picture.size(), QSize(34, 32));
+    EXPECT_LE(std::abs(caption.left() - (button->width() - 1 - picture.right())), 1)
+        << "caption and picture centred together";
+
+    const QImage up = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(button->isChecked());
+    const QImage down = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_FALSE(button->isChecked());
+    // Most of the face changes, and it is darker down than up.
+    int changed = 0;
+    long long upGrey = 0;
+    long long downGrey = 0;
+    for (int y = 3; y < up.height() - 3; ++y) {
+        for (int x = 3; x < up.width() - 3; ++x) {
+            changed += up.pixel(x, y) != down.pixel(x, y);
+            upGrey += qGray(up.pixel(x, y));
+            downGrey += qGray(down.pixel(x, y));
+        }
+    }
+    const int face = (up.width() - 6) * (up.height() - 6);
+    EXPECT_GT(changed, face / 2);
+    EXPECT_LT(downGrey, upGrey - 10LL * face);
+}
+
+} // namespace
