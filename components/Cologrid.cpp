@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace vostrel {
+
 namespace {
 
 // Bounds that keep every pixel sum of the grid well inside int.
@@ -273,7 +275,8 @@ QList<QAccessibleInterface*> MgridAccessibleCell::rowHeaderCells() const {
 }
 
 QAccessibleInterface* MgridAccessibleFactory(const QString& key, QObject* object) {
-    if (key == QLatin1String("TMgrid") && object != nullptr && object->isWidgetType())
+    if (key == QLatin1String(TMgrid::staticMetaObject.className()) && object != nullptr &&
+        object->isWidgetType())
         return new MgridAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
@@ -974,3 +977,5 @@ void TMgrid::NotifyAccessibleReset() {
     QAccessibleTableModelChangeEvent ev(this, QAccessibleTableModelChangeEvent::ModelReset);
     QAccessible::updateAccessibility(&ev);
 }
+
+} // namespace vostrel

@@ -11,6 +11,8 @@
 #include <functional>
 #include <vector>
 
+namespace vostrel {
+
 // A colour value 0x00BBGGRR (red in the lowest byte); a value with the top byte 0xFF (negative)
 // names one of the system's colours by its index in the lowest byte.
 using TColor = std::int32_t;
@@ -230,3 +232,5 @@ class TMgrid : public QFrame {
     bool ctl3D_ = true;
     bool doubleBuffered_ = false;
 };
+
+} // namespace vostrel

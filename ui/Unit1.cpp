@@ -127,7 +127,7 @@ TForm1::~TForm1() = default;
 void TForm1::SetForm2(TForm2* form2) {
     form2_ = form2;
     if (form2_ != nullptr) {
-        form2_->SetEngine(&engine_);
+        form2_->SetGame(&engine_);
     }
 }
 

@@ -21,6 +21,7 @@
 
 using vostrel::CountGrid;
 using vostrel::CountRows;
+using vostrel::TMgrid;
 
 namespace {
 
@@ -97,7 +98,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window), ui_(std::make_uni
 
     for (TMgrid* grid : {ui_->Mgrid1, ui_->Mgrid2, ui_->Mgrid3}) {
         grid->setFont(gridFont);
-        grid->SetFontColor(clWindowText);
+        grid->SetFontColor(vostrel::clWindowText);
         grid->SetCtl3D(true);
         grid->SetDoubleBuffered(true);
         grid->SetOnSetting(
@@ -116,7 +117,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window), ui_(std::make_uni
 }
 
 TForm2::TForm2(vostrel::Engine& engine, QWidget* parent) : TForm2(parent) {
-    SetEngine(&engine);
+    SetGame(&engine);
 }
 
 TForm2::~TForm2() = default;
@@ -167,14 +168,14 @@ void TForm2::FormCreate() {
 
 void TForm2::Mgrid1Setting(int ARow, int /*ACol*/, int& Fcolor, bool& Bold, bool& Italic,
                            bool& /*underline*/) {
-    Fcolor = clBlack;
+    Fcolor = vostrel::clBlack;
     if (ARow == 0) {
         Bold = true;
         Italic = true;
     }
 }
 
-void TForm2::SetEngine(vostrel::Engine* engine) {
+void TForm2::SetGame(vostrel::Engine* engine) {
     engine_ = engine;
     shownGeneration_ = ~std::uint64_t{0};
     RefreshFromEngine();

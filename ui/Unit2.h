@@ -20,11 +20,11 @@ class TForm2;
 }
 namespace vostrel {
 class Engine;
-}
+class TMgrid;
+} // namespace vostrel
 
 class QFileDialog;
 class QPushButton;
-class TMgrid;
 
 class TForm2 : public QWidget {
     Q_OBJECT
@@ -38,8 +38,8 @@ class TForm2 : public QWidget {
 
     // The engine whose counts the window shows and into which Load writes; not owned. Shows its
     // counts at once.
-    void SetEngine(vostrel::Engine* engine);
-    vostrel::Engine* Engine() const { return engine_; }
+    void SetGame(vostrel::Engine* engine);
+    vostrel::Engine* Game() const { return engine_; }
 
     // Brings the count cells to the engine's counts. Cheap when nothing changed (one generation
     // compare) and otherwise sets only the cells whose text changed, so only those repaint. Works
@@ -49,9 +49,9 @@ class TForm2 : public QWidget {
     std::uint64_t CellsSet() const { return cellsSet_; }
 
     // The grids, the buttons and the two file dialogs.
-    TMgrid* Mgrid1() const;
-    TMgrid* Mgrid2() const;
-    TMgrid* Mgrid3() const;
+    vostrel::TMgrid* Mgrid1() const;
+    vostrel::TMgrid* Mgrid2() const;
+    vostrel::TMgrid* Mgrid3() const;
     QPushButton* Button1() const;
     QPushButton* Button2() const;
     QFileDialog* OpenDialog1 = nullptr;
@@ -69,7 +69,7 @@ class TForm2 : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
-    TMgrid* GridOf(vostrel::CountGrid g) const;
+    vostrel::TMgrid* GridOf(vostrel::CountGrid g) const;
     void CentreOverParent();
 
     std::unique_ptr<Ui::TForm2> ui_;

@@ -29,6 +29,7 @@
 #include "UpDown.h"
 
 using vostrel::Label;
+using vostrel::TMgrid;
 
 // Readable QString values in failure messages.
 void PrintTo(const QString& text, std::ostream* os) {
@@ -637,7 +638,7 @@ QStringList Zeros(int n) {
 }
 
 TEST_F(Form1Test, StatisticsCountsFollowSpinsResetAndBack) {
-    ASSERT_EQ(form2->Engine(), &form->Game());
+    ASSERT_EQ(form2->Game(), &form->Game());
     Play(0);
     Play(18);
     Play(19);

@@ -15,6 +15,20 @@
 #include <tuple>
 #include <vector>
 
+using vostrel::clAqua;
+using vostrel::clBlack;
+using vostrel::clBlue;
+using vostrel::clHighlight;
+using vostrel::clLime;
+using vostrel::clRed;
+using vostrel::clSilver;
+using vostrel::clWhite;
+using vostrel::clYellow;
+using vostrel::ColorFromTColor;
+using vostrel::TColor;
+using vostrel::TColorFromColor;
+using vostrel::TMgrid;
+
 namespace {
 
 QColor Rgb(TColor c) {

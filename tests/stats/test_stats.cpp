@@ -35,6 +35,11 @@
 #include "Engine.h"
 #include "ErrorHandler.h"
 
+using vostrel::clSilver;
+using vostrel::clWhite;
+using vostrel::TMgrid;
+using vostrel::TSettingEvent;
+
 namespace {
 
 using vostrel::Engine;
@@ -739,11 +744,11 @@ TEST_F(StatsWindow, SaveAsksBeforeReplacingAFile) {
 
 TEST_F(StatsWindow, WithoutAnEngineShowsZerosAndRefreshDoesNothing) {
     TForm2 alone;
-    EXPECT_EQ(alone.Engine(), nullptr);
+    EXPECT_EQ(alone.Game(), nullptr);
     alone.RefreshFromEngine();
     EXPECT_EQ(alone.Mgrid2()->Cell(0, 1), QStringLiteral("0"));
     engine.SpinNumber(0);
-    alone.SetEngine(&engine);
+    alone.SetGame(&engine);
     EXPECT_EQ(alone.Mgrid2()->Cell(0, 1), QStringLiteral("1"));
 }
 
