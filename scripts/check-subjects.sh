@@ -8,6 +8,11 @@ cd "$(dirname "$0")/.."
 export LC_ALL=C.UTF-8 # ${#s} counts characters, not bytes
 limit=72
 head=${2:-HEAD}
+# A shallow clone (as some CI systems make) lacks the history to check; say so and pass.
+if [ "$(git rev-parse --is-shallow-repository)" = true ] && [ $# -eq 0 ]; then
+  echo "check-subjects: a shallow clone holds no history to check; skipped"
+  exit 0
+fi
 if [ $# -ge 1 ]; then
   base=$1
 else
