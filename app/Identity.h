@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's identity as the desktop sees it: name, version, desktop entry and window icon,
 // and the answers to --version and --help.

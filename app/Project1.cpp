@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Project1: the program's start-up. The main window is created first and is the main window; the
 // statistics window is created hidden; the loop runs until the main window is closed.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Input of the command-line tool: number lists and scripts, read as byte streams so that a list
 // or script of millions of lines needs no more memory than one line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "MonteCarlo.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Monte Carlo: many independent games of drawn spins, spread over threads. Game i is seeded
 // from the run's seed and i alone, and every figure is computed from the games in index order,

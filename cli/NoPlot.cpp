@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pictures of a build without Qt: none. The program refuses --plot before it plays.
 #include "Plot.h"
 

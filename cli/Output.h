@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Output of the command-line tool: a buffer written to a file descriptor in large pieces, and
 // the JSON and CSV forms of numbers and texts. Texts here are bytes as the engine holds them

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Partial results: the exact counts of one share of a Monte Carlo run's games, written by
 // --shard K/N --partial FILE and combined by --merge into the result of the whole run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Pictures of a run, painted on an image with Qt's painter; no display is needed.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A single game played event by event, as the windows would play it, with its trace.
 

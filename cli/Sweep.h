@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Settings sweeps: every combination of the swept settings played on the same games. Game i
 // of every combination draws from the same seed, so the combinations meet the same numbers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Exact counts per distinct value. A Monte Carlo run keeps its results this way, so memory
 // follows the number of different results rather than the number of games, and the counts of

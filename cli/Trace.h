@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The trace: after every event one record of everything the windows show, as the texts they
 // would show. The JSON form is one object per line; the CSV form one row per event with the

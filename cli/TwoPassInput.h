@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // An input of the command-line tool that is read twice: checked whole, then played.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vostrel-sim: the game on the command line.
 
 #include <atomic>

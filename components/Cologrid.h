@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TMgrid: a string grid that paints its own cells, with three kinds of cell background (fixed
 // cells, odd rows, even rows), each a colour or a tiling pattern, and a per-cell style callback.
 #pragma once

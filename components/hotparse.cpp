@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hotparse.h"
 
 #include <algorithm>

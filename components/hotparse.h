@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Byte reading and writing for the stored blocks of the hot-spot list. Everything is
 // little-endian; integers are signed 32-bit. A reader never reads past its block: a request for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Names of temporary files that exist only while a file is being replaced, kept where a signal
 // handler can reach them, so that an interrupted program removes them before it ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The number board: the last 21 numbers, newest in row 0, each in the column of its colour
 // (0 black, 1 zero, 2 red).

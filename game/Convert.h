@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Integer/text conversions with the runtime's exact behaviour and messages.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CountRows.h"
 
 #include "Convert.h"

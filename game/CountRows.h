@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The statistics counts: the count rows of the chance grid (Red, Black, Even, Odd, Low, High),
 // of numbers 0-18 and of numbers 19-36. A cell is an integer; only after a row text was written

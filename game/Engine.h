@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The game without windows: state, spin step, progressions, board, statistics counts, display
 // values and the undo ring. An ordinary object; the main window owns one, a Monte Carlo run plays

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Typed errors of the engine. Each carries the message that the error box shows (without the
 // full stop that the box adds).

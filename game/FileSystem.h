@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // File access of the engine: a small interface, so that short reads, short writes and failing
 // opens can be tested, and one writer that puts a whole file in place or leaves it untouched.

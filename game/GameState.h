@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The state that the spin step carries from one spin to the next, the two progression records,
 // and the settings the game reads from the window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window's display labels that the game writes. Values are kept as integers and
 // turned into text only when shown.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The range of every setting the user changes, as the window's up-downs bound them; the
 // command-line options and scripts take the same ranges.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One Monte Carlo game: drawn numbers played with the settings, keeping only the figures a
 // Monte Carlo result reports. The games are played by the kernel of MonteCarloKernel.h, several

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The Monte Carlo game kernel: the engine's game for drawn numbers, reduced to the figures of a
 // GameOutcome, played for several games side by side in the lanes of the widest vector unit the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Roulette numbers 0..36 and the six even-money chances.
 

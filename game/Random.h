@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The engine's random draw: xoshiro256** seeded through splitmix64, so the same seed gives the
 // same numbers on every machine and build, and an unbiased draw of 0..36.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Splitting a row or column text into lines: a line ends at CR LF, a CR alone or an LF alone;
 // a last line without an ending counts; the text ends at its first NUL; an ending at the very

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The statistics file: three blocks, one per count row (chances, numbers 0-18, numbers 19-36),
 // each a 32-bit little-endian length L (0..255), L again as one byte, and the row text cut to

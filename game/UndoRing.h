@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The undo ring: the state before each of the last 32 spins, slot SpinCount mod 32.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The group box, check box and toggle button of the windows, drawn and hit as the layouts were
 // made for: a group's frame line through the middle of its caption, a check box that takes a

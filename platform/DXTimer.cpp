@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DXTimer.h"
 
 #include <QApplication>

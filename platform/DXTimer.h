@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // TDXTimer: the idle-loop timer that drives automatic spins. It ticks from the main event loop
 // once its interval has passed since the previous tick (on every pass of the loop when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The application's default error handler: every window handler runs inside RunHandler (or is
 // wrapped with Guard), and an error escaping it is shown in the standard error box, after which

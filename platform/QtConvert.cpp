@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "QtConvert.h"
 
 #include "Convert.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Integer/text conversions for Qt text: the engine's conversions with QString in and out.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // UpDown: an up-down control bound to an edit box. It keeps a signed 16-bit position within a
 // minimum and maximum, writes the position into the edit box (optionally with thousands

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What makes every window of the program look of one piece, and file dialogs that stay
 // responsive whatever folder they show.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The pictures and data blocks compiled into the program: the roulette table picture, its mask,
 // the Auto button picture and the table's "Spots" and "MaskItems" blocks, under ":/vostrel/".

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every commit subject after BASE up to HEAD (default: the current commit) is at most 72
 # characters. BASE defaults to the parent of the commit that added this script: the subjects
 # before it are history and stay as they are. Commits of merged branches count when they were

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets (clang-14, ASan + UBSan) and runs each for SECONDS (default 20)
 # from its seed corpus fuzz/*/corpus-<name>, where the target is fuzz_<name>. New inputs go to a
 # scratch folder, so the repository is never written. Inputs that crash a target are kept in

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package and checks it as Debian and an installer would see it: two builds
 # from the same commit in separate folders with Debian's hardening flags must give the same
 # bytes; then the control fields and the file list, lintian, the AppStream metadata and the

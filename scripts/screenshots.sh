@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Remakes the README's pictures from the real program under a private Xvfb: the main window
 # after a few numbers clicked on the table, and the statistics window.
 # Usage: scripts/screenshots.sh [PROGRAM] [OUTDIR]   (defaults: build/release/bin/vostrel, docs)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // TForm1: the main window. It holds the settings, the displays of the game, the number board, the
 // table picture and the two timers; its handlers pass every action to the engine and then show

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // TForm2: the statistics window. It shows the engine's count rows in three colour grids (the
 // six chances, numbers 0-18, numbers 19-36) and loads and saves them as an "rdat" file. Created

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Speed of vostrel-sim's machinery against the engine's own draw loop, in one run:
 // Monte Carlo spins per second on one thread and on all cores, their scaling against the bare
 // draw loop's scaling over the same threads, the peak resident memory of Monte Carlo runs of

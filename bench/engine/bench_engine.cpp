@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Engine speed: the bare draw, the spin step as the windows play it (with the undo snapshot)
 // and without the snapshot, a Monte Carlo game on the engine and on each path of the kernel, a
 // restore, and the statistics file in memory. Spin figures are also given as a ratio to the bare

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Soak: 10 million engine spins with the undo ring, then 1 million spins in the real main window
 // at delay 0 with Back and Forward clicked now and then, watching resident memory.
 

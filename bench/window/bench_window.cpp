@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bench_window: the spin rate of the real main window under the offscreen platform.
 //
 // Runs automatic spins at delay 0 through the real event loop, first with the displays following

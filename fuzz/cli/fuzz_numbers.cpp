@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command-line tool's number-list parser on arbitrary bytes: every number it yields is 0..36,
 // and anything else is refused with a usage error.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The script checker on arbitrary bytes, as the tool checks a script before playing it: it
 // stops at the first bad line with a usage error, and every accepted event has values within
 // the ranges of its setting, so that applying it keeps the settings within the controls'

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text-to-integer conversion on arbitrary text: it either gives the value whose decimal text it
 // reads or refuses with the conversion message.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The statistics file loader on arbitrary bytes, through the same codec the Load button runs:
 // whatever loads must save and load again, and adding to a cell either counts or fails with the
 // engine's own error. No game is played, so each input is cheap.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as a "MaskItems" block, applied to a list of a few spots: the reader must
 // either apply the items or throw its own errors, and never leave an item with no states.
 #include "HotImage.h"

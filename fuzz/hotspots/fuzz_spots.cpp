@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as a "Spots" block: the reader must either load spots or throw its own
 // errors. What it loaded must write out and read back to the same bytes, and be searchable.
 #include "HotImage.h"

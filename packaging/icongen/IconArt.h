@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The application icon is drawn from vector pictures of the roulette wheel (SVG): a detailed one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vostrel-icongen: draws the application icon in the hicolor theme's layout from a vector
 // picture.
 //   vostrel-icongen PICTURE.svg OUTDIR SIZE...

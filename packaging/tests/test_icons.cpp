@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application icon: each size is drawn afresh from a vector picture, centred on a
 // transparent square, antialiased without a pale rim, sharp at the large sizes, and the theme's
 // files are what the generator draws from the kept pictures.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The manual page of vostrel-sim is written by hand: every option that --help offers must be
 // described in it, it must describe no option that the program does not have, and it must carry
 // the version the program reports.

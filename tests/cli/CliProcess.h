@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // vostrel-sim started as a process with a chosen standard input, environment, folder and
 // descriptors, for tests of what only a real process shows (signals, terminals, closed input).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vostrel-sim run as a process: exit status, messages, whole trace lines of a short script,
 // the same seed giving the same result on any number of threads, pictures and bad input.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vostrel-sim as a process: what it may write over, what it reads, how its options are spelled,
 // how it reports event errors and how it stops on a signal.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The README's examples of vostrel-sim, run as they are written: every command line, the
 // script, and the trace line it shows. An example that stops working fails here.
 

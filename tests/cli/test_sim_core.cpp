@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The small pieces of vostrel-sim's machinery whose faults would hide in whole runs: JSON text
 // escaping, percentiles, and the bucketing of a long game for its picture.
 

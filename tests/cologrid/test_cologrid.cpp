@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The colour grid as a real widget: rendered pixels, paint events, mouse and keys.
 #include "Cologrid.h"
 

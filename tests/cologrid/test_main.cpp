@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Widget tests need a QApplication; they run on Qt's offscreen platform, no display needed.
 #include <QApplication>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operating system's files behind the engine's interface: what a save may replace, what a
 // load may open, and what is left beside the target.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Monte Carlo kernel plays the engine's game: the same drawn numbers give the same figures,
 // on every path the processor offers, for any settings the window allows.
 

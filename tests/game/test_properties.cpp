@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Invariants of the engine over long random sessions (fixed seed, bounded length).
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The labels that mirror the state are shown as the last spin left them, even when operations
 // outside the spin step change the state afterwards.
 

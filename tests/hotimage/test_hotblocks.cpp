@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stored blocks "Spots" and "MaskItems": exact bytes, older and odd forms, damaged blocks.
 #include "HotImage.h"
 

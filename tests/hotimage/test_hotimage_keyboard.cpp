@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hot-spot widget without a mouse: focus from Tab, a focus frame, arrows, typed keys, and
 // the mouse finding its own spot again after a spot was played from the keyboard.
 #include "HotImage.h"

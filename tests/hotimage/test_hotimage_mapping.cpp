@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture's place in the hot-spot widget: stretched, proportional, centred and transparent
 // pictures, with hit tests, painted highlights and repainted areas through the same mapping.
 #include "HotImage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hot-spot picture widget, driven with real mouse events on the offscreen platform.
 #include "HotImage.h"
 

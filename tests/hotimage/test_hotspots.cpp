@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The spot list: containment, lookup by point and by ID, copying, removal.
 #include "HotImage.h"
 

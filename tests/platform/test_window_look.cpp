@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error box in the windows' font.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The statistics window's file dialogs: the windows' font, file types from names alone (no file
 // is opened to show a folder, so a FIFO or a file under /proc cannot block the window), and no
 // completion list left behind.

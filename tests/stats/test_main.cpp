@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A gtest main with the QApplication that the widget tests need, on Qt's offscreen platform.
 #include <QApplication>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The statistics window as a real window: its layout, the counts it shows from the engine, the
 // grids' style, and Load and Save through the real buttons and the real file dialogs.
 #include "Unit2.h"

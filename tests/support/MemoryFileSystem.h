@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A file system in memory, for tests, benchmarks and fuzz targets.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SameDisplay.h"
 
 namespace vostrel::test {

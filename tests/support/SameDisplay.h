@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Whether two engines show the same: state, counts, board, every label, status and highlight.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table pictures, the Auto picture and the table's hot-spot blocks kept in resources/: they
 // are what the generator makes today, their file form is the 8-bit BMP the windows expect, the
 // drawing keeps to the fields, and the blocks read back as the 37 spots of the layout.

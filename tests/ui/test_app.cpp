@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's identity: names, version, desktop entry, icon, the error box's caption, and what
 // the program answers to --version and --help without starting its window.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window for real: the real TForm1 and TForm2, driven by mouse clicks and key presses.
 #include <QAccessible>
 #include <QApplication>

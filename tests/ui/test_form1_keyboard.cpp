@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window played without a mouse, and as a screen reader sees its table: real key
 // events through the window, the accessible tree of the table's fields.
 #include <QAccessible>

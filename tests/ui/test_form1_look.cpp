@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's last pixels: what a click on the table leaves highlighted when an error box
 // comes up, check boxes that take a click anywhere on their row, group captions clear of the
 // controls under them, and an Auto button whose down state shows.

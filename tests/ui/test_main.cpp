@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window tests run the real windows on Qt's offscreen platform: no display needed.
 #include <QApplication>
 

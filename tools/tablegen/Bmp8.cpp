@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Bmp8.h"
 
 #include <stdexcept>

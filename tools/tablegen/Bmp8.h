@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // An 8-bit palette picture and its file form: an uncompressed bottom-up BMP with a 40-byte
 // info header and a 256-entry colour table.

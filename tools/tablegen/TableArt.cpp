@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TableArt.h"
 
 #include "TableSpots.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The pictures of the roulette table: the green table, its grey negative (the mask from which
 // the highlight of a field is taken) and the wheel on the Auto button. Drawn without

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TableSpots.h"
 
 #include "HotImage.h"

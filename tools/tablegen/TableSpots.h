@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The 37 hot spots of the roulette table picture, spot n standing for number n, and the
 // stored blocks made from them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vostrel-tablegen OUTDIR: draws the table picture, its mask and the Auto button picture, and
 // writes the table's hot-spot blocks, into OUTDIR. The files in resources/ are its output.
 
