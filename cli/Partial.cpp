@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -279,34 +280,36 @@ std::string PairsText(const Settings& s) {
 std::string PartialJson(const Partial& p) {
     std::string out = "{\"format\": \"vostrel-sim partial result\", \"version\": ";
     AppendInt(out, kPartialVersion);
-    out += ",\n \"games\": ";
-    AppendUInt(out, p.run.games);
-    out += ", \"spins_per_game\": ";
-    AppendUInt(out, p.run.spinsPerGame);
-    out += ", \"seed\": ";
-    AppendUInt(out, p.run.seed);
-    out += ",\n \"settings\": {\"start_bet\": ";
-    AppendInt(out, p.run.settings.StartBet);
-    out += ", \"max_bet\": ";
-    AppendInt(out, p.run.settings.MaxBet);
-    out += ", \"repeats\": ";
-    AppendInt(out, p.run.settings.Repeats);
-    out += ", \"pairs\": \"" + PairsText(p.run.settings) + "\"},\n \"shard\": ";
-    AppendUInt(out, p.shard);
-    out += ", \"shards\": ";
-    AppendUInt(out, p.shards);
-    out += ", \"first_game\": ";
-    AppendUInt(out, p.counts.firstGame);
-    out += ", \"end_game\": ";
-    AppendUInt(out, p.counts.endGame);
-    out += ",\n \"bets_opened\": ";
-    AppendUInt(out, p.counts.betsOpened);
-    out += ", \"max_repetitions\": {\"low_high\": ";
-    AppendInt(out, p.counts.maxRepetitions[0]);
-    out += ", \"even_odd\": ";
-    AppendInt(out, p.counts.maxRepetitions[1]);
-    out += ", \"red_black\": ";
-    AppendInt(out, p.counts.maxRepetitions[2]);
+    // Each key and its value, the first after sep and the others after ", ".
+    const auto fields = [&out](const char* sep,
+                               std::initializer_list<std::pair<const char*, std::uint64_t>> kv) {
+        for (const auto& [key, value] : kv) {
+            out += sep;
+            out += '"';
+            out += key;
+            out += "\": ";
+            AppendUInt(out, value);
+            sep = ", ";
+        }
+    };
+    const Settings& s = p.run.settings;
+    const std::int64_t* maxRep = p.counts.maxRepetitions;
+    fields(",\n ",
+           {{"games", p.run.games}, {"spins_per_game", p.run.spinsPerGame}, {"seed", p.run.seed}});
+    out += ",\n \"settings\": {";
+    fields("", {{"start_bet", static_cast<std::uint64_t>(s.StartBet)},
+                {"max_bet", static_cast<std::uint64_t>(s.MaxBet)},
+                {"repeats", static_cast<std::uint64_t>(s.Repeats)}});
+    out += ", \"pairs\": \"" + PairsText(s) + "\"}";
+    fields(",\n ", {{"shard", p.shard},
+                    {"shards", p.shards},
+                    {"first_game", p.counts.firstGame},
+                    {"end_game", p.counts.endGame}});
+    fields(",\n ", {{"bets_opened", p.counts.betsOpened}});
+    out += ", \"max_repetitions\": {";
+    fields("", {{"low_high", static_cast<std::uint64_t>(maxRep[0])},
+                {"even_odd", static_cast<std::uint64_t>(maxRep[1])},
+                {"red_black", static_cast<std::uint64_t>(maxRep[2])}});
     out += '}';
     const ProgressionCounts* prog[2] = {&p.counts.martingale, &p.counts.modified};
     const char* names[2] = {"martingale", "modified_martingale"};

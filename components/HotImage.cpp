@@ -766,25 +766,23 @@ void THotImage::RecomposeHighlight() {
     HighlightSpot(spot, state);
 }
 
-void THotImage::SetStretch(bool on) {
-    if (stretch_ != on) {
-        stretch_ = on;
+void THotImage::SetMappingFlag(bool& flag, bool on) {
+    if (flag != on) {
+        flag = on;
         MappingChanged();
     }
+}
+
+void THotImage::SetStretch(bool on) {
+    SetMappingFlag(stretch_, on);
 }
 
 void THotImage::SetProportional(bool on) {
-    if (proportional_ != on) {
-        proportional_ = on;
-        MappingChanged();
-    }
+    SetMappingFlag(proportional_, on);
 }
 
 void THotImage::SetCenter(bool on) {
-    if (center_ != on) {
-        center_ = on;
-        MappingChanged();
-    }
+    SetMappingFlag(center_, on);
 }
 
 void THotImage::SetTransparent(bool on) {

@@ -349,6 +349,8 @@ class THotImage : public QWidget {
     // The picture and the mask as drawn: with Transparent, their transparent colour cleared.
     void UpdateDrawnPictures();
     void MappingChanged();
+    // Sets one of Stretch, Proportional and Center; a change maps the picture anew.
+    void SetMappingFlag(bool& flag, bool on);
     // The widget area of a spot's bounding box, with a pixel around it for the focus frame.
     QRect FocusFrameArea(TSpot* spot) const;
     // The nearest active spot from the focus spot in a direction (dx, dy), or null.
