@@ -23,8 +23,9 @@ Modes (exactly one):
   --games M --spins N [--threads T] [--seed S]
                         Monte Carlo: M games (1..100000000) of N drawn spins each,
                         on T threads (default: all cores)
-  --merge FILE...       combine partial results (see --partial) into the result of
-                        the whole run; reports --threads T, or all cores, as threads
+  --merge FILE...       combine partial results (see --partial; - reads one from
+                        standard input) into the result of the whole run; reports
+                        --threads T, or all cores, as threads
 
 Monte Carlo (with --games):
   --sweep NAME=LIST     play every combination of swept settings on the same games;
@@ -324,8 +325,10 @@ Options ParseOptions(int argc, const char* const* argv) {
         } else if (name == "--sweep" || name == "--sweep-figure" || name == "--shard" ||
                    name == "--partial" || name == "--merge") {
             ParseRunOption(o, name, value);
-            // --merge FILE... takes every following argument up to the next option.
-            while (name == "--merge" && i + 1 < argc && argv[i + 1][0] != '-') {
+            // --merge FILE... takes every following argument up to the next option ("-" is
+            // standard input).
+            while (name == "--merge" && i + 1 < argc &&
+                   (argv[i + 1][0] != '-' || std::string_view(argv[i + 1]) == "-")) {
                 o.merge.emplace_back(argv[++i]);
             }
         } else if (name == "--trace") {

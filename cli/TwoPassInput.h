@@ -43,10 +43,10 @@ struct Fd {
 // memory stays flat however long the input is. Anything else (a pipe, a device) is refused:
 // it could not be read twice, and opening it could wait for ever.
 class TwoPassInput {
+  public:
     static constexpr const char* kNotRegular =
         "not a regular file (a pipe, a device or a socket; use - for standard input)";
 
-  public:
     // path "-" is standard input; name is used in messages.
     TwoPassInput(const std::string& path, std::string name) : name_(std::move(name)) {
         if (path == "-") {

@@ -183,6 +183,23 @@ TEST_F(CliIo, SignalsStopTheRunAfterAWholeRecord) {
 
 // --- Reading -------------------------------------------------------------------------------
 
+TEST_F(CliIo, APartialResultIsReadFromStandardInput) {
+    const std::vector<std::string> run = {"--games", "40", "--spins", "300", "--seed", "9"};
+    auto shard = [&](const std::string& k, const std::string& file) {
+        std::vector<std::string> a = run;
+        a.insert(a.end(), {"--shard", k, "--partial", Path(file)});
+        ASSERT_EQ(Run(a).code, 0);
+    };
+    shard("0/2", "a.json");
+    shard("1/2", "b.json");
+    std::vector<std::string> whole = run;
+    whole.push_back("--json");
+    const Result one = Run(whole);
+    const Result merged = Run({"--merge", Path("a.json"), "-", "--json"}, ReadFile(Path("b.json")));
+    EXPECT_EQ(merged.code, 0) << merged.err;
+    EXPECT_EQ(merged.out, one.out);
+}
+
 TEST_F(CliIo, PipesAndDevicesAreRefusedWithoutWaiting) {
     ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
     const std::string refused =
@@ -196,6 +213,9 @@ TEST_F(CliIo, PipesAndDevicesAreRefusedWithoutWaiting) {
     r = Run({"--script", "/dev/zero"});
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.err, "vostrel-sim: cannot read '/dev/zero" + refused);
+    r = Run({"--merge", Path("fifo")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "vostrel-sim: --merge: cannot read '" + Path("fifo") + refused);
     r = Run({"--script", "-"}, "load " + Path("fifo") + "\n");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "standard input: line 1: load " + Path("fifo") + ": Not a regular file.\n");
