@@ -67,12 +67,15 @@ struct Value {
     enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
     std::string text; // number or string
     std::vector<Value> items;
-    std::vector<std::pair<std::string, Value>> members;
+    // An object's members: keys[i] names values[i] (two lists, as a pair cannot hold the type
+    // being defined).
+    std::vector<std::string> keys;
+    std::vector<Value> values;
 
     const Value* Member(std::string_view key) const {
-        for (const auto& m : members) {
-            if (m.first == key) {
-                return &m.second;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] == key) {
+                return &values[i];
             }
         }
         return nullptr;
@@ -151,7 +154,8 @@ class Reader {
                 Expect('"');
                 std::string key = StringBody();
                 Expect(':');
-                v.members.emplace_back(std::move(key), Parse(depth + 1));
+                v.keys.push_back(std::move(key));
+                v.values.push_back(Parse(depth + 1));
             } while (Take(','));
             Expect('}');
         } else if (c == '[') {
