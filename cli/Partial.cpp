@@ -327,9 +327,11 @@ std::string PartialJson(const Partial& p) {
         }
         out += '}';
     }
-    const std::uint64_t sum = Fnv1a(out);
-    out += ",\n \"checksum\": \"fnv1a64:" + Hex(sum) + "\"}\n";
-    return out;
+    return WithChecksum(out);
+}
+
+std::string WithChecksum(std::string_view body) {
+    return std::string(body) + ",\n \"checksum\": \"fnv1a64:" + Hex(Fnv1a(body)) + "\"}\n";
 }
 
 Partial ReadPartial(std::string_view bytes, const std::string& name) {

@@ -40,6 +40,8 @@ std::pair<std::uint64_t, std::uint64_t> ShardGames(std::uint64_t games, std::uin
                                                    std::uint64_t n);
 
 std::string PartialJson(const Partial& p);
+// A partial file's body (all up to its checksum) with the checksum and the end that close it.
+std::string WithChecksum(std::string_view body);
 
 // Reads a partial file's bytes; name is used in messages. Throws UsageError when the bytes
 // are not a whole partial result of a supported version.
