@@ -203,15 +203,10 @@ double FigureOf(const MonteCarloResult& r, int progression, SweepFigure f) {
 }
 
 const char* FigureName(SweepFigure f) {
-    switch (f) {
-    case SweepFigure::Mean:
-        return "mean final actual win (chips)";
-    case SweepFigure::Bankroll95:
-        return "bankroll that held in 95% of games (chips)";
-    case SweepFigure::Breakdowns:
-        return "breakdowns per 1,000 spins";
-    }
-    return "";
+    constexpr const char* kNames[] = {"mean final actual win (chips)",
+                                      "bankroll that held in 95% of games (chips)",
+                                      "breakdowns per 1,000 spins"};
+    return kNames[static_cast<int>(f)];
 }
 
 void AppendSweepJson(std::string& out, const MonteCarloConfig& base,

@@ -1059,9 +1059,7 @@ void THotImage::mousePressEvent(QMouseEvent* event) {
     HitTest(event->position().toPoint());
     QWidget::mousePressEvent(event);
     if (event->button() == Qt::LeftButton) {
-        pressed_ = true;
-        clickArmed_ = true;
-        HighlightSpot(hotSpot_, 1);
+        LeftPressed(true);
     }
 }
 
@@ -1070,11 +1068,15 @@ void THotImage::mouseDoubleClickEvent(QMouseEvent* event) {
     QWidget::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton) {
         // The second press of a double click raises DblClick; its release raises no Click.
-        pressed_ = true;
-        clickArmed_ = false;
-        HighlightSpot(hotSpot_, 1);
+        LeftPressed(false);
         DblClick();
     }
+}
+
+void THotImage::LeftPressed(bool armsClick) {
+    pressed_ = true;
+    clickArmed_ = armsClick;
+    HighlightSpot(hotSpot_, 1);
 }
 
 void THotImage::mouseReleaseEvent(QMouseEvent* event) {

@@ -351,6 +351,8 @@ class THotImage : public QWidget {
     void MappingChanged();
     // Sets one of Stretch, Proportional and Center; a change maps the picture anew.
     void SetMappingFlag(bool& flag, bool on);
+    // The left button went down over the picture; armsClick: its release may raise Click.
+    void LeftPressed(bool armsClick);
     // The widget area of a spot's bounding box, with a pixel around it for the focus frame.
     QRect FocusFrameArea(TSpot* spot) const;
     // The nearest active spot from the focus spot in a direction (dx, dy), or null.

@@ -72,17 +72,8 @@ VOSTREL_LANES_END
 } // namespace
 
 const char* PathName(Path p) {
-    switch (p) {
-    case Path::Plain:
-        return "plain";
-    case Path::Sse42:
-        return "sse4.2";
-    case Path::Avx2:
-        return "avx2";
-    case Path::Avx512:
-        return "avx512";
-    }
-    return "?";
+    constexpr const char* kNames[] = {"plain", "sse4.2", "avx2", "avx512"};
+    return kNames[static_cast<int>(p)];
 }
 
 bool PathSupported(Path p) {
