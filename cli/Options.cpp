@@ -103,14 +103,14 @@ std::int16_t ParseSetting(std::string_view value, SettingRange range, const std:
 
 // Every option of the command line, in one table: the parser, its prefixes and its messages
 // all come from here.
-struct OptionSpec {
+struct KnownOption {
     const char* name;
     bool takesValue;
     char shortName = 0;      // a one-letter form, or 0
     bool repeatable = false; // may be given more than once
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr KnownOption kOptions[] = {
     {"--numbers", true},       {"--spins", true},          {"--script", true},
     {"--games", true},         {"--threads", true},        {"--seed", true},
     {"--start-bet", true},     {"--max-bet", true},        {"--repeats", true},
@@ -121,14 +121,14 @@ constexpr OptionSpec kOptions[] = {
 };
 
 // The option that name stands for: itself, or the one option it is the start of.
-const OptionSpec& FindOption(const std::string& name) {
-    std::vector<const OptionSpec*> matches;
-    for (const OptionSpec& spec : kOptions) {
-        if (name == spec.name) {
-            return spec;
+const KnownOption& FindOption(const std::string& name) {
+    std::vector<const KnownOption*> matches;
+    for (const KnownOption& option : kOptions) {
+        if (name == option.name) {
+            return option;
         }
-        if (name.size() > 2 && std::string_view(spec.name).substr(0, name.size()) == name) {
-            matches.push_back(&spec);
+        if (name.size() > 2 && std::string_view(option.name).substr(0, name.size()) == name) {
+            matches.push_back(&option);
         }
     }
     if (matches.size() == 1) {
@@ -147,10 +147,10 @@ const OptionSpec& FindOption(const std::string& name) {
     throw UsageError("option '" + Printable(name) + "' is ambiguous: " + list + "?");
 }
 
-const OptionSpec& FindShortOption(const std::string& arg) {
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.shortName != 0 && arg.size() == 2 && arg[1] == spec.shortName) {
-            return spec;
+const KnownOption& FindShortOption(const std::string& arg) {
+    for (const KnownOption& option : kOptions) {
+        if (option.shortName != 0 && arg.size() == 2 && arg[1] == option.shortName) {
+            return option;
         }
     }
     throw UsageError("unknown option '" + Printable(arg) + "' (see --help)");
@@ -260,19 +260,19 @@ Options ParseOptions(int argc, const char* const* argv) {
         }
         std::string value;
         bool hasValue = false;
-        const OptionSpec* spec = nullptr;
+        const KnownOption* option = nullptr;
         if (arg[1] == '-') {
             const std::size_t eq = arg.find('=');
             if (eq != std::string::npos) {
                 value = arg.substr(eq + 1);
                 hasValue = true;
             }
-            spec = &FindOption(arg.substr(0, eq));
+            option = &FindOption(arg.substr(0, eq));
         } else {
-            spec = &FindShortOption(arg);
+            option = &FindShortOption(arg);
         }
-        const std::string name = spec->name;
-        if (!spec->takesValue) {
+        const std::string name = option->name;
+        if (!option->takesValue) {
             if (hasValue) {
                 throw UsageError(name + " takes no value");
             }
@@ -282,7 +282,7 @@ Options ParseOptions(int argc, const char* const* argv) {
             }
             value = argv[++i];
         }
-        if (!seen.insert(name).second && !spec->repeatable) {
+        if (!seen.insert(name).second && !option->repeatable) {
             throw UsageError(name + " is given twice");
         }
         if (name == "--help") {
