@@ -3,6 +3,9 @@
 // vostrel-sim started as a process with a chosen standard input, environment, folder and
 // descriptors, for tests of what only a real process shows (signals, terminals, closed input).
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -42,10 +45,11 @@ struct Launch {
     std::vector<std::string> args;
     std::string input;
     bool closeStdin = false;
-    std::string cwd;              // empty: the test's own
-    std::vector<std::string> env; // "NAME=VALUE" set on top of the test's environment
-    std::string stderrPath;       // empty: captured into Result::err
-    std::string stdoutPath;       // empty: captured into Result::out
+    std::string cwd;                   // empty: the test's own
+    std::vector<std::string> env;      // "NAME=VALUE" set on top of the test's environment
+    std::string stderrPath;            // empty: captured into Result::err
+    std::string stdoutPath;            // empty: captured into Result::out
+    std::string program = VOSTREL_SIM; // args follow it
 };
 
 inline int StatusCode(int status) {
@@ -100,12 +104,12 @@ inline pid_t Start(const Launch& l, const fs::path& scratch, int stdoutFd = -1) 
     if (!l.cwd.empty()) {
         posix_spawn_file_actions_addchdir_np(&a, l.cwd.c_str());
     }
-    std::vector<std::string> args = {VOSTREL_SIM};
+    std::vector<std::string> args = {l.program};
     args.insert(args.end(), l.args.begin(), l.args.end());
     std::vector<std::string> env = Environment(l.env);
     pid_t pid = -1;
-    if (posix_spawn(&pid, VOSTREL_SIM, &a, nullptr, Pointers(args).data(), Pointers(env).data()) !=
-        0) {
+    if (posix_spawn(&pid, l.program.c_str(), &a, nullptr, Pointers(args).data(),
+                    Pointers(env).data()) != 0) {
         pid = -1;
     }
     posix_spawn_file_actions_destroy(&a);
@@ -129,5 +133,49 @@ inline Result Run(const Launch& l, const fs::path& scratch) {
     }
     return r;
 }
+
+// A test with a folder of its own for the files a run reads and writes, and a scratch folder
+// beside it for the captured standard streams.
+class CliFolder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vostrel-cli-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        scratch_ = dir_.string() + ".scratch";
+        fs::create_directory(scratch_);
+    }
+    void TearDown() override {
+        fs::remove_all(dir_);
+        fs::remove_all(scratch_);
+    }
+    // Runs vostrel-sim with args, input as its standard input.
+    Result Run(const std::vector<std::string>& args, const std::string& input = "") {
+        Launch l;
+        l.args = args;
+        l.input = input;
+        return Run(l);
+    }
+    Result Run(const Launch& l) { return clitest::Run(l, scratch_); }
+    // Runs a shell command line in the test's folder, vostrel-sim found on the PATH.
+    Result Shell(const std::string& command) {
+        const std::string bin = fs::path(VOSTREL_SIM).parent_path().string();
+        Launch l;
+        l.program = "/bin/sh";
+        l.args = {"-c", "cd '" + dir_.string() + "' && PATH='" + bin + "':\"$PATH\" && " + command};
+        return Run(l);
+    }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    // The names in the test's folder, sorted.
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) {
+            names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    fs::path dir_, scratch_;
+};
 
 } // namespace clitest

@@ -5,110 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
-extern char** environ;
+#include "CliProcess.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace clitest;
 
-struct Result {
-    int code = -1;
-    std::string out, err;
-};
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const fs::path& p, std::string_view bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-class Cli : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/vostrel-cli-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    // Runs vostrel-sim with args, input as its standard input.
-    Result Run(const std::vector<std::string>& args, const std::string& input = "") {
-        std::vector<std::string> all = {VOSTREL_SIM};
-        all.insert(all.end(), args.begin(), args.end());
-        return Spawn(VOSTREL_SIM, all, input);
-    }
-
-    // Runs a shell command line in the test's folder, vostrel-sim found on the PATH.
-    Result Shell(const std::string& command) {
-        const std::string bin = fs::path(VOSTREL_SIM).parent_path().string();
-        return Spawn("/bin/sh",
-                     {"/bin/sh", "-c",
-                      "cd '" + dir_.string() + "' && PATH='" + bin + "':\"$PATH\" && " + command});
-    }
-
-    Result Spawn(const std::string& program, std::vector<std::string> all,
-                 const std::string& input = "") {
-        const fs::path in = dir_ / ".stdin", out = dir_ / ".stdout", err = dir_ / ".stderr";
-        WriteFile(in, input);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        std::vector<char*> argv;
-        for (std::string& a : all) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        Result r;
-        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(rc, 0);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = ReadFile(out);
-        r.err = ReadFile(err);
-        fs::remove(in);
-        fs::remove(out);
-        fs::remove(err);
-        return r;
-    }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    std::vector<std::string> Files() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_)) {
-            names.push_back(e.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    fs::path dir_;
-};
+using Cli = CliFolder;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -18,37 +18,7 @@ namespace {
 
 using namespace clitest;
 
-class CliIo : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/vostrel-cli-io-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        scratch_ = dir_.string() + ".scratch";
-        fs::create_directory(scratch_);
-    }
-    void TearDown() override {
-        fs::remove_all(dir_);
-        fs::remove_all(scratch_);
-    }
-    Result Run(const std::vector<std::string>& args, const std::string& input = "") {
-        Launch l;
-        l.args = args;
-        l.input = input;
-        return clitest::Run(l, scratch_);
-    }
-    Result Run(const Launch& l) { return clitest::Run(l, scratch_); }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    std::vector<std::string> Files() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_)) {
-            names.push_back(e.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    fs::path dir_, scratch_;
-};
+using CliIo = CliFolder;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

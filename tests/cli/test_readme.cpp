@@ -69,14 +69,10 @@ std::vector<std::string> Words(const std::string& line) {
     return words;
 }
 
-class Readme : public ::testing::Test {
+class Readme : public CliFolder {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/vostrel-readme-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        scratch_ = dir_.string() + ".scratch";
-        fs::create_directory(scratch_);
+        CliFolder::SetUp();
         for (const Block& b : ReadmeBlocks()) {
             const std::string& first = b.lines.front();
             if (first.rfind("vostrel-sim ", 0) == 0) {
@@ -92,18 +88,14 @@ class Readme : public ::testing::Test {
             }
         }
     }
-    void TearDown() override {
-        fs::remove_all(dir_);
-        fs::remove_all(scratch_);
-    }
-    Result Run(std::vector<std::string> args, const std::string& stdoutFile = "") {
+    // Runs vostrel-sim in the test's folder, as the README's commands are typed there.
+    Result RunHere(std::vector<std::string> args, const std::string& stdoutFile = "") {
         Launch l;
         l.args = std::move(args);
         l.cwd = dir_.string();
         l.stdoutPath = stdoutFile.empty() ? "" : (dir_ / stdoutFile).string();
-        return clitest::Run(l, scratch_);
+        return Run(l);
     }
-    fs::path dir_, scratch_;
     std::vector<std::string> commands_;
     std::string script_, traceLine_;
 };
@@ -127,7 +119,7 @@ TEST_F(Readme, EveryCommandLineRuns) {
         if (plot != words.end() && !VOSTREL_SIM_PLOTS) {
             continue; // a build without Qt refuses pictures (tested on its own)
         }
-        const Result r = Run(words, redirect);
+        const Result r = RunHere(words, redirect);
         EXPECT_EQ(r.code, 0) << line << "\n" << r.err;
         if (redirect.empty()) {
             EXPECT_FALSE(r.out.empty()) << line;
@@ -143,7 +135,7 @@ TEST_F(Readme, EveryCommandLineRuns) {
 TEST_F(Readme, TheScriptRunsAndTheTraceLineIsWhatItGives) {
     ASSERT_NE(script_.find("spin 7"), std::string::npos);
     WriteFile(dir_ / "session.txt", script_);
-    const Result r = Run({"--script", "session.txt", "--trace", "jsonl", "--seed", "1"});
+    const Result r = RunHere({"--script", "session.txt", "--trace", "jsonl", "--seed", "1"});
     ASSERT_EQ(r.code, 0) << r.err;
     std::string spin7;
     std::istringstream in(r.out);
