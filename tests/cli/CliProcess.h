@@ -82,6 +82,17 @@ inline std::vector<char*> Pointers(std::vector<std::string>& strings) {
     return p;
 }
 
+// The lines of a text, without their line ends.
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 // Starts the program; stdoutFd >= 0 is given as its standard output instead of a file.
 inline pid_t Start(const Launch& l, const fs::path& scratch, int stdoutFd = -1) {
     const fs::path in = scratch / ".in", out = scratch / ".out", err = scratch / ".err";

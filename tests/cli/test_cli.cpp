@@ -21,16 +21,6 @@ using namespace clitest;
 
 using Cli = CliFolder;
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // --- An expected trace line, written out independently of the tool's own writer. ---
 struct Expect {
     std::string event;

@@ -20,16 +20,6 @@ using namespace clitest;
 
 using CliIo = CliFolder;
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // --- Saving --------------------------------------------------------------------------------
 
 TEST_F(CliIo, SavesLeaveSpecialFilesAndTheProgramsOwnOutputAlone) {
