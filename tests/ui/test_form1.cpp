@@ -24,6 +24,7 @@
 #include "DXTimer.h"
 #include "ErrorHandler.h"
 #include "HotImage.h"
+#include "MainWindowTest.h"
 #include "Resources.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -47,34 +48,15 @@ struct Shown {
 const char* const kProgressionLabels[] = {"ap_d", "csp_d", "mp_d", "buk_d",
                                           "ap_r", "csp_r", "mp_r", "buk_r"};
 
-class Form1Test : public ::testing::Test {
+class Form1Test : public MainWindowTest {
   protected:
     void SetUp() override {
         ErrorBox::SetRecorder([this](const QString& caption, const QString& text) {
             errors.push_back({caption, text});
         });
-        form = std::make_unique<TForm1>();
-        form2 = new TForm2(form.get());
-        form2->setAttribute(Qt::WA_QuitOnClose, false);
-        form->SetForm2(form2);
-        // Drawn numbers from a fixed seed, so every automatic run plays the same game: under
-        // some clock seeds the actual win never rises above 0 and a top win never comes.
-        form->Game().Rng().Seed(kSeed);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    }
-    static constexpr std::uint64_t kSeed = 20261218;
-
-    void TearDown() override {
-        form.reset();
-        ErrorBox::SetRecorder({});
+        MainWindowTest::SetUp();
     }
 
-    template <class T> T* W(const char* name) const {
-        T* widget = form->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
     QString Text(const char* label) const { return W<QLabel>(label)->text(); }
     QLineEdit* Edit(const char* name) const { return W<QLineEdit>(name); }
 
@@ -104,7 +86,7 @@ class Form1Test : public ::testing::Test {
         ASSERT_EQ(form->Game().State().SpinCount, spins + 1) << n;
         ASSERT_EQ(form->Game().State().CurrentNumber, static_cast<std::uint32_t>(n));
     }
-    vostrel::THotImage* Table() const { return W<vostrel::THotImage>("HotImage1"); }
+    vostrel::THotImage* Table() const { return table; }
     void ClickAuto() { Click(W<QToolButton>("SpeedButton1")); }
 
     // Runs automatic spins at delay 0 until cond holds (or a generous bound passes).
@@ -150,8 +132,6 @@ class Form1Test : public ::testing::Test {
         }
     }
 
-    std::unique_ptr<TForm1> form;
-    TForm2* form2 = nullptr;
     std::vector<Shown> errors;
 };
 

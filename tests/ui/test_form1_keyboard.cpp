@@ -16,28 +16,17 @@
 
 #include "ErrorHandler.h"
 #include "HotImage.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "MainWindowTest.h"
 
 namespace {
 
-class Form1Keyboard : public ::testing::Test {
+class Form1Keyboard : public MainWindowTest {
   protected:
     void SetUp() override {
         ErrorBox::SetRecorder(
             [this](const QString&, const QString& text) { errors.push_back(text); });
-        form = std::make_unique<TForm1>();
-        form2 = new TForm2(form.get());
-        form2->setAttribute(Qt::WA_QuitOnClose, false);
-        form->SetForm2(form2);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        table = form->findChild<vostrel::THotImage*>(QStringLiteral("HotImage1"));
-        ASSERT_NE(table, nullptr);
-    }
-    void TearDown() override {
-        form.reset();
-        ErrorBox::SetRecorder({});
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get())); // keys go to the active window
     }
 
     // A key pressed and released on the keyboard: it goes to whatever has the focus.
@@ -59,9 +48,6 @@ class Form1Keyboard : public ::testing::Test {
     std::uint32_t Number() const { return form->Game().State().CurrentNumber; }
 
     std::vector<QString> errors;
-    std::unique_ptr<TForm1> form;
-    TForm2* form2 = nullptr;
-    vostrel::THotImage* table = nullptr;
 };
 
 bool IsRed(int n) {

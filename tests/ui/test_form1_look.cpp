@@ -21,37 +21,17 @@
 #include "Controls.h"
 #include "ErrorHandler.h"
 #include "HotImage.h"
-#include "Unit1.h"
-#include "Unit2.h"
+#include "MainWindowTest.h"
 
 namespace {
 
-class Form1Look : public ::testing::Test {
+class Form1Look : public MainWindowTest {
   protected:
     void SetUp() override {
-        form = std::make_unique<TForm1>();
-        form2 = new TForm2(form.get());
-        form2->setAttribute(Qt::WA_QuitOnClose, false);
-        form->SetForm2(form2);
-        form->show();
+        MainWindowTest::SetUp();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        table = form->findChild<vostrel::THotImage*>(QStringLiteral("HotImage1"));
-        ASSERT_NE(table, nullptr);
-    }
-    void TearDown() override {
-        form.reset();
-        ErrorBox::SetRecorder({});
-    }
-    template <class T> T* W(const char* name) const {
-        T* widget = form->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
     }
     QPoint InWindow(QWidget* w, QPoint p) const { return w->mapTo(form.get(), p); }
-
-    std::unique_ptr<TForm1> form;
-    TForm2* form2 = nullptr;
-    vostrel::THotImage* table = nullptr;
 };
 
 // Count cells that hold no number make a spin stop with the conversion error, after it has
