@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "CountRows.h"
+#include "Engine.h"
 #include "Errors.h"
 #include "PosixFileSystem.h"
 #include "StatisticsFile.h"
@@ -182,6 +183,69 @@ TEST_F(PosixFiles, RememberedTemporaryFilesAreRemovedAtOnce) {
     RemoveTempFilesNow();
     EXPECT_EQ(Names(), std::vector<std::string>{".vs-b"});
     ForgetTempFile(a.c_str());
+}
+
+int OpenDescriptors() {
+    int n = 0;
+    if (DIR* d = ::opendir("/proc/self/fd")) {
+        while (::readdir(d)) {
+            ++n;
+        }
+        ::closedir(d);
+    }
+    return n;
+}
+
+TEST_F(PosixFiles, SaveReplacesAndLoadReadsReadOnlyFiles) {
+    const int descriptors = OpenDescriptors();
+    const std::string path = dir + "/counts.rdat";
+    Engine e;
+    e.SpinNumber(19);
+    e.SaveStatistics(fs, path);
+    EXPECT_EQ(Names(), std::vector<std::string>{"counts.rdat"});
+    ::chmod(path.c_str(), 0444);
+    Engine f;
+    f.LoadStatistics(fs, path); // read-only files load
+    EXPECT_EQ(f.Counts(), e.Counts());
+    if (::geteuid() != 0) { // root may write anything
+        EXPECT_EQ(ErrorOf([&] { f.SaveStatistics(fs, path); }), "File access denied");
+    }
+    EXPECT_EQ(ErrorOf([&] { f.LoadStatistics(fs, dir + "/none.rdat"); }), "File not found");
+    EXPECT_EQ(ErrorOf([&] { f.LoadStatistics(fs, dir); }), "File access denied");
+    EXPECT_EQ(ErrorOf([&] { f.SaveStatistics(fs, dir + "/no/such/dir.rdat"); }), "File not found");
+    EXPECT_EQ(Names(), std::vector<std::string>{"counts.rdat"});
+    // A file cut short: the blocks before the cut load, the rest keep their counts, and no
+    // descriptor stays open.
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ::chmod(path.c_str(), 0644);
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            << bytes.substr(0, bytes.size() - 1);
+    }
+    Engine g;
+    g.SpinNumber(36);
+    EXPECT_EQ(ErrorOf([&] { g.LoadStatistics(fs, path); }), "Read beyond end of file");
+    EXPECT_EQ(g.Counts().Text(kOdd), "1"); // chances loaded (19 is odd)
+    EXPECT_EQ(g.Counts().Text(kEven), "0");
+    EXPECT_EQ(g.Counts().Text(CountRows::NumberCell(36)), "1"); // 19-36 kept its counts
+    EXPECT_EQ(g.Counts().Text(CountRows::NumberCell(19)), "0");
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+}
+
+TEST_F(PosixFiles, SaveThroughALinkKeepsTheLink) {
+    const std::string real = dir + "/real.rdat", link = dir + "/link.rdat";
+    { std::ofstream(real) << "old"; }
+    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+    Engine e;
+    e.SaveStatistics(fs, link);
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    std::ifstream in(real, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, EncodeStatistics(CountRows{}));
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -12,7 +11,6 @@
 #include "Engine.h"
 #include "Errors.h"
 #include "MemoryFileSystem.h"
-#include "PosixFileSystem.h"
 #include "StatisticsFile.h"
 
 using namespace vostrel;
@@ -274,95 +272,4 @@ TEST(StatisticsFile, LoadErrorsFromOpeningAndClosing) {
     fs.failClose = 5;
     EXPECT_EQ(ErrorOf([&] { LoadStatistics(fs, "f", rows); }), "File access denied");
     EXPECT_EQ(rows, Marked()); // every block was read before the close
-}
-
-int OpenDescriptors() {
-    int n = 0;
-    if (DIR* d = ::opendir("/proc/self/fd")) {
-        while (::readdir(d)) {
-            ++n;
-        }
-        ::closedir(d);
-    }
-    return n;
-}
-
-class RealFiles : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char templ[] = "/tmp/vostrel-test-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = templ;
-    }
-    void TearDown() override {
-        for (const auto& name : Names()) {
-            ::unlink((dir + "/" + name).c_str());
-        }
-        ::rmdir(dir.c_str());
-    }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> out;
-        if (DIR* d = ::opendir(dir.c_str())) {
-            while (dirent* e = ::readdir(d)) {
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") {
-                    out.push_back(e->d_name);
-                }
-            }
-            ::closedir(d);
-        }
-        return out;
-    }
-    std::string dir;
-    PosixFileSystem fs;
-};
-
-TEST_F(RealFiles, SaveReplacesAndLoadReadsReadOnlyFiles) {
-    const int descriptors = OpenDescriptors();
-    const std::string path = dir + "/counts.rdat";
-    Engine e;
-    e.SpinNumber(19);
-    e.SaveStatistics(fs, path);
-    EXPECT_EQ(Names(), std::vector<std::string>{"counts.rdat"});
-    ::chmod(path.c_str(), 0444);
-    Engine f;
-    f.LoadStatistics(fs, path); // read-only files load
-    EXPECT_EQ(f.Counts(), e.Counts());
-    if (::geteuid() != 0) { // root may write anything
-        EXPECT_EQ(ErrorOf([&] { f.SaveStatistics(fs, path); }), "File access denied");
-    }
-    EXPECT_EQ(ErrorOf([&] { f.LoadStatistics(fs, dir + "/none.rdat"); }), "File not found");
-    EXPECT_EQ(ErrorOf([&] { f.LoadStatistics(fs, dir); }), "File access denied");
-    EXPECT_EQ(ErrorOf([&] { f.SaveStatistics(fs, dir + "/no/such/dir.rdat"); }), "File not found");
-    EXPECT_EQ(Names(), std::vector<std::string>{"counts.rdat"});
-    // A file cut short: the blocks before the cut load, the rest keep their counts, and no
-    // descriptor stays open.
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ::chmod(path.c_str(), 0644);
-        std::ofstream(path, std::ios::binary | std::ios::trunc)
-            << bytes.substr(0, bytes.size() - 1);
-    }
-    Engine g;
-    g.SpinNumber(36);
-    EXPECT_EQ(ErrorOf([&] { g.LoadStatistics(fs, path); }), "Read beyond end of file");
-    EXPECT_EQ(g.Counts().Text(kOdd), "1"); // chances loaded (19 is odd)
-    EXPECT_EQ(g.Counts().Text(kEven), "0");
-    EXPECT_EQ(g.Counts().Text(CountRows::NumberCell(36)), "1"); // 19-36 kept its counts
-    EXPECT_EQ(g.Counts().Text(CountRows::NumberCell(19)), "0");
-    EXPECT_EQ(OpenDescriptors(), descriptors);
-}
-
-TEST_F(RealFiles, SaveThroughALinkKeepsTheLink) {
-    const std::string real = dir + "/real.rdat", link = dir + "/link.rdat";
-    { std::ofstream(real) << "old"; }
-    ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
-    Engine e;
-    e.SaveStatistics(fs, link);
-    struct stat st {};
-    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-    std::ifstream in(real, std::ios::binary);
-    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(bytes, EncodeStatistics(CountRows{}));
 }
