@@ -19,17 +19,6 @@ std::uint64_t GameSeed(std::uint64_t seed, std::uint64_t index) {
     return SplitMix64(seed, index);
 }
 
-std::int64_t NearestRank(const std::vector<std::int64_t>& sorted, unsigned p) {
-    if (sorted.empty()) {
-        return 0;
-    }
-    const std::uint64_t n = sorted.size();
-    // rank = ceil(p / 100 * n), at least 1
-    std::uint64_t rank = (static_cast<std::uint64_t>(p) * n + 99) / 100;
-    rank = std::clamp<std::uint64_t>(rank, 1, n);
-    return sorted[rank - 1];
-}
-
 namespace {
 
 // One thread's share of the counts.
@@ -76,7 +65,6 @@ std::uint64_t Sum(const Tally& t) {
 
 Estimate Estimated(const Tally& t, double value, double scale) {
     Estimate e;
-    e.value = value;
     e.low = e.high = value;
     if (const std::optional<double> sd = t.SampleStdDev()) {
         const double se = *sd * scale / std::sqrt(static_cast<double>(t.Count()));
@@ -95,9 +83,12 @@ MonteCarloCounts PlayMonteCarlo(const MonteCarloConfig& cfg, std::uint64_t first
     const unsigned threads = static_cast<unsigned>(
         std::clamp<std::uint64_t>(cfg.threads, 1, std::max<std::uint64_t>(games, 1)));
     // Games are handed out in small chunks so that threads finish together, in whole groups of
-    // 16 so that the kernel's widest lanes are full.
+    // 16 so that the kernel's widest lanes are full; with fewer games than 16 a thread, each
+    // thread takes an even share instead.
     const std::uint64_t share = games / (static_cast<std::uint64_t>(threads) * 32);
-    const std::uint64_t chunk = (std::clamp<std::uint64_t>(share, 1, 256) + 15) / 16 * 16;
+    const std::uint64_t chunk = games >= std::uint64_t{16} * threads
+                                    ? (std::clamp<std::uint64_t>(share, 1, 256) + 15) / 16 * 16
+                                    : (games + threads - 1) / threads;
     std::atomic<std::uint64_t> next{firstGame};
     std::mutex mutex;
     Collector totals;
@@ -220,9 +211,6 @@ MonteCarloResult Summarize(const MonteCarloConfig& cfg, MonteCarloCounts counts)
                 ? static_cast<double>(c.firstBreakdownSpin.CountOf(0)) / static_cast<double>(games)
                 : 0.0;
     }
-    for (int p = 0; p < 3; ++p) {
-        result.maxRepetitions[p] = counts.maxRepetitions[p];
-    }
     result.counts = std::move(counts);
     return result;
 }
@@ -312,11 +300,11 @@ void AppendResultFigures(std::string& out, const MonteCarloResult& r) {
     out += ", \"modified_martingale\": ";
     AppendFigures(out, r.modified);
     out += ", \"max_repetitions\": {\"low_high\": ";
-    AppendInt(out, r.maxRepetitions[0]);
+    AppendInt(out, r.counts.maxRepetitions[0]);
     out += ", \"even_odd\": ";
-    AppendInt(out, r.maxRepetitions[1]);
+    AppendInt(out, r.counts.maxRepetitions[1]);
     out += ", \"red_black\": ";
-    AppendInt(out, r.maxRepetitions[2]);
+    AppendInt(out, r.counts.maxRepetitions[2]);
     out += '}';
 }
 

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "GameState.h"
 #include "Tally.h"
@@ -41,7 +40,6 @@ struct MonteCarloCounts {
 // A mean with its standard error and 95% confidence interval (mean +- 1.96 standard errors);
 // no error below two games.
 struct Estimate {
-    double value = 0;
     std::optional<double> standardError;
     double low = 0, high = 0;
 };
@@ -73,16 +71,11 @@ inline constexpr unsigned kBankrollShares[4] = {50, 90, 95, 99};
 
 struct MonteCarloResult {
     ProgressionFigures martingale, modified;
-    std::int64_t maxRepetitions[3] = {0, 0, 0}; // Low/High, Even/Odd, Red/Black, with zero
-    MonteCarloCounts counts;
+    MonteCarloCounts counts; // the largest repetitions among them
 };
 
 // The seed of game i of a run seeded with seed.
 std::uint64_t GameSeed(std::uint64_t seed, std::uint64_t index);
-
-// Nearest-rank percentile p (0 < p <= 100) of sorted values: the smallest value with at least
-// p% of all values at or below it.
-std::int64_t NearestRank(const std::vector<std::int64_t>& sorted, unsigned p);
 
 // Plays the games firstGame <= i < endGame of the run. spinsDone, when given, counts the spins
 // played so far (for a progress bar). Throws std::runtime_error when a game fails.

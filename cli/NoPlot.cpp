@@ -11,10 +11,6 @@ bool PlotsAvailable() {
 PlotEnvironment::PlotEnvironment() = default;
 PlotEnvironment::~PlotEnvironment() = default;
 
-namespace {
-const char* const kNoPictures = "this vostrel-sim was built without Qt and draws no pictures";
-} // namespace
-
 std::string WriteGamePlot(const std::string&, const SeriesRecorder&, const std::string&,
                           const std::string&) {
     return kNoPictures;

@@ -4,7 +4,15 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <unistd.h>
+#include <vector>
+
+#include "Errors.h"
+#include "FileSystem.h"
+#include "Input.h"
+#include "PosixFileSystem.h"
 
 namespace vostrel::sim {
 
@@ -35,6 +43,12 @@ void AppendUInt(std::string& out, std::uint64_t v) {
     char buf[24];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
     out.append(buf, r.ptr);
+}
+
+std::string Fixed(double v, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
 }
 
 void AppendDouble(std::string& out, double v) {
@@ -207,6 +221,24 @@ std::string Printable(std::string_view s, std::size_t max) {
         }
     }
     return out;
+}
+
+void CheckWritable(const std::string& path, const std::string& what) {
+    if (const int e = PosixFileSystem::CheckTarget(path); e != 0) {
+        throw UsageError(what + ": cannot write '" + Printable(path, 200) + "': " +
+                         (e == 2   ? std::string(std::strerror(ENOENT))
+                          : e == 5 ? std::string(std::strerror(EACCES))
+                                   : FileError::MessageFor(e)));
+    }
+}
+
+void WriteFileReplacing(const std::string& path, std::string_view bytes, const std::string& what) {
+    try {
+        PosixFileSystem fs;
+        WriteWholeFile(fs, path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    } catch (const Error& e) {
+        throw UsageError(what + ": cannot write '" + Printable(path, 200) + "': " + e.what());
+    }
 }
 
 } // namespace vostrel::sim

@@ -57,6 +57,8 @@ void AppendInt(std::string& out, std::int64_t v);
 void AppendUInt(std::string& out, std::uint64_t v);
 // A JSON number that reads back as the same double.
 void AppendDouble(std::string& out, double v);
+// v with that many decimals, for tables and pictures.
+std::string Fixed(double v, int decimals);
 
 // The JSON value of a text. Valid UTF-8 becomes a JSON string: quotes, backslashes and control
 // characters escaped, everything else kept. Any other bytes have no exact JSON string, so the
@@ -71,5 +73,11 @@ void AppendCsvField(std::string& out, std::string_view bytes);
 // A text fit for a message line: control characters and non-ASCII bytes as \xNN, cut after
 // max bytes with "...".
 std::string Printable(std::string_view bytes, std::size_t max = 40);
+
+// Writes bytes to path through a temporary file in the same folder, renamed into place only
+// when complete. Throws UsageError (prefixed with what) on failure; nothing is left behind.
+void WriteFileReplacing(const std::string& path, std::string_view bytes, const std::string& what);
+// Throws as WriteFileReplacing would when path could not be replaced, without writing anything.
+void CheckWritable(const std::string& path, const std::string& what);
 
 } // namespace vostrel::sim

@@ -5,17 +5,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <initializer_list>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "Errors.h"
-#include "FileSystem.h"
 #include "Input.h"
 #include "Options.h"
 #include "Output.h"
-#include "PosixFileSystem.h"
 
 namespace vostrel::sim {
 
@@ -35,6 +30,9 @@ std::string Hex(std::uint64_t v) {
     std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
     return buf;
 }
+
+// What stands between a partial file's body and its checksum.
+constexpr std::string_view kChecksumMark = ",\n \"checksum\": \"fnv1a64:";
 
 const char* const kTallyNames[5] = {"final_win", "top_win", "bottom", "breakdowns",
                                     "first_breakdown_spin"};
@@ -64,7 +62,7 @@ void AppendTally(std::string& out, const Tally& t) {
 // --- A small JSON reader: enough for the files this program writes. ---
 
 struct Value {
-    enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
+    enum Kind { Null, Number, String, Array, Object } kind = Null;
     std::string text; // number or string
     std::vector<Value> items;
     // An object's members: keys[i] names values[i] (two lists, as a pair cannot hold the type
@@ -331,7 +329,7 @@ std::string PartialJson(const Partial& p) {
 }
 
 std::string WithChecksum(std::string_view body) {
-    return std::string(body) + ",\n \"checksum\": \"fnv1a64:" + Hex(Fnv1a(body)) + "\"}\n";
+    return std::string(body).append(kChecksumMark) + Hex(Fnv1a(body)) + "\"}\n";
 }
 
 Partial ReadPartial(std::string_view bytes, const std::string& name) {
@@ -348,7 +346,7 @@ Partial ReadPartial(std::string_view bytes, const std::string& name) {
                          std::to_string(version) + "; this vostrel-sim reads version " +
                          std::to_string(kPartialVersion));
     }
-    const std::string_view mark = ",\n \"checksum\": \"fnv1a64:";
+    const std::string_view mark = kChecksumMark;
     const std::size_t at = bytes.rfind(mark);
     const Value& checksum = f.Get(doc, "checksum", Value::String);
     if (at == std::string_view::npos ||
@@ -477,24 +475,6 @@ Partial MergePartials(const std::vector<Partial>& parts, const std::vector<std::
         }
     }
     return m;
-}
-
-void CheckWritable(const std::string& path, const std::string& what) {
-    if (const int e = PosixFileSystem::CheckTarget(path); e != 0) {
-        throw UsageError(what + ": cannot write '" + Printable(path, 200) + "': " +
-                         (e == 2   ? std::string(std::strerror(ENOENT))
-                          : e == 5 ? std::string(std::strerror(EACCES))
-                                   : FileError::MessageFor(e)));
-    }
-}
-
-void WriteFileReplacing(const std::string& path, std::string_view bytes, const std::string& what) {
-    try {
-        PosixFileSystem fs;
-        WriteWholeFile(fs, path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-    } catch (const Error& e) {
-        throw UsageError(what + ": cannot write '" + Printable(path, 200) + "': " + e.what());
-    }
 }
 
 } // namespace vostrel::sim

@@ -54,10 +54,4 @@ Partial MergePartials(const std::vector<Partial>& parts, const std::vector<std::
 // The pairs of settings as --pairs takes them: "low-high,even-odd,red-black" or "none".
 std::string PairsText(const Settings& s);
 
-// Writes bytes to path through a temporary file in the same folder, renamed into place only
-// when complete. Throws UsageError (prefixed with what) on failure; nothing is left behind.
-void WriteFileReplacing(const std::string& path, std::string_view bytes, const std::string& what);
-// Throws as WriteFileReplacing would when no temporary file can be made beside path.
-void CheckWritable(const std::string& path, const std::string& what);
-
 } // namespace vostrel::sim

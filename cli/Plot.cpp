@@ -15,10 +15,7 @@
 #include <numeric>
 
 #include "Convert.h"
-#include "Errors.h"
-#include "FileSystem.h"
 #include "Output.h"
-#include "PosixFileSystem.h"
 
 namespace vostrel::sim {
 
@@ -248,13 +245,8 @@ std::string Save(const QImage& img, const std::string& file) {
     if (!buffer.open(QIODevice::WriteOnly) || !img.save(&buffer, "PNG")) {
         return "cannot make the picture";
     }
-    const auto* data = reinterpret_cast<const std::uint8_t*>(png.constData());
-    try {
-        PosixFileSystem fs;
-        WriteWholeFile(fs, file, std::vector<std::uint8_t>(data, data + png.size()));
-    } catch (const Error& e) {
-        return "cannot write '" + Printable(file, 200) + "': " + e.what();
-    }
+    WriteFileReplacing(
+        file, std::string_view(png.constData(), static_cast<std::size_t>(png.size())), "--plot");
     return {};
 }
 

@@ -16,6 +16,8 @@ namespace vostrel::sim {
 
 // Whether this build draws pictures: they need Qt, and a build without it refuses --plot.
 bool PlotsAvailable();
+inline constexpr const char* kNoPictures =
+    "this vostrel-sim was built without Qt and draws no pictures";
 
 // What painting text needs of Qt (fonts): a GUI application object on the offscreen platform
 // unless another platform was asked for. Made only when a picture is wanted.

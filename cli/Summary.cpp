@@ -30,12 +30,6 @@ std::string Text(const Engine& e, Label l) {
     return e.LabelText(l);
 }
 
-std::string Fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
-
 } // namespace
 
 void AppendGameSummary(std::string& out, const Engine& e, const SingleRunResult& run,
@@ -169,9 +163,10 @@ void AppendMonteCarloSummary(std::string& out, const MonteCarloConfig& cfg,
            std::to_string(cfg.spinsPerGame) + " spins, seed " + std::to_string(cfg.seed) + ", " +
            std::to_string(cfg.threads) + (cfg.threads == 1 ? " thread" : " threads") + "\n\n";
     AppendMonteCarloFigures(out, r);
-    out += "\nLargest repetition (with 0):  Low - High " + std::to_string(r.maxRepetitions[0]) +
-           "   Even - Odd " + std::to_string(r.maxRepetitions[1]) + "   Red - Black " +
-           std::to_string(r.maxRepetitions[2]) + '\n';
+    out += "\nLargest repetition (with 0):  Low - High " +
+           std::to_string(r.counts.maxRepetitions[0]) + "   Even - Odd " +
+           std::to_string(r.counts.maxRepetitions[1]) + "   Red - Black " +
+           std::to_string(r.counts.maxRepetitions[2]) + '\n';
     out += "Percentiles are nearest-rank; the median of an even count is the mean of the two "
            "middle games. The spin of the first breakdown counts the games that had one.\n";
 }

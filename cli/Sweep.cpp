@@ -33,12 +33,6 @@ std::string JsonKey(const std::string& name) {
     return k;
 }
 
-std::string Fixed(double v, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
-}
-
 } // namespace
 
 void SweepAxis::Apply(std::size_t value, Settings& s) const {

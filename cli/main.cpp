@@ -402,10 +402,7 @@ int RunSweepMode(const Options& o, const MonteCarloConfig& cfg, std::optional<Pl
             for (int k = 0; k < 2; ++k) {
                 const double v = FigureOf(p.result, k, o.sweepFigure);
                 map.values[k][cell] = v;
-                char buf[32];
-                std::snprintf(buf, sizeof buf,
-                              o.sweepFigure == SweepFigure::Breakdowns ? "%.2f" : "%.0f", v);
-                map.cellText[k][cell] = buf;
+                map.cellText[k][cell] = Fixed(v, o.sweepFigure == SweepFigure::Breakdowns ? 2 : 0);
             }
         }
         PlotEnvironment env;
@@ -523,7 +520,7 @@ int Run(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? 0 : 2;
     }
     if (!o.plot.empty() && !PlotsAvailable()) {
-        throw UsageError("--plot: this vostrel-sim was built without Qt and draws no pictures");
+        throw UsageError(std::string("--plot: ") + kNoPictures);
     }
     std::optional<PlotTarget> plot;
     if (!o.plot.empty()) {

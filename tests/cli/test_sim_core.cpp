@@ -72,6 +72,15 @@ TEST(CsvField, QuotesOnlyWhatSpreadsheetsWouldMisread) {
     EXPECT_EQ(Csv("two\nlines"), "\"two\nlines\"");
 }
 
+// The nearest-rank percentile of a tally that holds each value once.
+std::int64_t NearestRank(const std::vector<std::int64_t>& sorted, unsigned p) {
+    std::vector<std::pair<std::int64_t, std::uint64_t>> pairs;
+    for (std::int64_t v : sorted) {
+        pairs.emplace_back(v, 1);
+    }
+    return Tally(std::move(pairs)).NearestRank(p);
+}
+
 TEST(Percentiles, NearestRank) {
     const std::vector<std::int64_t> v = {-5, 1, 2, 3, 4, 5, 6, 7, 8, 100};
     EXPECT_EQ(NearestRank(v, 5), -5);   // rank ceil(0.5) = 1
