@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <unistd.h>
-#include <vector>
 
 #include "Errors.h"
 #include "FileSystem.h"
@@ -235,7 +235,8 @@ void CheckWritable(const std::string& path, const std::string& what) {
 void WriteFileReplacing(const std::string& path, std::string_view bytes, const std::string& what) {
     try {
         PosixFileSystem fs;
-        WriteWholeFile(fs, path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        WriteWholeFile(
+            fs, path, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     } catch (const Error& e) {
         throw UsageError(what + ": cannot write '" + Printable(path, 200) + "': " + e.what());
     }

@@ -2,6 +2,7 @@
 #include "PosixFileSystem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include "Errors.h"
+#include "Random.h"
 #include "TempFiles.h"
 
 namespace vostrel {
@@ -89,14 +91,11 @@ int Examine(const std::string& target, Target& t) {
 // A short name that is not likely to exist yet in dir: short, so that a target name of the
 // longest length a folder allows can still be replaced.
 std::string TempName(const std::string& dir) {
-    static std::uint64_t state =
+    static const std::uint64_t seed =
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
         (static_cast<std::uint64_t>(::getpid()) << 32);
-    state += 0x9E3779B97F4A7C15ull;
-    std::uint64_t z = state;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
+    static std::atomic<std::uint64_t> next{0}; // saves may come from more than one thread
+    std::uint64_t z = SplitMix64(seed, next.fetch_add(1, std::memory_order_relaxed));
     static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::string name = dir + "/.vs-";
     for (int i = 0; i < 6; ++i) {
@@ -225,9 +224,11 @@ int PosixFileSystem::CreateTemp(const std::string& target, int& handle, std::str
         fd = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd >= 0) {
             RememberTempFile(name.c_str());
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            ::fchmod(fd, 0666 & ~mask);
+            if (!t.exists) { // a new file gets the usual permissions; a replaced one its own
+                const mode_t mask = ::umask(0);
+                ::umask(mask);
+                ::fchmod(fd, 0666 & ~mask);
+            }
         }
     }
     if (fd < 0) {

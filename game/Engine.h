@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The game without windows: state, spin step, progressions, board, statistics counts, display
-// values and the undo ring. An ordinary object; the main window owns one, a Monte Carlo run plays
-// one per game.
+// values and the undo ring. An ordinary object; the main window owns one, scripts and traces play
+// one, and the Monte Carlo kernel is held to it.
 
 #include <cstdint>
 #include <string>

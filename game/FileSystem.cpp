@@ -5,8 +5,7 @@
 
 namespace vostrel {
 
-void WriteWholeFile(FileSystem& fs, const std::string& path,
-                    const std::vector<std::uint8_t>& bytes) {
+void WriteWholeFile(FileSystem& fs, const std::string& path, std::span<const std::uint8_t> bytes) {
     int h = -1;
     std::string temp;
     if (int e = fs.CreateTemp(path, h, temp); e != 0) {

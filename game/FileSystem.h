@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,6 @@ class FileSystem {
 
 // Writes bytes to a temporary file that replaces path only when every byte was written; on
 // failure path is untouched and no temporary file is left. Throws FileError.
-void WriteWholeFile(FileSystem& fs, const std::string& path,
-                    const std::vector<std::uint8_t>& bytes);
+void WriteWholeFile(FileSystem& fs, const std::string& path, std::span<const std::uint8_t> bytes);
 
 } // namespace vostrel

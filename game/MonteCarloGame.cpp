@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "Engine.h"
+#include "Limits.h"
 #include "MonteCarloKernel.h"
 
 namespace vostrel {
@@ -15,8 +16,9 @@ namespace {
 // The settings the window's controls allow; the kernel's arithmetic is exact for these. Any
 // other settings, or a game longer than the kernel plays, go through the engine.
 bool KernelPlays(const Settings& s, std::uint64_t spins) {
-    return spins <= kernel::kMaxKernelSpins && s.StartBet >= 1 && s.StartBet <= 100 &&
-           s.MaxBet >= 2 && s.MaxBet <= 32760 && s.Repeats >= 1 && s.Repeats <= 20;
+    const auto within = [](std::int16_t v, SettingRange r) { return v >= r.min && v <= r.max; };
+    return spins <= kernel::kMaxKernelSpins && within(s.StartBet, kStartBetRange) &&
+           within(s.MaxBet, kMaxBetRange) && within(s.Repeats, kRepeatsRange);
 }
 
 // Lanes are filled from small batches so that no game needs memory of its own.
@@ -66,9 +68,9 @@ GameOutcome PlayGame(const Settings& settings, std::uint64_t seed, std::uint64_t
 
 void PlayGames(const Settings& settings, std::span<const std::uint64_t> seeds, std::uint64_t spins,
                std::span<GameOutcome> out) {
-    if (!KernelPlays(settings, spins) || seeds.size() == 1) {
+    if (!KernelPlays(settings, spins)) {
         for (std::size_t i = 0; i < seeds.size(); ++i) {
-            out[i] = PlayGame(settings, seeds[i], spins);
+            out[i] = PlayGameOnEngine(settings, seeds[i], spins);
         }
         return;
     }

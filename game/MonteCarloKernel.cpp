@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <type_traits>
 #include <utility>
 
+#include "Limits.h"
 #include "Numbers.h"
 #include "Random.h"
 
