@@ -57,12 +57,17 @@ double BareDraws(unsigned threads, std::uint64_t perThread) {
     return static_cast<double>(threads) * static_cast<double>(perThread) / s;
 }
 
-double MonteCarloSpins(unsigned threads, std::uint64_t games, std::uint64_t spins) {
+MonteCarloConfig Config(unsigned threads, std::uint64_t games, std::uint64_t spins) {
     MonteCarloConfig cfg;
     cfg.games = games;
     cfg.spinsPerGame = spins;
     cfg.seed = 7;
     cfg.threads = threads;
+    return cfg;
+}
+
+double MonteCarloSpins(unsigned threads, std::uint64_t games, std::uint64_t spins) {
+    const MonteCarloConfig cfg = Config(threads, games, spins);
     const auto start = std::chrono::steady_clock::now();
     const MonteCarloResult r = RunMonteCarlo(cfg);
     const double s = Seconds(start);
@@ -73,17 +78,12 @@ double MonteCarloSpins(unsigned threads, std::uint64_t games, std::uint64_t spin
 }
 
 // Peak resident memory in KiB of a Monte Carlo run of games games played in a child process of
-// its own, so that no earlier run's memory counts; -1 when the child fails.
+// its own (which starts with this process's pages); -1 when the child fails.
 double MonteCarloPeakKiB(unsigned threads, std::uint64_t games, std::uint64_t spins) {
     std::fflush(stdout);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        MonteCarloConfig cfg;
-        cfg.games = games;
-        cfg.spinsPerGame = spins;
-        cfg.seed = 7;
-        cfg.threads = threads;
-        const MonteCarloResult r = RunMonteCarlo(cfg);
+        const MonteCarloResult r = RunMonteCarlo(Config(threads, games, spins));
         ::_exit(r.martingale.betsOpened > 0 ? 0 : 1);
     }
     if (pid < 0) {
@@ -134,13 +134,14 @@ int main(int argc, char** argv) {
     const std::uint64_t gamesN = games1 * cores;
     const std::uint64_t traceSpins = quick ? 200'000 : 1'000'000;
 
+    // Memory first: a forked child starts with the parent's pages, so the runs below would count.
+    const std::uint64_t memorySpins = 10;
+    const double peak4 = MonteCarloPeakKiB(cores, 10'000, memorySpins);
+    const double peak7 = MonteCarloPeakKiB(cores, 10'000'000, memorySpins);
     const double draw1 = BareDraws(1, draws);
     const double drawN = BareDraws(cores, draws);
     const double mc1 = MonteCarloSpins(1, games1, spins);
     const double mcN = MonteCarloSpins(cores, gamesN, spins);
-    const std::uint64_t memorySpins = 10;
-    const double peak4 = MonteCarloPeakKiB(cores, 10'000, memorySpins);
-    const double peak7 = MonteCarloPeakKiB(cores, 10'000'000, memorySpins);
     const double traceJson = TraceSpins(TraceFormat::Jsonl, traceSpins);
     const double traceCsv = TraceSpins(TraceFormat::Csv, traceSpins);
 

@@ -45,8 +45,8 @@ void BM_BareDraw(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kDraws));
 }
 
-// Monte Carlo games of 10000 spins, 64 at a time as a run plays them: on the engine, and on the
-// kernel's given path.
+// Monte Carlo games of 10000 spins: one at a time on the engine, 64 at a time on the kernel's
+// given path as a run plays them.
 constexpr std::uint64_t kGameSpins = 10'000;
 constexpr std::size_t kGames = 64;
 
@@ -104,13 +104,9 @@ template <bool Undo> void BM_Spin(benchmark::State& state) {
     for (auto _ : state) {
         e.SpinDrawn();
     }
-    const auto t1 = std::chrono::steady_clock::now();
-    const double ns = std::chrono::duration<double, std::nano>(t1 - t0).count() /
-                      static_cast<double>(state.iterations());
-    state.counters["ns_per_spin"] = ns;
-    state.counters["x_draw"] = ns / g_drawNs;
+    ReportSpins(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+                static_cast<std::uint64_t>(state.iterations()));
     benchmark::DoNotOptimize(e.State());
-    state.SetItemsProcessed(state.iterations());
     state.counters["allocs_per_spin"] = static_cast<double>(g_allocations.load() - allocBefore) /
                                         static_cast<double>(state.iterations());
 }
