@@ -13,6 +13,7 @@
 
 #include "Input.h"
 #include "Output.h"
+#include "PosixFileSystem.h"
 
 namespace vostrel::sim {
 
@@ -42,11 +43,28 @@ struct Fd {
 // between); standard input is copied into an unnamed temporary file while it is checked, so
 // memory stays flat however long the input is. Anything else (a pipe, a device) is refused:
 // it could not be read twice, and opening it could wait for ever.
+// Opens a regular file to read, or throws UsageError (its message after prefix) for anything
+// else: a missing file, a folder, a pipe, a device or a socket, which could hold the program.
+inline int OpenInputFile(const std::string& path, const std::string& prefix) {
+    int fd = -1;
+    const int e = PosixFileSystem::OpenRegular(path, fd);
+    if (e == PosixFileSystem::kSpecialFile) {
+        throw UsageError(prefix + "cannot read '" + Printable(path, 200) +
+                         "': not a regular file (a pipe, a device or a socket; use - for "
+                         "standard input)");
+    }
+    if (e == EISDIR) {
+        throw UsageError(prefix + "cannot read '" + Printable(path, 200) + "': it is a directory");
+    }
+    if (e != 0) {
+        throw UsageError(prefix + "cannot open '" + Printable(path, 200) +
+                         "': " + std::strerror(e));
+    }
+    return fd;
+}
+
 class TwoPassInput {
   public:
-    static constexpr const char* kNotRegular =
-        "not a regular file (a pipe, a device or a socket; use - for standard input)";
-
     // path "-" is standard input; name is used in messages.
     TwoPassInput(const std::string& path, std::string name) : name_(std::move(name)) {
         if (path == "-") {
@@ -55,31 +73,13 @@ class TwoPassInput {
             }
             source_.fd = 0;
         } else {
-            source_.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            if (source_.fd < 0 && errno == ENXIO) {
-                throw UsageError("cannot read '" + Printable(path, 200) + "': " + kNotRegular);
-            }
-            if (source_.fd < 0) {
-                throw UsageError("cannot open '" + Printable(path, 200) +
-                                 "': " + std::strerror(errno));
-            }
+            source_.fd = OpenInputFile(path, "");
         }
         if (::fstat(source_.fd, &before_) != 0) {
             throw UsageError("cannot read " + name_ + ": " + std::strerror(errno));
         }
-        if (S_ISDIR(before_.st_mode)) {
-            throw UsageError("cannot read '" + Printable(path, 200) + "': it is a directory");
-        }
-        regular_ = path != "-" && S_ISREG(before_.st_mode);
-        if (path != "-" && !regular_) {
-            throw UsageError("cannot read '" + Printable(path, 200) + "': " + kNotRegular);
-        }
-        if (regular_) {
-            const int flags = ::fcntl(source_.fd, F_GETFL);
-            if (flags < 0 || ::fcntl(source_.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-                throw UsageError("cannot read " + name_ + ": " + std::strerror(errno));
-            }
-        } else {
+        regular_ = path != "-";
+        if (!regular_) {
             const char* dir = std::getenv("TMPDIR");
             const std::string folder = dir != nullptr && *dir != 0 ? dir : "/tmp";
             // Unnamed where the system allows, so that nothing is left if the program is killed.

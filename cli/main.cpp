@@ -453,20 +453,7 @@ int RunMonteCarloMode(const Options& o, std::uint64_t seed, std::optional<PlotTa
 // A partial result: a regular file, opened so that a FIFO or device cannot hold the program,
 // or standard input for "-".
 std::string ReadWholeFile(const std::string& path) {
-    const Fd fd(path == "-" ? 0 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if (fd.fd < 0 && errno != ENXIO) {
-        throw UsageError("--merge: cannot open '" + Printable(path, 200) +
-                         "': " + std::strerror(errno));
-    }
-    if (path != "-") {
-        const int flags = fd.fd < 0 ? -1 : ::fcntl(fd.fd, F_GETFL);
-        if (flags < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-            ::fcntl(fd.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-            throw UsageError("--merge: cannot read '" + Printable(path, 200) +
-                             "': " + TwoPassInput::kNotRegular);
-        }
-    }
+    const Fd fd(path == "-" ? 0 : OpenInputFile(path, "--merge: "));
     std::string bytes;
     char buf[65536];
     for (;;) {

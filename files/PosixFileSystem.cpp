@@ -150,38 +150,47 @@ int PosixFileSystem::CodeOf(int err) {
     }
 }
 
-int PosixFileSystem::OpenRead(const std::string& path, int& handle) {
-    if (path.empty()) {
-        return 2;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+int PosixFileSystem::OpenRegular(const std::string& path, int& fd) {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
         // A socket cannot be opened at all, a device not on some mounts; either is refused like
         // every other special file.
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-            return kNotRegularFile;
+            return kSpecialFile;
         }
-        return CodeOf(err);
+        return err;
     }
     struct stat st {};
     int e = 0;
     if (::fstat(fd, &st) != 0) {
-        e = CodeOf(errno);
+        e = errno;
     } else if (S_ISDIR(st.st_mode)) {
-        e = 5;
+        e = EISDIR;
     } else if (!S_ISREG(st.st_mode)) {
-        e = kNotRegularFile;
+        e = kSpecialFile;
     } else {
         const int flags = ::fcntl(fd, F_GETFL);
         if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-            e = CodeOf(errno);
+            e = errno;
         }
     }
     if (e != 0) {
         ::close(fd);
-        return e;
+        fd = -1;
+    }
+    return e;
+}
+
+int PosixFileSystem::OpenRead(const std::string& path, int& handle) {
+    if (path.empty()) {
+        return 2;
+    }
+    int fd = -1;
+    const int e = OpenRegular(path, fd);
+    if (e != 0) {
+        return e == kSpecialFile ? kNotRegularFile : e == EISDIR ? 5 : CodeOf(e);
     }
     handle = fd;
     return 0;

@@ -33,6 +33,12 @@ class PosixFileSystem : public FileSystem {
     // The I/O error code of an errno value.
     static int CodeOf(int err);
 
+    // Opens path for reading without waiting (opening a FIFO or a device could hold the program
+    // for ever): 0 with fd set for a regular file, EISDIR for a folder, kSpecialFile for any
+    // other kind of file, or the errno of the failure.
+    static constexpr int kSpecialFile = -1;
+    static int OpenRegular(const std::string& path, int& fd);
+
   private:
     struct Temp {
         int fd = -1;
