@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -209,23 +210,25 @@ class Fields {
         }
         return *v;
     }
-    std::uint64_t UInt(const Value& v, std::uint64_t lo, std::uint64_t hi,
-                       std::string_view what) const {
-        if (v.kind != Value::Number || v.text.empty() || v.text[0] == '-') {
+    template <class T> T Whole(const Value& v, T lo, T hi, std::string_view what) const {
+        T n{};
+        const char* end = v.text.data() + v.text.size();
+        const auto [stop, ec] = std::from_chars(v.text.data(), end, n);
+        if (v.kind != Value::Number ||
+            (ec != std::errc{} && ec != std::errc::result_out_of_range) || stop != end) {
             Fail(std::string(what) + " is not a whole number");
         }
-        std::uint64_t n = 0;
-        for (const char c : v.text) {
-            const auto d = static_cast<std::uint64_t>(c - '0');
-            if (n > (UINT64_MAX - d) / 10) {
-                Fail(std::string(what) + " is too large");
-            }
-            n = n * 10 + d;
+        if (ec == std::errc::result_out_of_range) {
+            Fail(std::string(what) + " is too large");
         }
         if (n < lo || n > hi) {
             Fail(std::string(what) + " is out of range");
         }
         return n;
+    }
+    std::uint64_t UInt(const Value& v, std::uint64_t lo, std::uint64_t hi,
+                       std::string_view what) const {
+        return Whole(v, lo, hi, what);
     }
     std::uint64_t UInt(const Value& obj, std::string_view key, std::uint64_t lo,
                        std::uint64_t hi) const {
@@ -234,17 +237,7 @@ class Fields {
         return UInt(Get(obj, key, Value::Number), lo, hi, what);
     }
     std::int64_t Int(const Value& v, std::string_view what) const {
-        if (v.kind != Value::Number || v.text.empty()) {
-            Fail(std::string(what) + " is not a whole number");
-        }
-        if (v.text[0] != '-') {
-            return static_cast<std::int64_t>(UInt(v, 0, INT64_MAX, what));
-        }
-        Value mag = v;
-        mag.text.erase(0, 1);
-        const std::uint64_t m = UInt(mag, 0, static_cast<std::uint64_t>(INT64_MAX) + 1, what);
-        return m == static_cast<std::uint64_t>(INT64_MAX) + 1 ? INT64_MIN
-                                                              : -static_cast<std::int64_t>(m);
+        return Whole(v, INT64_MIN, INT64_MAX, what);
     }
 
   private:
