@@ -736,7 +736,7 @@ THotImage::~THotImage() {
 
 void THotImage::SetPicture(const QImage& picture) {
     picture_ = picture;
-    UpdateDrawnPictures();
+    drawnPicture_ = Drawn(picture_);
     if (autoSize_ && !picture_.isNull()) {
         resize(picture_.size());
     }
@@ -744,9 +744,13 @@ void THotImage::SetPicture(const QImage& picture) {
     MappingChanged();
 }
 
+QImage THotImage::Drawn(const QImage& image) const {
+    return transparent_ ? WithoutTransparentColour(image) : image;
+}
+
 void THotImage::UpdateDrawnPictures() {
-    drawnPicture_ = transparent_ ? WithoutTransparentColour(picture_) : picture_;
-    drawnMask_ = transparent_ ? WithoutTransparentColour(maskPicture_) : maskPicture_;
+    drawnPicture_ = Drawn(picture_);
+    drawnMask_ = Drawn(maskPicture_);
 }
 
 void THotImage::MappingChanged() {
@@ -843,7 +847,7 @@ void THotImage::SetAutoSize(bool on) {
 
 void THotImage::SetMaskPicture(const QImage& mask) {
     maskPicture_ = mask;
-    UpdateDrawnPictures();
+    drawnMask_ = Drawn(maskPicture_);
 }
 
 void THotImage::SetHotCursor(const QCursor& cursor) {
@@ -890,7 +894,7 @@ void THotImage::HitTest(QPoint pos) {
     if (pressed_ && highlightedSpot_ != nullptr && p && highlightedSpot_->ContainsPoint(*p)) {
         spot = highlightedSpot_;
     } else {
-        spot = SpotAtPos(pos);
+        spot = p ? hotSpots_->SpotAt(*p) : nullptr;
     }
     SetHotSpot(spot);
 }
@@ -979,10 +983,7 @@ void THotImage::HighlightSpot(TSpot* spot, std::uint8_t state) {
         } else {
             highlightOrigin_ = box.topLeft();
             QImage bitmap(box.size(), QImage::Format_ARGB32_Premultiplied);
-            bitmap.fill(Qt::transparent);
-            if (transparent_) {
-                bitmap.fill(color_);
-            }
+            bitmap.fill(transparent_ ? color_ : QColor(Qt::transparent));
             QPainter painter(&bitmap);
             const QRegion local = region->translated(-box.topLeft());
             if (spot->Shape() != TSpot::kRectangle) {

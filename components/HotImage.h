@@ -346,7 +346,9 @@ class THotImage : public QWidget {
     // Composes the highlight of the highlighted spot again (after a change of what it is
     // drawn from or where).
     void RecomposeHighlight();
-    // The picture and the mask as drawn: with Transparent, their transparent colour cleared.
+    // An image as it is drawn: without its transparent colour when Transparent is on.
+    QImage Drawn(const QImage& image) const;
+    // The picture and the mask as drawn, both anew (Transparent changed).
     void UpdateDrawnPictures();
     void MappingChanged();
     // Sets one of Stretch, Proportional and Center; a change maps the picture anew.

@@ -98,8 +98,7 @@ class TForm1 : public QWidget {
     // Runs one handler: an error goes to the application's error box, then the displays show
     // whatever state the handler reached.
     void Run(const std::function<void()>& handler);
-    // Copies every setting from the controls into the engine; a changed maximum restarts the
-    // progressions.
+    // Copies every setting from the controls into the engine.
     void SyncSettings();
     void AfterSpin();
     void ShowBoard();

@@ -239,7 +239,8 @@ void TForm2::Button1Click() {
             return;
         }
         // The rows read before a failure stay loaded, so they are shown in either case.
-        ShowOnError([&] { engine_->LoadStatistics(*fs_, *path); }, [this] { RefreshFromEngine(); });
+        ShowOnError([&] { engine_->LoadStatistics(files_, *path); },
+                    [this] { RefreshFromEngine(); });
         RefreshFromEngine();
     });
 }
@@ -248,7 +249,7 @@ void TForm2::Button2Click() {
     RunHandler([this] {
         const auto path = ChosenFile(SaveDialog1);
         if (path && engine_ != nullptr) {
-            engine_->SaveStatistics(*fs_, *path);
+            engine_->SaveStatistics(files_, *path);
         }
     });
 }

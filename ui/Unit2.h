@@ -75,8 +75,7 @@ class TForm2 : public QWidget {
 
     std::unique_ptr<Ui::TForm2> ui_;
     vostrel::Engine* engine_ = nullptr;
-    vostrel::PosixFileSystem posixFs_;
-    vostrel::FileSystem* fs_ = &posixFs_;
+    vostrel::PosixFileSystem files_;
 
     // What each count cell shows now: an integer, or (when the engine holds verbatim text
     // there) that text.
