@@ -73,6 +73,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# start_xvfb NAME: starts a private X server, stopped at exit, and sets display to it (empty
+# when it did not start); its log is $scratch/xvfb-NAME.log.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display-$1" \
+    >"$scratch/xvfb-$1.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 50); do [ -s "$scratch/display-$1" ] && break; sleep 0.1; done
+  display=$(head -n1 "$scratch/display-$1" 2>/dev/null)
+  display=${display:+:$display}
+}
+
 echo "== Build the package twice ($build/package-build)"
 # The date of the commit stands for every time stamp in the package.
 if ! SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null) ||
@@ -233,13 +244,9 @@ fi
 # On a real X server (Xvfb) through the xcb platform a desktop session uses: the main window
 # must appear with its caption.
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" \
-    >"$scratch/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-  display=:$(head -n1 "$scratch/display" 2>/dev/null)
-  if [ "$display" = ":" ]; then
-    fail "Xvfb starts" "$(cat "$scratch/xvfb.log")"
+  start_xvfb here
+  if [ -z "$display" ]; then
+    fail "Xvfb starts" "$(cat "$scratch/xvfb-here.log")"
   else
     DISPLAY=$display QT_QPA_PLATFORM=xcb "$app" >"$scratch/app-x.log" 2>&1 &
     app_pid=$!
@@ -254,8 +261,6 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
     kill "$app_pid" 2>/dev/null
     wait "$app_pid" 2>/dev/null
   fi
-  kill "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null
 else
   echo "SKIP  window on an X server (Xvfb or xdotool is not installed)"
 fi
@@ -410,12 +415,8 @@ else
   # socket, which a chroot shares. The screenshot is kept for a person to look at.
   shot=$build/package/installed-window.png
   rm -f "$shot" "$build/package/unpacked-window.png"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display-fresh" \
-    >"$scratch/xvfb-fresh.log" 2>&1 &
-  pids+=($!)
-  for _ in $(seq 50); do [ -s "$scratch/display-fresh" ] && break; sleep 0.1; done
-  display=:$(head -n1 "$scratch/display-fresh" 2>/dev/null)
-  if [ "$display" = ":" ]; then
+  start_xvfb fresh
+  if [ -z "$display" ]; then
     fail "Xvfb starts" "$(cat "$scratch/xvfb-fresh.log")"
   else
     chroot "$fresh" /usr/bin/env DISPLAY="$display" QT_QPA_PLATFORM=xcb /usr/games/vostrel \
