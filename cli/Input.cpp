@@ -194,20 +194,11 @@ std::uint64_t ParseUnsigned(std::string_view text, std::uint64_t lo, std::uint64
     const auto [ptr, ec] = std::from_chars(text.data(), end, v);
     // Digits only: from_chars takes no sign or blank for an unsigned type, and nothing may
     // follow the digits.
-    const bool ok =
-        !text.empty() && ptr == end && (ec == std::errc() || ec == std::errc::result_out_of_range);
-    if (ec == std::errc::result_out_of_range) {
-        v = UINT64_MAX; // beyond every range, reported below
-        if (hi == UINT64_MAX && ok) {
-            throw UsageError(what + ": " + Printable(text) + " is out of range (allowed: " + range +
-                             ")");
-        }
-    }
-    if (!ok) {
+    if (ptr != end || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
         throw UsageError(what + ": '" + Printable(text) +
                          "' is not a whole number (allowed: " + range + ")");
     }
-    if (v < lo || v > hi) {
+    if (ec == std::errc::result_out_of_range || v < lo || v > hi) {
         throw UsageError(what + ": " + Printable(text) + " is out of range (allowed: " + range +
                          ")");
     }

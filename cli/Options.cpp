@@ -177,7 +177,6 @@ void ParseRunOption(Options& o, const std::string& name, const std::string& valu
         }
         o.shards = ParseUnsigned(value.substr(slash + 1), 1, kMaxGames, "--shard N");
         o.shard = ParseUnsigned(value.substr(0, slash), 0, o.shards - 1, "--shard K");
-        o.shardGiven = true;
     } else if (name == "--partial") {
         if (value.empty()) {
             throw UsageError("--partial: the file name is empty");
@@ -217,11 +216,11 @@ void CheckRunOptions(const Options& o, const std::set<std::string>& seen) {
         throw UsageError("--plot draws a sweep over one or two settings; this one sweeps " +
                          std::to_string(o.sweep.size()));
     }
-    if (!o.sweep.empty() && (o.shardGiven || !o.partial.empty())) {
+    if (!o.sweep.empty() && (seen.count("--shard") != 0 || !o.partial.empty())) {
         throw UsageError("--sweep cannot be split into shards: run each combination as a run "
                          "of its own to shard it");
     }
-    if (o.shardGiven && o.partial.empty()) {
+    if (seen.count("--shard") != 0 && o.partial.empty()) {
         throw UsageError("--shard needs --partial FILE, the file its counts are written to");
     }
     if (!o.partial.empty()) {

@@ -76,7 +76,6 @@ class ScriptSource : public EventSource {
     ScriptSource(ByteReader& in, std::string where) : in_(in), where_(std::move(where)) {}
     bool Next(Event& e) override;
     std::string Where() const override;
-    std::uint64_t Line() const { return line_; }
 
   private:
     ByteReader& in_;

@@ -38,11 +38,6 @@ struct Fd {
     }
 };
 
-// An input read twice, first to check it and then to play it. A regular file is read again
-// from its start (exactly the bytes that were checked, and only when it did not change in
-// between); standard input is copied into an unnamed temporary file while it is checked, so
-// memory stays flat however long the input is. Anything else (a pipe, a device) is refused:
-// it could not be read twice, and opening it could wait for ever.
 // Opens a regular file to read, or throws UsageError (its message after prefix) for anything
 // else: a missing file, a folder, a pipe, a device or a socket, which could hold the program.
 inline int OpenInputFile(const std::string& path, const std::string& prefix) {
@@ -63,6 +58,11 @@ inline int OpenInputFile(const std::string& path, const std::string& prefix) {
     return fd;
 }
 
+// An input read twice, first to check it and then to play it. A regular file is read again
+// from its start (exactly the bytes that were checked, and only when it did not change in
+// between); standard input is copied into an unnamed temporary file while it is checked, so
+// memory stays flat however long the input is. Anything else (a pipe, a device) is refused:
+// it could not be read twice, and opening it could wait for ever.
 class TwoPassInput {
   public:
     // path "-" is standard input; name is used in messages.

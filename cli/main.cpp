@@ -453,6 +453,9 @@ int RunMonteCarloMode(const Options& o, std::uint64_t seed, std::optional<PlotTa
 // A partial result: a regular file, opened so that a FIFO or device cannot hold the program,
 // or standard input for "-".
 std::string ReadWholeFile(const std::string& path) {
+    if (path == "-" && StandardInputClosed()) {
+        throw UsageError("--merge: cannot read standard input: it is closed");
+    }
     const Fd fd(path == "-" ? 0 : OpenInputFile(path, "--merge: "));
     std::string bytes;
     char buf[65536];

@@ -182,15 +182,18 @@ TEST_F(CliIo, PipesAndDevicesAreRefusedWithoutWaiting) {
 }
 
 TEST_F(CliIo, ClosedStandardInputIsAnErrorNotAnEmptyInput) {
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--numbers", "@-"}, {"--numbers", "-"}, {"--script", "-"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--numbers", "@-"},
+                                                 {"--numbers", "-"},
+                                                 {"--script", "-"},
+                                                 {"--merge", "-"}}) {
         Launch l;
         l.args = args;
         l.closeStdin = true;
         const Result r = Run(l);
         EXPECT_EQ(r.code, 2) << args[0];
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "vostrel-sim: cannot read standard input: it is closed\n");
+        const std::string prefix = args[0] == "--merge" ? "--merge: " : "";
+        EXPECT_EQ(r.err, "vostrel-sim: " + prefix + "cannot read standard input: it is closed\n");
     }
 }
 
