@@ -2,6 +2,10 @@
 // The pictures of a build without Qt: none. The program refuses --plot before it plays.
 #include "Plot.h"
 
+#include <string>
+
+#include "Input.h"
+
 namespace vostrel::sim {
 
 bool PlotsAvailable() {
@@ -11,17 +15,17 @@ bool PlotsAvailable() {
 PlotEnvironment::PlotEnvironment() = default;
 PlotEnvironment::~PlotEnvironment() = default;
 
-std::string WriteGamePlot(const std::string&, const SeriesRecorder&, const std::string&,
-                          const std::string&) {
-    return kNoPictures;
+void WriteGamePlot(const std::string&, const SeriesRecorder&, const std::string&,
+                   const std::string&) {
+    throw UsageError(std::string("--plot: ") + kNoPictures);
 }
 
-std::string WriteMonteCarloPlot(const std::string&, const MonteCarloResult&, const std::string&) {
-    return kNoPictures;
+void WriteMonteCarloPlot(const std::string&, const MonteCarloResult&, const std::string&) {
+    throw UsageError(std::string("--plot: ") + kNoPictures);
 }
 
-std::string WriteHeatMap(const std::string&, const HeatMap&) {
-    return kNoPictures;
+void WriteHeatMap(const std::string&, const HeatMap&) {
+    throw UsageError(std::string("--plot: ") + kNoPictures);
 }
 
 } // namespace vostrel::sim

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <span>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "Errors.h"
@@ -224,6 +225,10 @@ std::string Printable(std::string_view s, std::size_t max) {
 }
 
 void CheckWritable(const std::string& path, const std::string& what) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        throw UsageError(what + ": '" + Printable(path, 200) + "' is a folder");
+    }
     if (const int e = PosixFileSystem::CheckTarget(path); e != 0) {
         throw UsageError(what + ": cannot write '" + Printable(path, 200) + "': " +
                          (e == 2   ? std::string(std::strerror(ENOENT))

@@ -239,15 +239,14 @@ void DrawLegend(QPainter& p, const QRectF& area, const std::vector<LegendItem>& 
 }
 
 // Through the same writer as a statistics file: the picture replaces the file whole or not at all.
-std::string Save(const QImage& img, const std::string& file) {
+void Save(const QImage& img, const std::string& file) {
     QByteArray png;
     QBuffer buffer(&png);
     if (!buffer.open(QIODevice::WriteOnly) || !img.save(&buffer, "PNG")) {
-        return "cannot make the picture";
+        throw UsageError("--plot: cannot make the picture");
     }
     WriteFileReplacing(
         file, std::string_view(png.constData(), static_cast<std::size_t>(png.size())), "--plot");
-    return {};
 }
 
 QImage NewImage(int height = kHeight) {
@@ -260,8 +259,8 @@ const QRectF kArea(110, 60, kWidth - 110 - 40, kHeight - 60 - 90);
 
 } // namespace
 
-std::string WriteGamePlot(const std::string& file, const SeriesRecorder& series,
-                          const std::string& title, const std::string& xLabel) {
+void WriteGamePlot(const std::string& file, const SeriesRecorder& series, const std::string& title,
+                   const std::string& xLabel) {
     const std::vector<SeriesRecorder::Bucket> b = series.Buckets();
     QImage img = NewImage();
     QPainter p(&img);
@@ -330,7 +329,7 @@ std::string WriteGamePlot(const std::string& file, const SeriesRecorder& series,
                 {"breakdown", kBreakdown, Swatch::Marker}},
                points);
     p.end();
-    return Save(img, file);
+    Save(img, file);
 }
 
 namespace {
@@ -509,8 +508,8 @@ void DrawSurvival(QPainter& p, const QRectF& area, const Tally& d, const Tally& 
 
 } // namespace
 
-std::string WriteMonteCarloPlot(const std::string& file, const MonteCarloResult& result,
-                                const std::string& title) {
+void WriteMonteCarloPlot(const std::string& file, const MonteCarloResult& result,
+                         const std::string& title) {
     constexpr int kPanel = 520;
     QImage img = NewImage(60 + kPanel + 150 + kPanel + 90);
     QPainter p(&img);
@@ -523,10 +522,10 @@ std::string WriteMonteCarloPlot(const std::string& file, const MonteCarloResult&
                                     result.modified.bankrollNeeded[1]};
     DrawSurvival(p, bottom, result.counts.martingale.bottom, result.counts.modified.bottom, need90);
     p.end();
-    return Save(img, file);
+    Save(img, file);
 }
 
-std::string WriteHeatMap(const std::string& file, const HeatMap& map) {
+void WriteHeatMap(const std::string& file, const HeatMap& map) {
     const std::size_t cols = map.xLabels.size(), rows = map.yLabels.size();
     QImage img = NewImage(kHeight);
     QPainter p(&img);
@@ -620,7 +619,7 @@ std::string WriteHeatMap(const std::string& file, const HeatMap& map) {
     p.drawText(QRectF(0, kHeight - 36, kWidth, 24), Qt::AlignCenter,
                QString::fromStdString(map.figure + "; darker cells: higher values"));
     p.end();
-    return Save(img, file);
+    Save(img, file);
 }
 
 } // namespace vostrel::sim

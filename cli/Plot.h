@@ -37,15 +37,16 @@ class PlotEnvironment {
     std::shared_ptr<QGuiApplication> app_;
 };
 
-// The actual win of both progressions over a game, breakdowns marked. Returns "" or the error.
-std::string WriteGamePlot(const std::string& file, const SeriesRecorder& series,
-                          const std::string& title, const std::string& xLabel);
+// The actual win of both progressions over a game, breakdowns marked. Throws UsageError when the
+// picture cannot be made or written.
+void WriteGamePlot(const std::string& file, const SeriesRecorder& series, const std::string& title,
+                   const std::string& xLabel);
 
 // A Monte Carlo run in two panels: above, the distribution of the final actual win of both
-// progressions; below, the share of games whose bankroll held against the bankroll. Returns ""
-// or the error.
-std::string WriteMonteCarloPlot(const std::string& file, const MonteCarloResult& result,
-                                const std::string& title);
+// progressions; below, the share of games whose bankroll held against the bankroll. Throws
+// UsageError when the picture cannot be made or written.
+void WriteMonteCarloPlot(const std::string& file, const MonteCarloResult& result,
+                         const std::string& title);
 
 // One figure of a settings sweep over one or two settings, a panel per progression.
 struct HeatMap {
@@ -56,6 +57,6 @@ struct HeatMap {
     std::vector<std::string> cellText[2];
 };
 
-std::string WriteHeatMap(const std::string& file, const HeatMap& map);
+void WriteHeatMap(const std::string& file, const HeatMap& map);
 
 } // namespace vostrel::sim

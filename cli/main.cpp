@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <mutex>
 #include <random>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -51,24 +50,6 @@ std::uint64_t ClockSeed() {
     }
     return GameSeed(x, 0) & ((1ull << 53) - 1);
 }
-
-// Where the picture goes, checked before any work is done: a folder, a missing folder, an
-// unwritable place or anything but a regular file is refused at once. The picture itself is
-// written whole or not at all when it is ready.
-class PlotTarget {
-  public:
-    explicit PlotTarget(const std::string& path) : path_(path) {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            throw UsageError("--plot: '" + Printable(path, 200) + "' is a folder");
-        }
-        CheckWritable(path, "--plot");
-    }
-    const std::string& Path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 // Descriptors 0, 1 and 2 that are closed are opened on /dev/null the wrong way round: reading
 // standard input or writing the output then fails instead of reaching a file that happened to
@@ -202,13 +183,13 @@ SingleRunResult Play(Session& session, EventSource& source, OutBuffer& out,
     return result;
 }
 
-int RunSingleGame(const Options& o, std::uint64_t seed, std::optional<PlotTarget>& plot) {
+int RunSingleGame(const Options& o, std::uint64_t seed) {
     Session session(o.settings, seed);
     OutBuffer out(1);
     SeriesRecorder series;
     SingleRunOptions run;
     run.trace = o.trace;
-    run.series = plot ? &series : nullptr;
+    run.series = o.plot.empty() ? nullptr : &series;
     run.errorLog = o.trace == TraceFormat::None ? stderr : nullptr; // a trace has them already
     run.keepErrors = o.json;
     run.stop = &stopSignal;
@@ -313,15 +294,12 @@ int RunSingleGame(const Options& o, std::uint64_t seed, std::optional<PlotTarget
         out.Append(text);
     }
     Finish(out);
-    if (plot) {
+    if (!o.plot.empty()) {
         PlotEnvironment env;
         const std::string title = "Actual win over " + std::to_string(result.events) +
                                   (o.mode != Mode::Script ? " spins" : " events") + " (" +
                                   SettingsText(o.settings) + ")";
-        const std::string err = WriteGamePlot(plot->Path(), series, title, xLabel);
-        if (!err.empty()) {
-            throw UsageError("--plot: " + err);
-        }
+        WriteGamePlot(o.plot, series, title, xLabel);
     }
     return result.errors != 0 ? 1 : 0;
 }
@@ -331,8 +309,8 @@ unsigned Threads(const Options& o) {
 }
 
 // The figures of a whole run, as text or JSON, and its picture.
-void ReportMonteCarlo(const Options& o, const MonteCarloConfig& cfg, const MonteCarloResult& result,
-                      std::optional<PlotTarget>& plot) {
+void ReportMonteCarlo(const Options& o, const MonteCarloConfig& cfg,
+                      const MonteCarloResult& result) {
     OutBuffer out(1);
     std::string text;
     if (o.json) {
@@ -343,20 +321,17 @@ void ReportMonteCarlo(const Options& o, const MonteCarloConfig& cfg, const Monte
     }
     out.Append(text);
     Finish(out);
-    if (plot) {
+    if (!o.plot.empty()) {
         PlotEnvironment env;
         const std::string title =
             "Final results of " + std::to_string(cfg.games) +
             (cfg.games == 1 ? " game of " : " games of ") + std::to_string(cfg.spinsPerGame) +
             (cfg.spinsPerGame == 1 ? " spin (" : " spins (") + SettingsText(cfg.settings) + ")";
-        const std::string err = WriteMonteCarloPlot(plot->Path(), result, title);
-        if (!err.empty()) {
-            throw UsageError("--plot: " + err);
-        }
+        WriteMonteCarloPlot(o.plot, result, title);
     }
 }
 
-int RunSweepMode(const Options& o, const MonteCarloConfig& cfg, std::optional<PlotTarget>& plot) {
+int RunSweepMode(const Options& o, const MonteCarloConfig& cfg) {
     std::atomic<std::uint64_t> done{0};
     std::vector<SweepPoint> points;
     {
@@ -378,7 +353,7 @@ int RunSweepMode(const Options& o, const MonteCarloConfig& cfg, std::optional<Pl
     }
     out.Append(text);
     Finish(out);
-    if (plot) {
+    if (!o.plot.empty()) {
         HeatMap map;
         map.figure = std::string("Cells: ") + FigureName(o.sweepFigure);
         map.title = "Sweep of " + std::to_string(cfg.games) + " games of " +
@@ -406,15 +381,12 @@ int RunSweepMode(const Options& o, const MonteCarloConfig& cfg, std::optional<Pl
             }
         }
         PlotEnvironment env;
-        const std::string err = WriteHeatMap(plot->Path(), map);
-        if (!err.empty()) {
-            throw UsageError("--plot: " + err);
-        }
+        WriteHeatMap(o.plot, map);
     }
     return 0;
 }
 
-int RunMonteCarloMode(const Options& o, std::uint64_t seed, std::optional<PlotTarget>& plot) {
+int RunMonteCarloMode(const Options& o, std::uint64_t seed) {
     MonteCarloConfig cfg;
     cfg.settings = o.settings;
     cfg.games = o.games;
@@ -422,7 +394,7 @@ int RunMonteCarloMode(const Options& o, std::uint64_t seed, std::optional<PlotTa
     cfg.seed = seed;
     cfg.threads = Threads(o);
     if (!o.sweep.empty()) {
-        return RunSweepMode(o, cfg, plot);
+        return RunSweepMode(o, cfg);
     }
     if (!o.partial.empty()) {
         // Find an unwritable place before the games are played.
@@ -446,7 +418,7 @@ int RunMonteCarloMode(const Options& o, std::uint64_t seed, std::optional<PlotTa
         Progress progress(done, cfg.games * cfg.spinsPerGame, o.progress);
         result = RunMonteCarlo(cfg, &done);
     }
-    ReportMonteCarlo(o, cfg, result, plot);
+    ReportMonteCarlo(o, cfg, result);
     return 0;
 }
 
@@ -480,7 +452,7 @@ std::string ReadWholeFile(const std::string& path) {
     }
 }
 
-int RunMergeMode(const Options& o, std::optional<PlotTarget>& plot) {
+int RunMergeMode(const Options& o) {
     std::vector<Partial> parts;
     std::vector<std::string> names;
     for (const std::string& path : o.merge) {
@@ -493,7 +465,7 @@ int RunMergeMode(const Options& o, std::optional<PlotTarget>& plot) {
     // reports --threads, or all cores.
     cfg.threads = Threads(o);
     const MonteCarloResult result = Summarize(cfg, std::move(whole.counts));
-    ReportMonteCarlo(o, cfg, result, plot);
+    ReportMonteCarlo(o, cfg, result);
     return 0;
 }
 
@@ -509,21 +481,22 @@ int Run(int argc, char** argv) {
         std::puts("vostrel-sim " VOSTREL_VERSION);
         return std::fflush(stdout) == 0 ? 0 : 2;
     }
-    if (!o.plot.empty() && !PlotsAvailable()) {
-        throw UsageError(std::string("--plot: ") + kNoPictures);
-    }
-    std::optional<PlotTarget> plot;
+    // Where the picture goes is checked before any work is done; the picture itself is written
+    // whole or not at all when it is ready.
     if (!o.plot.empty()) {
-        plot.emplace(o.plot);
+        if (!PlotsAvailable()) {
+            throw UsageError(std::string("--plot: ") + kNoPictures);
+        }
+        CheckWritable(o.plot, "--plot");
     }
     const std::uint64_t seed = o.seedGiven ? o.seed : ClockSeed();
     if (o.mode == Mode::MonteCarlo) {
-        return RunMonteCarloMode(o, seed, plot);
+        return RunMonteCarloMode(o, seed);
     }
     if (o.mode == Mode::Merge) {
-        return RunMergeMode(o, plot);
+        return RunMergeMode(o);
     }
-    return RunSingleGame(o, seed, plot);
+    return RunSingleGame(o, seed);
 }
 
 } // namespace
