@@ -246,9 +246,8 @@ class Fields {
 
 std::string Describe(const MonteCarloConfig& c) {
     return std::to_string(c.games) + " games of " + std::to_string(c.spinsPerGame) +
-           " spins, seed " + std::to_string(c.seed) + ", start bet " +
-           std::to_string(c.settings.StartBet) + ", maximum " + std::to_string(c.settings.MaxBet) +
-           ", repeats " + std::to_string(c.settings.Repeats) + ", pairs " + PairsText(c.settings);
+           " spins, seed " + std::to_string(c.seed) + ", " + SettingsText(c.settings) + ", pairs " +
+           PairsText(c.settings);
 }
 
 } // namespace
@@ -257,6 +256,11 @@ std::pair<std::uint64_t, std::uint64_t> ShardGames(std::uint64_t games, std::uin
                                                    std::uint64_t n) {
     // games is at most 10^8 and k < n <= games, so the products fit.
     return {games * k / n, games * (k + 1) / n};
+}
+
+std::string SettingsText(const Settings& s) {
+    return "start bet " + std::to_string(s.StartBet) + ", maximum " + std::to_string(s.MaxBet) +
+           ", repeats " + std::to_string(s.Repeats);
 }
 
 std::string PairsText(const Settings& s) {

@@ -53,5 +53,7 @@ Partial MergePartials(const std::vector<Partial>& parts, const std::vector<std::
 
 // The pairs of settings as --pairs takes them: "low-high,even-odd,red-black" or "none".
 std::string PairsText(const Settings& s);
+// "start bet 10, maximum 320, repeats 3": the settings as titles and messages name them.
+std::string SettingsText(const Settings& s);
 
 } // namespace vostrel::sim

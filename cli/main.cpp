@@ -154,11 +154,6 @@ class Progress {
     std::thread thread_;
 };
 
-std::string SettingsText(const Settings& s) {
-    return "start bet " + std::to_string(s.StartBet) + ", maximum " + std::to_string(s.MaxBet) +
-           ", repeats " + std::to_string(s.Repeats);
-}
-
 void Finish(OutBuffer& out) {
     if (!out.Flush()) {
         throw UsageError(std::string("cannot write the output: ") + std::strerror(errno));
