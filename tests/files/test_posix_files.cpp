@@ -18,6 +18,7 @@
 
 #include "CountRows.h"
 #include "Engine.h"
+#include "ErrorOf.h"
 #include "Errors.h"
 #include "PosixFileSystem.h"
 #include "StatisticsFile.h"
@@ -27,14 +28,7 @@ using namespace vostrel;
 
 namespace {
 
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "";
-}
+using test::ErrorOf;
 
 std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -9,6 +9,7 @@
 
 #include "CountRows.h"
 #include "Engine.h"
+#include "ErrorOf.h"
 #include "Errors.h"
 #include "MemoryFileSystem.h"
 #include "StatisticsFile.h"
@@ -115,14 +116,7 @@ class FaultyFs : public MemoryFileSystem {
     }
 };
 
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "";
-}
+using test::ErrorOf;
 } // namespace
 
 TEST(StatisticsFile, FreshCountsGiveTheWorked144Bytes) {
