@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GameState.h"
+#include "Limits.h"
 
 namespace vostrel::sim {
 
@@ -113,6 +114,26 @@ inline constexpr std::size_t kMaxScriptLine = 64 * 1024;
 // Parses one script line. False for a blank or comment line. Throws UsageError with a message
 // that says what is wrong and what is allowed (the caller adds where).
 bool ParseScriptLine(std::string_view line, Event& event);
+
+// The settings a number sets, by their names in options, scripts and sweeps.
+struct NumericSetting {
+    const char* name;
+    SettingRange range;
+    std::int16_t Settings::*field;
+};
+inline constexpr NumericSetting kNumericSettings[] = {
+    {"start-bet", kStartBetRange, &Settings::StartBet},
+    {"max-bet", kMaxBetRange, &Settings::MaxBet},
+    {"repeats", kRepeatsRange, &Settings::Repeats}};
+// The numeric setting called name, or nullptr.
+inline const NumericSetting* FindNumericSetting(std::string_view name) {
+    for (const NumericSetting& n : kNumericSettings) {
+        if (name == n.name) {
+            return &n;
+        }
+    }
+    return nullptr;
+}
 
 // A decimal option value within lo..hi; throws UsageError naming the option.
 std::uint64_t ParseUnsigned(std::string_view text, std::uint64_t lo, std::uint64_t hi,

@@ -313,12 +313,8 @@ Options ParseOptions(int argc, const char* const* argv) {
         } else if (name == "--seed") {
             o.seed = ParseUnsigned(value, 0, UINT64_MAX, "--seed");
             o.seedGiven = true;
-        } else if (name == "--start-bet") {
-            o.settings.StartBet = ParseSetting(value, kStartBetRange, name);
-        } else if (name == "--max-bet") {
-            o.settings.MaxBet = ParseSetting(value, kMaxBetRange, name);
-        } else if (name == "--repeats") {
-            o.settings.Repeats = ParseSetting(value, kRepeatsRange, name);
+        } else if (const NumericSetting* n = FindNumericSetting(std::string_view(name).substr(2))) {
+            o.settings.*(n->field) = ParseSetting(value, n->range, name);
         } else if (name == "--pairs") {
             ParsePairs(value, name, o.settings);
         } else if (name == "--sweep" || name == "--sweep-figure" || name == "--shard" ||

@@ -36,12 +36,8 @@ std::string JsonKey(const std::string& name) {
 } // namespace
 
 void SweepAxis::Apply(std::size_t value, Settings& s) const {
-    if (name == "start-bet") {
-        s.StartBet = numbers[value];
-    } else if (name == "max-bet") {
-        s.MaxBet = numbers[value];
-    } else if (name == "repeats") {
-        s.Repeats = numbers[value];
+    if (const NumericSetting* n = FindNumericSetting(name)) {
+        s.*(n->field) = numbers[value];
     } else {
         s.LowHigh = pairs[value].LowHigh;
         s.EvenOdd = pairs[value].EvenOdd;
@@ -73,8 +69,7 @@ SweepAxis ParseSweepAxis(const std::string& text) {
     const std::size_t eq = text.find('=');
     SweepAxis a;
     a.name = text.substr(0, eq);
-    if (eq == std::string::npos || (a.name != "start-bet" && a.name != "max-bet" &&
-                                    a.name != "repeats" && a.name != "pairs")) {
+    if (eq == std::string::npos || (FindNumericSetting(a.name) == nullptr && a.name != "pairs")) {
         throw UsageError("--sweep: '" + Printable(text) +
                          "' is not NAME=LIST (NAME: start-bet, max-bet, repeats or pairs)");
     }
@@ -104,9 +99,7 @@ SweepAxis ParseSweepAxis(const std::string& text) {
         }
         return a;
     }
-    const SettingRange r = a.name == "start-bet" ? kStartBetRange
-                           : a.name == "max-bet" ? kMaxBetRange
-                                                 : kRepeatsRange;
+    const SettingRange r = FindNumericSetting(a.name)->range;
     for (const std::string& item : Split(list, ',')) {
         const std::size_t dots = item.find("..");
         const std::uint64_t lo =
