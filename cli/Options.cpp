@@ -22,10 +22,10 @@ Modes (exactly one):
   --script FILE|-       play a scripted session (see below)
   --games M --spins N [--threads T] [--seed S]
                         Monte Carlo: M games (1..100000000) of N drawn spins each,
-                        on T threads (default: all cores)
+                        on T threads (default: the CPUs it may use)
   --merge FILE...       combine partial results (see --partial; - reads one from
                         standard input) into the result of the whole run; reports
-                        --threads T, or all cores, as threads
+                        --threads T, or the CPUs it may use, as threads
 
 Monte Carlo (with --games):
   --sweep NAME=LIST     play every combination of swept settings on the same games;

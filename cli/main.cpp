@@ -15,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "Cpus.h"
 #include "Input.h"
 #include "MonteCarlo.h"
 #include "Options.h"
@@ -300,7 +301,7 @@ int RunSingleGame(const Options& o, std::uint64_t seed) {
 }
 
 unsigned Threads(const Options& o) {
-    return o.threads != 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
+    return o.threads != 0 ? o.threads : UsableCpus();
 }
 
 // The figures of a whole run, as text or JSON, and its picture.
@@ -456,8 +457,8 @@ int RunMergeMode(const Options& o) {
     }
     Partial whole = MergePartials(parts, names);
     MonteCarloConfig cfg = whole.run;
-    // The thread count is not part of a run: as a run on this machine would, the result
-    // reports --threads, or all cores.
+    // The thread count is not part of a run: as a run here would, the result reports
+    // --threads, or the CPUs this process may use.
     cfg.threads = Threads(o);
     const MonteCarloResult result = Summarize(cfg, std::move(whole.counts));
     ReportMonteCarlo(o, cfg, result);

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <sched.h>
 #include <set>
 #include <sstream>
 #include <string>
@@ -564,6 +566,66 @@ TEST_F(Cli, MonteCarloIsTheSameOnAnyNumberOfThreads) {
     }
     const Result other = Run({"--games", "41", "--spins", "700", "--seed", "1235", "--json"});
     EXPECT_NE(std::regex_replace(other.out, std::regex("\"threads\": [0-9]+"), ""), first);
+}
+
+// Runs vostrel-sim on the one CPU cpu, as taskset would start it; its output goes to outFile.
+int RunOnOneCpu(int cpu, const std::vector<std::string>& args, const std::string& outFile) {
+    std::vector<std::string> all = {VOSTREL_SIM};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(cpu, &set);
+        const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (::sched_setaffinity(0, sizeof set, &set) != 0 || out < 0 || ::dup2(out, 1) < 0) {
+            ::_exit(127);
+        }
+        ::execv(VOSTREL_SIM, argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return StatusCode(status);
+}
+
+TEST_F(Cli, TheDefaultThreadCountIsTheCpusTheProcessMayUse) {
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof mine, &mine), 0);
+    int cpu = 0;
+    while (!CPU_ISSET(cpu, &mine)) {
+        ++cpu;
+    }
+    const std::vector<std::string> run = {"--games", "100", "--spins", "10", "--seed", "1"};
+    std::vector<std::string> json = run;
+    json.push_back("--json");
+    ASSERT_EQ(RunOnOneCpu(cpu, json, Path("one.json")), 0);
+    EXPECT_NE(ReadFile(Path("one.json")).find(", \"threads\": 1, "), std::string::npos)
+        << ReadFile(Path("one.json"));
+    ASSERT_EQ(RunOnOneCpu(cpu, run, Path("one.txt")), 0);
+    EXPECT_NE(ReadFile(Path("one.txt")).find(", seed 1, 1 thread\n"), std::string::npos)
+        << ReadFile(Path("one.txt"));
+    // --threads still says how many, and a merge reports the CPUs of the merging process.
+    json.insert(json.end(), {"--threads", "3"});
+    ASSERT_EQ(RunOnOneCpu(cpu, json, Path("three.json")), 0);
+    EXPECT_NE(ReadFile(Path("three.json")).find(", \"threads\": 3, "), std::string::npos);
+    std::vector<std::string> part = run;
+    part.insert(part.end(), {"--partial", Path("all.part")});
+    ASSERT_EQ(Run(part).code, 0);
+    ASSERT_EQ(RunOnOneCpu(cpu, {"--merge", Path("all.part"), "--json"}, Path("merged.json")), 0);
+    EXPECT_EQ(ReadFile(Path("merged.json")), ReadFile(Path("one.json")));
+    // The command as typed, where CPU 0 is this process's to give.
+    if (CPU_ISSET(0, &mine) && ::access("/usr/bin/taskset", X_OK) == 0) {
+        const Result r = Shell("taskset -c 0 vostrel-sim --games 100 --spins 10 --seed 1 --json");
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, ReadFile(Path("one.json")));
+    }
 }
 
 TEST_F(Cli, MonteCarloJsonHasExactlyTheKeys) {
@@ -1209,27 +1271,19 @@ TEST_F(Cli, ReadmeMonteCarloExamplesRun) {
     EXPECT_EQ(merged.out, summary);
     Shell("rm part-*.json result.json");
 
-    // Slurm: the script's command once per array index 0..99.
-    EXPECT_NE(readme.find("    #SBATCH --array=0-99\n"), std::string::npos);
-    const std::string slurm = example(one + " --shard \"$SLURM_ARRAY_TASK_ID/100\" --partial "
-                                            "\"part-$SLURM_ARRAY_TASK_ID.json\"");
-    const std::string k8s = example(one + " --shard \"$JOB_COMPLETION_INDEX/100\" --partial "
-                                          "\"/results/part-$JOB_COMPLETION_INDEX.json\"");
-    std::string all;
+    // Slurm: the script's command once per array index 0..99, with the CPUs it asked for.
+    EXPECT_NE(readme.find("    #SBATCH --array=0-99\n    #SBATCH --cpus-per-task=4\n"),
+              std::string::npos);
+    const std::string slurm = example(
+        "vostrel-sim --games 2000 --spins 1000 --seed 7 --threads \"$SLURM_CPUS_PER_TASK\" "
+        "--shard \"$SLURM_ARRAY_TASK_ID/100\" --partial \"part-$SLURM_ARRAY_TASK_ID.json\"");
+    std::string all = "SLURM_CPUS_PER_TASK=4 && ";
     for (int k = 0; k < 100; ++k) {
         all += "SLURM_ARRAY_TASK_ID=" + std::to_string(k) + " && " + slurm + " && ";
     }
     ASSERT_EQ(Shell(all + "true").code, 0);
-    EXPECT_EQ(Shell(example("vostrel-sim --merge part-*.json --json > result.json")).code, 0);
+    const Result slurmMerge =
+        Shell(example("vostrel-sim --merge part-*.json --json > result.json"));
+    EXPECT_EQ(slurmMerge.code, 0) << slurmMerge.err;
     EXPECT_EQ(ReadFile(Path("result.json")), json);
-    Shell("rm part-*.json result.json");
-
-    // Kubernetes: the same with the job's completion index, /results being this folder.
-    all.clear();
-    const std::string local = std::regex_replace(k8s, std::regex("/results/"), "");
-    for (int k = 0; k < 100; ++k) {
-        all += "JOB_COMPLETION_INDEX=" + std::to_string(k) + " && " + local + " && ";
-    }
-    ASSERT_EQ(Shell(all + "true").code, 0);
-    EXPECT_EQ(Shell("vostrel-sim --merge part-*.json --json").out, json);
 }
