@@ -102,6 +102,13 @@ TEST_F(Cli, HelpAndVersionSucceed) {
     EXPECT_NE(help.out.find("Usage: vostrel-sim"), std::string::npos);
     EXPECT_NE(help.out.find("--games M --spins N"), std::string::npos);
     EXPECT_EQ(help.err, "");
+    // Every line fits a terminal of 80 columns (the text is ASCII: a byte is a column).
+    for (const std::string& line : Lines(help.out)) {
+        EXPECT_LE(line.size(), 79u) << line;
+        EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) {
+            return c >= 0x20 && c < 0x7F;
+        })) << line;
+    }
     const Result version = Run({"--version"});
     EXPECT_EQ(version.code, 0);
     EXPECT_TRUE(std::regex_match(version.out, std::regex("vostrel-sim [0-9]+\\.[0-9]+\\.[0-9]+\n")))
@@ -140,7 +147,13 @@ TEST_F(Cli, BadUsageGivesOneMessageAndStatus2) {
         {{"--games", "5", "--spins", "5", "--threads", "0"},
          "--threads: 0 is out of range (allowed: 1 to 1024)"},
         {{"--spins", "5", "--plot", "picture.jpg"},
-         "--plot: 'picture.jpg' does not name a PNG file (FILE.png)"},
+         "--plot: 'picture.jpg' does not name a PNG file (FILE.png, or - for standard output)"},
+        {{"--spins", "5", "--plot", "-", "--json"},
+         "--plot - writes the picture to standard output; --json cannot go there as well"},
+        {{"--spins", "5", "--plot", "-", "--trace", "csv"},
+         "--plot - writes the picture to standard output; --trace cannot go there as well"},
+        {{"--merge", "a.json", "--plot", "-", "--json"},
+         "--plot - writes the picture to standard output; --json cannot go there as well"},
         {{"--numbers", "@"},
          "--numbers: '@' must be followed by a file name, or by - for standard input"},
     };
@@ -853,27 +866,81 @@ TEST_F(Cli, SummaryOfAGame) {
     EXPECT_EQ(r.out.find("Seed"), std::string::npos); // nothing was drawn
 }
 
+// Standard output on a full disk: every kind of output says so and ends with status 1, a long
+// trace as soon as a write failed.
 TEST_F(Cli, WriteFailureIsNotSuccess) {
     if (!std::filesystem::exists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full";
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> all = {VOSTREL_SIM, "--spins", "100", "--trace", "jsonl"};
-    std::vector<char*> argv;
-    for (auto& a : all) {
-        argv.push_back(a.data());
+    const std::vector<std::vector<std::string>> cases = {
+        {"--help"},
+        {"--version"},
+        {"--numbers", "1 2 3"},
+        {"--spins", "5", "--json"},
+        {"--spins", "2000000000", "--trace", "jsonl"},
+        {"--games", "10", "--spins", "10", "--seed", "1"},
+        {"--games", "10", "--spins", "10", "--seed", "1", "--partial", "-"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, Path("err").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<std::string> all = {VOSTREL_SIM};
+        all.insert(all.end(), args.begin(), args.end());
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, VOSTREL_SIM, &actions, nullptr, Pointers(all).data(), environ),
+                  0);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_EQ(StatusCode(status), 1) << args[0];
+        EXPECT_EQ(ReadFile(Path("err")),
+                  "vostrel-sim: cannot write the output: No space left on device\n")
+            << args[0];
     }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, VOSTREL_SIM, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+// "-" as the file of --partial and --plot is standard output; no file named "-" appears.
+TEST_F(Cli, DashAsAnOutputFileIsStandardOutput) {
+    const std::vector<std::string> run = {"--games", "20", "--spins", "300", "--seed", "2"};
+    std::vector<std::string> part = run;
+    part.insert(part.end(), {"--partial", Path("p.json")});
+    ASSERT_EQ(Run(part).code, 0);
+    part.back() = "-";
+    const Result dash = Run(part);
+    EXPECT_EQ(dash.code, 0) << dash.err;
+    EXPECT_EQ(dash.out, ReadFile(Path("p.json")));
+    // What went to standard output merges like the file.
+    const Result merged = Run({"--merge", "-", "--json"}, dash.out);
+    std::vector<std::string> json = run;
+    json.push_back("--json");
+    EXPECT_EQ(merged.out, Run(json).out);
+    EXPECT_EQ(Files(), std::vector<std::string>{"p.json"});
+    if (!VOSTREL_SIM_PLOTS) {
+        return;
+    }
+    const std::vector<std::vector<std::string>> plots = {
+        {"--spins", "300", "--seed", "2"}, run, {"--merge", Path("p.json")}};
+    for (std::vector<std::string> args : plots) {
+        args.insert(args.end(), {"--plot", Path("x.png")});
+        ASSERT_EQ(Run(args).code, 0);
+        args.back() = "-";
+        const Result r = Run(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        // The picture alone, the same bytes as the file: no summary before or after it.
+        EXPECT_EQ(r.out, ReadFile(Path("x.png"))) << args[0];
+        EXPECT_EQ(r.out.substr(0, 4), "\x89PNG");
+    }
+    // A seed from the clock, which the summary would show, goes to stderr then.
+    const Result drawn = Run({"--spins", "30", "--plot", "-"});
+    EXPECT_TRUE(
+        std::regex_match(drawn.err, std::regex("vostrel-sim: seed [0-9]+ \\(repeat the run with "
+                                               "--seed [0-9]+\\)\n")))
+        << drawn.err;
+    EXPECT_EQ(Files(), (std::vector<std::string>{"p.json", "x.png"}));
 }
 
 } // namespace
