@@ -44,10 +44,21 @@ std::string Q(const std::string& s) {
     return "\"" + s + "\"";
 }
 
+// A display's text in a JSON trace: blanks before a board's number dropped, a number as a JSON
+// number, nothing shown as null.
+std::string V(const std::string& text) {
+    const std::size_t at = text.find_first_not_of(' ');
+    if (at == std::string::npos) {
+        return "null";
+    }
+    const std::string t = text.substr(at);
+    return std::regex_match(t, std::regex("-?[0-9]+")) ? t : Q(text);
+}
+
 std::string Obj(const std::vector<std::string>& keys, const std::vector<std::string>& values) {
     std::string o = "{";
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        o += (i ? ", " : "") + Q(keys[i]) + ": " + Q(values[i]);
+        o += (i ? ", " : "") + Q(keys[i]) + ": " + V(values[i]);
     }
     return o + "}";
 }
@@ -57,7 +68,7 @@ std::string Line(const Expect& e) {
     const std::vector<std::string> figs = {"actual_win", "top_win", "bottom", "breakdowns"};
     std::string s = "{\"event\": " + Q(e.event) +
                     ", \"number\": " + (e.number < 0 ? "null" : std::to_string(e.number)) +
-                    ", \"rounds\": " + Q(e.rounds) + ", \"status\": " + Q(e.status);
+                    ", \"rounds\": " + V(e.rounds) + ", \"status\": " + Q(e.status);
     s += ", \"repetitions\": " + Obj(pairs, e.reps);
     s += ", \"repetitions_without_zero\": " + Obj(pairs, e.reps2);
     s += ", \"max_repetitions\": " + Obj(pairs, e.max);
@@ -69,13 +80,13 @@ std::string Line(const Expect& e) {
         s += r ? ", [" : "[";
         for (int c = 0; c < 3; ++c) {
             const std::string cell = r < static_cast<int>(e.board.size()) ? e.board[r][c] : e.rest;
-            s += (c ? ", " : "") + Q(cell);
+            s += (c ? ", " : "") + V(cell);
         }
         s += "]";
     }
     s += "], \"counts\": {\"chances\": [";
     for (int i = 0; i < 6; ++i) {
-        s += (i ? ", " : "") + Q(e.chances[i]);
+        s += (i ? ", " : "") + V(e.chances[i]);
     }
     s += "], \"numbers\": [";
     for (int n = 0; n < 37; ++n) {
@@ -85,7 +96,7 @@ std::string Line(const Expect& e) {
                 v = t;
             }
         }
-        s += (n ? ", " : "") + Q(v);
+        s += (n ? ", " : "") + V(v);
     }
     s += "]}, \"highlighted\": " + (e.highlighted < 0 ? "null" : std::to_string(e.highlighted));
     if (!e.error.empty()) {
@@ -249,10 +260,9 @@ TEST_F(Cli, LongListFromStandardInputStreams) {
     list += "0\n";
     const Result r = Run({"--numbers", "@-", "--json"}, list);
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("\"rounds\": \"300001\""), std::string::npos);
+    EXPECT_NE(r.out.find("\"rounds\": 300001,"), std::string::npos);
     // Every number came 8108 times (300000 / 37 = 8108 rest 4: 0..3 once more, 0 once more).
-    EXPECT_NE(r.out.find("\"numbers\": [\"8110\", \"8109\", \"8109\", \"8109\", \"8108\""),
-              std::string::npos)
+    EXPECT_NE(r.out.find("\"numbers\": [8110, 8109, 8109, 8109, 8108"), std::string::npos)
         << r.out.substr(0, 300);
 }
 
@@ -366,10 +376,10 @@ TEST_F(Cli, ErrorsInsideTheSpinStepAreReportedAndTheRunGoesOn) {
     const auto lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].find("\"error\""), std::string::npos);
-    EXPECT_NE(lines[0].find("\"chances\": [\"x\", \"\", \"\", \"\", \"\", \"\"]"),
+    EXPECT_NE(lines[0].find("\"chances\": [\"x\", null, null, null, null, null]"),
               std::string::npos);
     // Spin 7 counted the number, then failed at "Low": the rest of the step did not happen.
-    EXPECT_NE(lines[1].find("\"number\": 7, \"rounds\": \"0\""), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("\"number\": 7, \"rounds\": 0,"), std::string::npos) << lines[1];
     EXPECT_NE(lines[1].find("\"highlighted\": 7, \"error\": \"'' is not a valid integer value.\"}"),
               std::string::npos)
         << lines[1];
@@ -393,10 +403,10 @@ TEST_F(Cli, LoadedTextsGiveValidJsonAndQuotedCsv) {
     EXPECT_EQ(json.code, 0) << json.err;
     EXPECT_NE(
         json.out.find("\"chances\": [\"a\\\"b\\\\c\\t\\u0001\", {\"hex\": \"ff\"}, \"\xc3\xa9\", "
-                      "\"1,5\", \"\", \"\"], \"numbers\": [\"\", "),
+                      "\"1,5\", null, null], \"numbers\": [null, "),
         std::string::npos)
         << json.out;
-    EXPECT_NE(json.out.find("\"7\", \"\", "), std::string::npos);
+    EXPECT_NE(json.out.find(", 7, null, "), std::string::npos);
     const Result csv = Run({"--script", "-", "--trace", "csv"}, script);
     const auto lines = Lines(csv.out);
     ASSERT_EQ(lines.size(), 2u);
@@ -494,16 +504,16 @@ TEST_F(Cli, SettingsOfAScriptAct) {
         EXPECT_NE(lines[i].find("\"status\": \"Out of Play\""), std::string::npos);
     }
     EXPECT_NE(lines[9].find("\"status\": \"High number Bet\""), std::string::npos);
-    EXPECT_NE(lines[9].find("\"martingale\": {\"actual_win\": \"-10\""), std::string::npos);
+    EXPECT_NE(lines[9].find("\"martingale\": {\"actual_win\": -10,"), std::string::npos);
     // 1 again: the High bet loses, the stake doubles.
-    EXPECT_NE(lines[11].find("\"martingale\": {\"actual_win\": \"-30\", \"top_win\": \"0\", "
-                             "\"bottom\": \"-30\""),
+    EXPECT_NE(lines[11].find("\"martingale\": {\"actual_win\": -30, \"top_win\": 0, "
+                             "\"bottom\": -30,"),
               std::string::npos)
         << lines[11];
     EXPECT_EQ(lines[10].substr(lines[10].find("\"rounds\"")),
               lines[9].substr(lines[9].find("\"rounds\"")));
-    EXPECT_NE(lines[12].find("\"martingale\": {\"actual_win\": \"0\", \"top_win\": \"0\", "
-                             "\"bottom\": \"0\""),
+    EXPECT_NE(lines[12].find("\"martingale\": {\"actual_win\": 0, \"top_win\": 0, "
+                             "\"bottom\": 0,"),
               std::string::npos);
 }
 
@@ -515,14 +525,11 @@ TEST_F(Cli, SaveThenLoadAndResetThroughAScript) {
     ASSERT_EQ(r.code, 0) << r.out;
     const auto lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 6u);
-    EXPECT_NE(lines[3].find("\"rounds\": \"0\""), std::string::npos);
-    EXPECT_NE(lines[3].find("\"chances\": [\"0\", \"0\", \"0\", \"0\", \"0\", \"0\"]"),
-              std::string::npos);
+    EXPECT_NE(lines[3].find("\"rounds\": 0,"), std::string::npos);
+    EXPECT_NE(lines[3].find("\"chances\": [0, 0, 0, 0, 0, 0]"), std::string::npos);
     EXPECT_NE(lines[3].find("\"highlighted\": null}"), std::string::npos);
-    EXPECT_NE(lines[4].find("\"chances\": [\"2\", \"0\", \"0\", \"2\", \"2\", \"0\"]"),
-              std::string::npos);
-    EXPECT_NE(lines[5].find("\"chances\": [\"3\", \"0\", \"0\", \"3\", \"3\", \"0\"]"),
-              std::string::npos);
+    EXPECT_NE(lines[4].find("\"chances\": [2, 0, 0, 2, 2, 0]"), std::string::npos);
+    EXPECT_NE(lines[5].find("\"chances\": [3, 0, 0, 3, 3, 0]"), std::string::npos);
     EXPECT_EQ(ReadFile(saved).size(), 144u);
 }
 
@@ -993,9 +1000,9 @@ TEST_F(Cli, RiskFiguresOfOneGameAreThatGamesDisplays) {
         ASSERT_EQ(lines.size(), static_cast<std::size_t>(spins));
         for (const std::string prog : {"martingale", "modified_martingale"}) {
             const std::regex display("\"" + prog +
-                                     "\": \\{\"actual_win\": \"(-?[0-9]+)\", \"top_win\": "
-                                     "\"([0-9]+)\", \"bottom\": \"(-?[0-9]+)\", \"breakdowns\": "
-                                     "\"([0-9]+)\"\\}");
+                                     "\": \\{\"actual_win\": (-?[0-9]+), \"top_win\": "
+                                     "([0-9]+), \"bottom\": (-?[0-9]+), \"breakdowns\": "
+                                     "([0-9]+)\\}");
             std::smatch last;
             ASSERT_TRUE(std::regex_search(lines.back(), last, display));
             std::string first = "null";

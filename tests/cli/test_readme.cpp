@@ -147,7 +147,7 @@ TEST_F(Readme, TheScriptRunsAndTheTraceLineIsWhatItGives) {
     ASSERT_FALSE(spin7.empty()) << r.out;
     // Every key with a written-out value in the README's line has that value in the real one.
     ASSERT_FALSE(traceLine_.empty());
-    const std::regex pair(R"re("([a-z_]+)": ("[^"]*"|[0-9]+))re");
+    const std::regex pair(R"re("([a-z_]+)": ("[^"]*"|-?[0-9]+|null)[,}])re");
     int checked = 0;
     for (auto it = std::sregex_iterator(traceLine_.begin(), traceLine_.end(), pair);
          it != std::sregex_iterator(); ++it) {

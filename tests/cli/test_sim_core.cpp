@@ -12,6 +12,7 @@
 #include <fstream>
 #include <optional>
 #include <random>
+#include <regex>
 #include <sched.h>
 #include <string>
 #include <vector>
@@ -389,6 +390,16 @@ class Capture {
 namespace {
 using vostrel::Label;
 
+// A displayed text as the JSON trace gives it: a number as this system writes one (no sign but
+// a minus, no leading zero) is a JSON number, a text that shows nothing null, any other a text.
+std::string JsonValue(const std::string& text) {
+    if (text.find_first_not_of(" \t") == std::string::npos) {
+        return "null";
+    }
+    static const std::regex integer("-?(0|[1-9][0-9]*)");
+    return std::regex_match(text, integer) && text != "-0" ? text : Json(text);
+}
+
 // A trace record built from nothing but the engine's display texts, the way a reader of the
 // windows would write it down.
 std::string JsonFromTexts(const vostrel::Engine& e, const EventRecord& rec) {
@@ -398,7 +409,7 @@ std::string JsonFromTexts(const vostrel::Engine& e, const EventRecord& rec) {
         for (std::size_t i = 0; i < labels.size(); ++i) {
             s += i == 0 ? "\"" : ", \"";
             s += keys.begin()[i];
-            s += "\": " + Json(e.LabelText(labels.begin()[i]));
+            s += "\": " + JsonValue(e.LabelText(labels.begin()[i]));
         }
         return s + "}";
     };
@@ -406,7 +417,7 @@ std::string JsonFromTexts(const vostrel::Engine& e, const EventRecord& rec) {
     const auto figures = {"actual_win", "top_win", "bottom", "breakdowns"};
     std::string s = "{\"event\": " + (rec.text ? Json(*rec.text) : "null");
     s += ", \"number\": " + (rec.number >= 0 ? std::to_string(rec.number) : "null");
-    s += ", \"rounds\": " + Json(e.LabelText(Label::porsz));
+    s += ", \"rounds\": " + JsonValue(e.LabelText(Label::porsz));
     s += ", \"status\": " + Json(e.LabelText(Label::status));
     s += group("repetitions", pairs, {Label::am, Label::pp, Label::pf});
     s += group("repetitions_without_zero", pairs, {Label::am2, Label::pp2, Label::pf2});
@@ -420,14 +431,18 @@ std::string JsonFromTexts(const vostrel::Engine& e, const EventRecord& rec) {
     for (int r = 0; r < vostrel::Board::kRows; ++r) {
         s += r == 0 ? "[" : ", [";
         for (int c = 0; c < vostrel::Board::kCols; ++c) {
-            s += (c == 0 ? "" : ", ") + Json(e.Board().CellText(r, c));
+            // A board cell's number is right-aligned with blanks.
+            const std::string cell = e.Board().CellText(r, c);
+            const std::size_t digits = cell.find_first_not_of(' ');
+            s += (c == 0 ? "" : ", ") +
+                 JsonValue(digits == std::string::npos ? cell : cell.substr(digits));
         }
         s += "]";
     }
     s += "], \"counts\": {\"chances\": [";
     for (int cell = 0; cell < vostrel::CountRows::kCells; ++cell) {
         s += cell == 6 ? "], \"numbers\": [" : cell == 0 ? "" : ", ";
-        s += Json(e.Counts().Text(cell));
+        s += JsonValue(e.Counts().Text(cell));
     }
     s += "]}, \"highlighted\": ";
     s += e.Highlighted() >= 0 ? std::to_string(e.Highlighted()) : "null";
