@@ -14,6 +14,7 @@ import yaml
 
 
 def main(sim, manifest):
+    sim = os.path.abspath(sim)
     with open(manifest, encoding="utf-8") as f:
         job = yaml.safe_load(f)
     assert job["apiVersion"] == "batch/v1" and job["kind"] == "Job", job
