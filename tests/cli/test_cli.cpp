@@ -1299,42 +1299,23 @@ TEST_F(Cli, SweepShardAndMergeUsage) {
     EXPECT_EQ(Files(), std::vector<std::string>{});
 }
 
-TEST_F(Cli, ReadmeMonteCarloExamplesRun) {
-    // The README's Monte Carlo, sweep and shard examples, word for word. Array jobs are played
-    // here task by task with the index their scheduler would set.
+TEST_F(Cli, ReadmeShardExamplesMergeToTheRunOnOneMachine) {
+    // The README's shard examples, word for word (every example also runs on its own in the
+    // README's test). Array jobs are played here task by task with the index their scheduler
+    // would set; what they merge to must be byte for byte the run on one machine.
     const std::string readme = ReadFile(VOSTREL_README);
     auto example = [&](const std::string& line) {
         EXPECT_NE(readme.find("    " + line + "\n"), std::string::npos) << line;
         return line;
     };
     const std::string one = "vostrel-sim --games 2000 --spins 1000 --seed 7";
-    const std::string plots[] = {
-        one + " --plot results.png",
-        one + " --sweep repeats=2..5 --sweep max-bet=160,320 --sweep-figure bankroll-95 "
-              "--plot sweep.png"};
-    for (const std::string& line :
-         {one, one + " --json > result.json", plots[0],
-          one + " --sweep repeats=1..8 --sweep max-bet=160,320,640,1280", plots[1],
-          std::string("vostrel-sim --games 500 --spins 1000 --seed 7 --sweep "
-                      "\"pairs=low-high;even-odd;low-high,even-odd,red-black\" --json")}) {
-        const bool plot = line == plots[0] || line == plots[1];
-        if (plot && !VOSTREL_SIM_PLOTS) {
-            continue; // a build without Qt refuses pictures (tested on its own)
-        }
-        const Result r = Shell(example(line));
-        EXPECT_EQ(r.code, 0) << line << r.err;
-        EXPECT_EQ(r.err, "") << line;
-    }
+    ASSERT_EQ(Shell(example(one + " --json > result.json")).code, 0);
     const std::string json = ReadFile(Path("result.json"));
-    if (VOSTREL_SIM_PLOTS) {
-        EXPECT_EQ(ReadFile(Path("results.png")).substr(0, 4), "\x89PNG");
-        EXPECT_EQ(ReadFile(Path("sweep.png")).substr(0, 4), "\x89PNG");
-    }
     const std::string summary = Shell(one).out;
 
     // GNU parallel: ten shares.
     const std::string parallel =
-        example("seq 0 9 | parallel " + one + " --shard {}/10 --partial part-{}.json");
+        example("seq 0 9 | parallel " + one + " --threads 1 --shard {}/10 --partial part-{}.json");
     const std::string task = parallel.substr(parallel.find("vostrel-sim"));
     for (int k = 0; k < 10; ++k) {
         const std::string cmd = std::regex_replace(task, std::regex("\\{\\}"), std::to_string(k));
