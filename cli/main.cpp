@@ -517,6 +517,11 @@ int Run(int argc, char** argv) {
             throw UsageError(std::string("--plot: ") + kNoPictures);
         }
         CheckWritable(o.plot, "--plot");
+        // A picture's bytes would only garble a terminal.
+        if (o.plot == "-" && ::isatty(1) == 1) {
+            throw UsageError("--plot -: standard output is a terminal; send the picture to a file "
+                             "or a program");
+        }
     }
     const std::uint64_t seed = o.seedGiven ? o.seed : ClockSeed();
     if (o.mode == Mode::MonteCarlo) {

@@ -538,4 +538,29 @@ TEST_F(CliIo, ProgressBarOnlyOnARealTerminal) {
     ::close(master);
 }
 
+// A picture is not written onto a terminal, where its bytes would only garble the screen.
+TEST_F(CliIo, APictureIsNotWrittenToATerminal) {
+    if (!VOSTREL_SIM_PLOTS) {
+        GTEST_SKIP() << "this vostrel-sim draws no pictures";
+    }
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slave = ::ptsname(master);
+    const int keep = ::open(slave.c_str(), O_RDWR | O_NOCTTY); // no hang-up when the run ends
+    ASSERT_GE(keep, 0);
+    Launch l;
+    l.args = {"--spins", "50", "--plot", "-"};
+    l.stdoutPath = slave;
+    const Result r = Run(l);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "vostrel-sim: --plot -: standard output is a terminal; send the picture to a "
+                     "file or a program\n");
+    pollfd p{master, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 0); // nothing reached the terminal
+    ::close(keep);
+    ::close(master);
+}
+
 } // namespace
