@@ -183,7 +183,7 @@ class Progress {
     std::thread thread_;
 };
 
-// Plays the events; SIGINT and SIGTERM then stop the run after the event being played.
+// Plays the events; a stop signal then ends the run after the event being played.
 SingleRunResult Play(Session& session, EventSource& source, OutBuffer& out,
                      const SingleRunOptions& run) {
     stopGently.store(true);
