@@ -102,6 +102,7 @@ TEST_F(Readme, EveryExampleRunsAsWritten) {
                 }
                 ASSERT_EQ(line.rfind("vostrel-sim ", 0), 0u) << line;
                 const bool plot = line.find("--plot ") != std::string::npos;
+                ++commands;
                 if (plot && !VOSTREL_SIM_PLOTS) {
                     continue; // a build without Qt refuses pictures (tested on its own)
                 }
@@ -124,7 +125,6 @@ TEST_F(Readme, EveryExampleRunsAsWritten) {
                 if (std::regex_search(line, picture, std::regex("--plot ([^ ]+)"))) {
                     EXPECT_EQ(ReadFile(dir_ / picture[1].str()).substr(0, 4), "\x89PNG") << line;
                 }
-                ++commands;
             }
         } else if (first == "#!/bin/sh") {
             // A Slurm array job: the script once per index, with the CPUs it asks for.
