@@ -16,29 +16,35 @@ const char* HelpText() {
 Plays the Vostrel betting game without windows.
 
 Modes (exactly one):
-  --numbers LIST        play these numbers in order (0..36; see Numbers below);
-                        @FILE reads them from a file, - or @- from standard input
+  --numbers LIST        play these numbers in order (0..36; see Numbers);
+                        @FILE reads them from a file or a pipe, - or @-
+                        from standard input
   --spins N [--seed S]  play N drawn numbers (1..2147483647)
-  --script FILE|-       play a scripted session (see below)
+  --script FILE|-       play a scripted session (see Script)
   --games M --spins N [--threads T] [--seed S]
-                        Monte Carlo: M games (1..100000000) of N drawn spins each,
-                        on T threads (default: all cores)
-  --merge FILE...       combine partial results (see --partial; - reads one from
-                        standard input) into the result of the whole run; reports
-                        --threads T, or all cores, as threads
+                        Monte Carlo: M games (1..100000000) of N drawn
+                        spins each, on T threads (default: as many as the
+                        CPUs it may use, by affinity and cgroup quota)
+  --merge FILE...       combine partial results (see --partial; - reads
+                        one from standard input) into the result of the
+                        whole run; reports --threads T, or the CPUs it
+                        may use, as threads
 
 Monte Carlo (with --games):
-  --sweep NAME=LIST     play every combination of swept settings on the same games;
-                        NAME is start-bet, max-bet, repeats or pairs; LIST is values
-                        and ranges like 1..8 or 160,320,640; for pairs, combinations
-                        separated by ';', each as --pairs takes (low-high;none);
-                        may be given for several settings
-  --sweep-figure F      what the --plot heat map of a sweep shows: mean (final win,
-                        the default), bankroll-95 or breakdowns (per 1,000 spins)
-  --shard K/N           play only share K of N equal shares of the games, K from 0
-                        to N-1; needs --partial and --seed
-  --partial FILE        write the exact counts of the games played (JSON) to FILE
-                        for --merge, instead of the figures
+  --sweep NAME=LIST     play every combination of swept settings on the
+                        same games; NAME is start-bet, max-bet, repeats
+                        or pairs; LIST is values and ranges like 1..8 or
+                        160,320,640; for pairs, combinations separated by
+                        ';', each as --pairs takes (low-high;none); may
+                        be given for several settings
+  --sweep-figure F      what the --plot heat map of a sweep shows: mean
+                        (final win, the default), bankroll-95 or
+                        breakdowns (per 1,000 spins)
+  --shard K/N           play only share K of N equal shares of the games,
+                        K from 0 to N-1; needs --partial and --seed
+  --partial FILE|-      write the exact counts of the games played (JSON)
+                        to FILE, or to standard output, for --merge,
+                        instead of the figures
 
 Settings (every mode; the run starts as the program starts):
   --start-bet N         starting bet, 1..100 (default 10)
@@ -47,50 +53,62 @@ Settings (every mode; the run starts as the program starts):
   --pairs LIST          pairs that may be played: comma list of low-high,
                         even-odd, red-black, or none (default all three)
   --seed S              seed of the drawn numbers, 0..18446744073709551615;
-                        without it a seed is taken from the clock and reported
+                        without it a seed is taken from the clock and
+                        reported
 
-Output:
+Output (on standard output):
   (default)             a short summary of the final state
-  --json                the final state (or the Monte Carlo result) as one JSON object
-  --trace jsonl|csv     one record per event: JSON lines, or CSV with a header row
-                        (in JSON a text that is not UTF-8, such as a path with other
-                        bytes, is written as {"hex": "..."}, two hex digits a byte)
-  --plot FILE.png       a picture: the actual win over the spins of one game; for a
-                        Monte Carlo run the distribution of final results above the
-                        share of games whose bankroll held; a heat map for a sweep
-  --no-progress         no progress bar on stderr during a Monte Carlo run (there is
-                        none either when stderr is not a terminal or TERM is dumb)
+  --json                the final state (or the Monte Carlo result) as
+                        one JSON object
+  --trace jsonl|csv     one record per event: JSON lines, or CSV with a
+                        header row (in JSON a text that is not UTF-8,
+                        such as a path with other bytes, is written as
+                        {"hex": "..."}, two hex digits a byte)
+  --plot FILE.png|-     a picture: the actual win over the spins of one
+                        game; for a Monte Carlo run the distribution of
+                        final results above the share of games whose
+                        bankroll held; a heat map for a sweep; - writes
+                        the PNG to standard output instead of the summary
+  --no-progress         no progress bar on stderr during a Monte Carlo
+                        run (there is none either when stderr is not a
+                        terminal or TERM is dumb)
   --help, -h            this text
   --version, -V         the version
 
-A long option may be shortened to any start of its name that no other option shares;
-a value follows as the next argument or after '=' (--seed=7); -- ends the options.
+A long option may be shortened to any start of its name that no other
+option shares; a value follows as the next argument or after '='
+(--seed=7); -- ends the options.
 
-Numbers: whole numbers 0..36 separated by blanks, line ends or one comma between two
-numbers (no comma before the first or after the last); at least one number.
+Numbers: whole numbers 0..36 separated by blanks, line ends or one comma
+between two numbers (no comma before the first or after the last); at
+least one number.
 
-Script: one event per line; blank lines are skipped, and # starts a comment that runs
-to the end of the line, except after load and save, whose file name is the rest of
-the line.
+Script: one event per line; blank lines are skipped, and # starts a
+comment that runs to the end of the line, except after load and save,
+whose file name is the rest of the line.
   spin N | spin | back | forward | reset
   set start-bet N | set max-bet N | set repeats N
   set low-high on|off | set even-odd on|off | set red-black on|off
   load PATH | save PATH
-The whole script is checked before the first event is played. Lists and scripts may
-end their lines with LF, CR LF or CR and may start with a UTF-8 byte order mark. A
-file must be a regular file that does not change while it is read; use - for a pipe.
+The whole script is checked before the first event is played. Lists and
+scripts may end their lines with LF, CR LF or CR and may start with a
+UTF-8 byte order mark. A regular file must not change while it is read;
+a pipe or FIFO is read as standard input is (kept in a temporary file).
 
-Monte Carlo figures per progression: final actual win (mean with standard error
-and 95% confidence interval, median, 5th/95th percentile), top win, bottom (the
-largest fall below the start), the bankroll that held in 50/90/95/99% of games,
-breakdowns per 1,000 spins with standard error and interval, and the spin of the
-first breakdown: its median and 95th percentile over the games that had one, and
-the share of games without any. Percentiles are nearest-rank.
+Monte Carlo figures per progression: final actual win (mean with standard
+error and 95% confidence interval, median, 5th/95th percentile), top win,
+bottom (the largest fall below the start), the bankroll that held in
+50/90/95/99% of games, breakdowns per 1,000 spins with standard error and
+interval, and the spin of the first breakdown: its median and 95th
+percentile over the games that had one, and the share of games without
+any. Percentiles are nearest-rank.
 
-Exit status: 0 success, 1 an event raised an error (without --trace each is
-reported on stderr as FILE: line N: EVENT: MESSAGE, and --json lists them under
-"errors"), 2 bad usage or bad input, 130 or 143 stopped by SIGINT or SIGTERM (after
-the event being played, with its record written).
+Exit status: 0 success; 1 an event raised an error (without --trace each
+is reported on stderr as FILE: line N: EVENT: MESSAGE, and --json lists
+them under "errors") or standard output could not be written; 2 bad usage
+or bad input. Stopped by SIGINT, SIGTERM or SIGHUP, a single game ends
+after the event being played, its record written, and the program then
+ends by that signal (a shell shows 130, 143 or 129).
 )";
 }
 
@@ -336,9 +354,10 @@ Options ParseOptions(int argc, const char* const* argv) {
                                  "' is not a trace format (allowed: jsonl, csv)");
             }
         } else if (name == "--plot") {
-            if (value.size() < 5 || value.compare(value.size() - 4, 4, ".png") != 0) {
+            if (value != "-" &&
+                (value.size() < 5 || value.compare(value.size() - 4, 4, ".png") != 0)) {
                 throw UsageError("--plot: '" + Printable(value) +
-                                 "' does not name a PNG file (FILE.png)");
+                                 "' does not name a PNG file (FILE.png, or - for standard output)");
             }
             o.plot = value;
         }
@@ -354,6 +373,10 @@ Options ParseOptions(int argc, const char* const* argv) {
 
     if (!o.merge.empty()) {
         CheckMergeOptions(seen);
+        if (o.plot == "-" && o.json) {
+            throw UsageError("--plot - writes the picture to standard output; --json cannot go "
+                             "there as well");
+        }
         o.mode = Mode::Merge;
         return o;
     }
@@ -386,6 +409,10 @@ Options ParseOptions(int argc, const char* const* argv) {
             throw UsageError("--threads is for Monte Carlo runs (--games)");
         }
         o.mode = numbers ? Mode::Numbers : script ? Mode::Script : Mode::Spins;
+    }
+    if (o.plot == "-" && (o.json || o.trace != TraceFormat::None)) {
+        throw UsageError(std::string("--plot - writes the picture to standard output; ") +
+                         (o.json ? "--json" : "--trace") + " cannot go there as well");
     }
     if (o.json && o.trace != TraceFormat::None) {
         throw UsageError("--json and --trace exclude each other: --trace already writes the "

@@ -26,12 +26,19 @@ bool OutBuffer::Flush() {
                 continue;
             }
             failed_ = true;
+            error_ = errno;
         } else {
             done += static_cast<std::size_t>(w);
         }
     }
     used_ = 0;
     return !failed_;
+}
+
+void OutBuffer::Finish() {
+    if (!Flush()) {
+        throw WriteError(std::string("cannot write the output: ") + std::strerror(error_));
+    }
 }
 
 void AppendInt(std::string& out, std::int64_t v) {
@@ -225,6 +232,9 @@ std::string Printable(std::string_view s, std::size_t max) {
 }
 
 void CheckWritable(const std::string& path, const std::string& what) {
+    if (path == "-") {
+        return;
+    }
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         throw UsageError(what + ": '" + Printable(path, 200) + "' is a folder");
@@ -238,6 +248,12 @@ void CheckWritable(const std::string& path, const std::string& what) {
 }
 
 void WriteFileReplacing(const std::string& path, std::string_view bytes, const std::string& what) {
+    if (path == "-") {
+        OutBuffer out(1);
+        out.Append(bytes);
+        out.Finish();
+        return;
+    }
     try {
         PosixFileSystem fs;
         WriteWholeFile(

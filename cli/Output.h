@@ -8,10 +8,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace vostrel::sim {
+
+// Standard output could not be written (a full disk, a closed pipe): exit status 1, as for
+// every tool whose output is lost.
+class WriteError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 
 class OutBuffer {
   public:
@@ -43,6 +51,10 @@ class OutBuffer {
     // Writes everything gathered; false (and Failed() from then on) when the write failed.
     bool Flush();
     bool Failed() const { return failed_; }
+    // The errno of the failed write.
+    int Error() const { return error_; }
+    // Flushes, or throws WriteError naming the failure.
+    void Finish();
 
   private:
     static constexpr std::size_t kFlushAt = 1 << 16;
@@ -51,6 +63,7 @@ class OutBuffer {
     std::string buf_; // storage; only the first used_ bytes are output
     std::size_t used_ = 0;
     bool failed_ = false;
+    int error_ = 0;
 };
 
 void AppendInt(std::string& out, std::int64_t v);
@@ -76,8 +89,10 @@ std::string Printable(std::string_view bytes, std::size_t max = 40);
 
 // Writes bytes to path through a temporary file in the same folder, renamed into place only
 // when complete. Throws UsageError (prefixed with what) on failure; nothing is left behind.
+// Path "-" is standard output (WriteError when it fails).
 void WriteFileReplacing(const std::string& path, std::string_view bytes, const std::string& what);
-// Throws as WriteFileReplacing would when path could not be replaced, without writing anything.
+// Throws as WriteFileReplacing would when path could not be replaced, without writing anything
+// ("-" always can be).
 void CheckWritable(const std::string& path, const std::string& what);
 
 } // namespace vostrel::sim

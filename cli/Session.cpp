@@ -203,6 +203,9 @@ SingleRunResult RunSingle(Session& session, EventSource& source, OutBuffer& out,
                 AppendCsvRow(out, engine, rec);
             }
             out.MaybeFlush();
+            if (out.Failed()) {
+                out.Finish(); // throws: no record of the rest could be seen
+            }
         }
         if (options.series != nullptr) {
             options.series->Add(engine.LabelValue(Label::ap_d), engine.LabelValue(Label::ap_r),

@@ -53,13 +53,6 @@ class Writer {
         Need(20);
         p_ = std::to_chars(p_, p_ + 20, v).ptr;
     }
-    // A label's or a count's text, as JSON shows it.
-    void QuotedInt(std::int64_t v) {
-        Need(22);
-        *p_++ = '"';
-        p_ = std::to_chars(p_, p_ + 20, v).ptr;
-        *p_++ = '"';
-    }
     void Json(std::string_view s) {
         std::string t;
         AppendJsonText(t, s);
@@ -123,7 +116,7 @@ void AppendTraceJson(OutBuffer& out, const Engine& e, const EventRecord& ev,
         w.Text("null");
     }
     w.Text(", \"rounds\": ");
-    w.QuotedInt(e.LabelValue(Label::porsz));
+    w.Int(e.LabelValue(Label::porsz));
     w.Text(", \"status\": \"");
     w.Text(StatusText(e.StatusKind()));
     w.Text("\"");
@@ -135,22 +128,26 @@ void AppendTraceJson(OutBuffer& out, const Engine& e, const EventRecord& ev,
             w.Text(k == 0 ? "\"" : ", \"");
             w.Text(g.names[k]);
             w.Text("\": ");
-            w.QuotedInt(e.LabelValue(g.l[k]));
+            w.Int(e.LabelValue(g.l[k]));
         }
         w.Text("}");
     }
+    // The board's numbers, null where a cell shows none.
     w.Text(", \"board\": [");
     const Board& board = e.Board();
     for (int r = 0; r < Board::kRows; ++r) {
-        w.Text(r == 0 ? "[\"" : ", [\"");
+        w.Text(r == 0 ? "[" : ", [");
         for (int c = 0; c < Board::kCols; ++c) {
-            char buf[3];
             if (c != 0) {
-                w.Text("\", \"");
+                w.Text(", ");
             }
-            w.Text(CellText(board, r, c, buf));
+            if (const int n = board.CellNumber(r, c); n >= 0) {
+                w.Int(n);
+            } else {
+                w.Text("null");
+            }
         }
-        w.Text("\"]");
+        w.Text("]");
     }
     w.Text("], \"counts\": {\"chances\": [");
     const CountRows& counts = e.Counts();
@@ -160,10 +157,14 @@ void AppendTraceJson(OutBuffer& out, const Engine& e, const EventRecord& ev,
         } else if (cell != 0) {
             w.Text(", ");
         }
+        // A count, or the text a loaded file put there: null when it shows nothing.
         if (counts.HoldsInteger(cell)) {
-            w.QuotedInt(counts.Value(cell));
+            w.Int(counts.Value(cell));
+        } else if (const std::string text = counts.Text(cell);
+                   text.find_first_not_of(" \t") == std::string::npos) {
+            w.Text("null");
         } else {
-            w.Json(counts.Text(cell));
+            w.Json(text);
         }
     }
     w.Text("]}, \"highlighted\": ");

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The trace: after every event one record of everything the windows show, as the texts they
-// would show. The JSON form is one object per line; the CSV form one row per event with the
-// same values in flat columns.
+// The trace: after every event one record of everything the windows show. The JSON form is one
+// object per line, numbers as JSON numbers and null where a window shows nothing; the CSV form
+// one row per event with the texts the windows show in flat columns.
 
 #include <cstdint>
 #include <optional>

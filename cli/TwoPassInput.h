@@ -38,15 +38,36 @@ struct Fd {
     }
 };
 
-// Opens a regular file to read, or throws UsageError (its message after prefix) for anything
-// else: a missing file, a folder, a pipe, a device or a socket, which could hold the program.
+// Opens a FIFO or a pipe (as a shell's <(cmd) names one) to read, blocking until it has a
+// writer as any reader of it would. -1 when path is none (or no longer is one).
+inline int OpenPipe(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) {
+        return -1;
+    }
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode))) {
+        ::close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+// Opens a regular file, a FIFO or a pipe to read, or throws UsageError (its message after
+// prefix) for anything else: a missing file, a folder, a device or a socket, which could hold
+// the program or never end.
 inline int OpenInputFile(const std::string& path, const std::string& prefix) {
+    if (const int pipe = OpenPipe(path); pipe >= 0) {
+        return pipe;
+    }
     int fd = -1;
     const int e = PosixFileSystem::OpenRegular(path, fd);
     if (e == PosixFileSystem::kSpecialFile) {
         throw UsageError(prefix + "cannot read '" + Printable(path, 200) +
-                         "': not a regular file (a pipe, a device or a socket; use - for "
-                         "standard input)");
+                         "': not a regular file or a pipe (a device or a socket)");
     }
     if (e == EISDIR) {
         throw UsageError(prefix + "cannot read '" + Printable(path, 200) + "': it is a directory");
@@ -60,9 +81,9 @@ inline int OpenInputFile(const std::string& path, const std::string& prefix) {
 
 // An input read twice, first to check it and then to play it. A regular file is read again
 // from its start (exactly the bytes that were checked, and only when it did not change in
-// between); standard input is copied into an unnamed temporary file while it is checked, so
-// memory stays flat however long the input is. Anything else (a pipe, a device) is refused:
-// it could not be read twice, and opening it could wait for ever.
+// between); standard input, a pipe or a FIFO is copied into an unnamed temporary file while it
+// is checked, so it is read once and memory stays flat however long the input is. A device is
+// refused: it could be endless.
 class TwoPassInput {
   public:
     // path "-" is standard input; name is used in messages.
@@ -78,7 +99,7 @@ class TwoPassInput {
         if (::fstat(source_.fd, &before_) != 0) {
             throw UsageError("cannot read " + name_ + ": " + std::strerror(errno));
         }
-        regular_ = path != "-";
+        regular_ = S_ISREG(before_.st_mode) && path != "-";
         if (!regular_) {
             const char* dir = std::getenv("TMPDIR");
             const std::string folder = dir != nullptr && *dir != 0 ? dir : "/tmp";

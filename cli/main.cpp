@@ -15,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "Cpus.h"
 #include "Input.h"
 #include "MonteCarlo.h"
 #include "Options.h"
@@ -69,6 +70,14 @@ void HoldClosedStandardDescriptors() {
     }
 }
 
+// The signals that stop a run: an interrupt from the terminal, a request to end, a terminal that
+// went away.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+const char* SignalName(int sig) {
+    return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "SIGHUP";
+}
+
 // The signal that asked the program to stop, once a game is being played (0: none); before
 // and after that, the signal ends the program at once.
 std::atomic<int> stopSignal{0};
@@ -84,13 +93,33 @@ extern "C" void OnStopSignal(int sig) {
     ::raise(sig);
 }
 
+// A signal that was ignored when the program started (nohup, a scheduler, a shell's background
+// job) stays ignored, as whoever started the program arranged.
 void CatchStopSignals() {
     struct sigaction sa {};
     sa.sa_handler = OnStopSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &sa, nullptr);
-    ::sigaction(SIGTERM, &sa, nullptr);
+    for (const int sig : kStopSignals) {
+        struct sigaction old {};
+        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
+            continue;
+        }
+        ::sigaction(sig, &sa, nullptr);
+    }
+}
+
+// Ends the program by sig with its default action, once everything is cleaned up, so that
+// whoever waits for it sees what stopped it (a shell then ends its loop on an interrupt).
+[[noreturn]] void DieBy(int sig) {
+    RemoveTempFilesNow();
+    ::signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(sig);
+    std::_Exit(128 + sig); // not reached: the default action of every stop signal ends the program
 }
 
 // A progress bar on stderr while a Monte Carlo run works, with the rate and the time left:
@@ -154,13 +183,7 @@ class Progress {
     std::thread thread_;
 };
 
-void Finish(OutBuffer& out) {
-    if (!out.Flush()) {
-        throw UsageError(std::string("cannot write the output: ") + std::strerror(errno));
-    }
-}
-
-// Plays the events; SIGINT and SIGTERM then stop the run after the event being played.
+// Plays the events; a stop signal then ends the run after the event being played.
 SingleRunResult Play(Session& session, EventSource& source, OutBuffer& out,
                      const SingleRunOptions& run) {
     stopGently.store(true);
@@ -176,6 +199,12 @@ SingleRunResult Play(Session& session, EventSource& source, OutBuffer& out,
         result.stoppedBy = sig; // came after the last event
     }
     return result;
+}
+
+// A seed taken from the clock, where no summary or JSON shows it.
+void ReportSeed(std::uint64_t seed) {
+    std::fprintf(stderr, "vostrel-sim: seed %llu (repeat the run with --seed %llu)\n",
+                 static_cast<unsigned long long>(seed), static_cast<unsigned long long>(seed));
 }
 
 int RunSingleGame(const Options& o, std::uint64_t seed) {
@@ -249,15 +278,13 @@ int RunSingleGame(const Options& o, std::uint64_t seed) {
     if (result.stoppedBy != 0) {
         // The record of the last event is whole; nothing that would look like a finished run
         // (summary, final state, picture) follows.
-        Finish(out);
+        out.Finish();
         std::fprintf(stderr, "vostrel-sim: stopped by %s after %llu events\n",
-                     result.stoppedBy == SIGINT ? "SIGINT" : "SIGTERM",
-                     static_cast<unsigned long long>(result.events));
+                     SignalName(result.stoppedBy), static_cast<unsigned long long>(result.events));
         return 128 + result.stoppedBy;
     }
-    if (draws && !o.seedGiven && o.trace != TraceFormat::None) {
-        std::fprintf(stderr, "vostrel-sim: seed %llu (repeat the run with --seed %llu)\n",
-                     static_cast<unsigned long long>(seed), static_cast<unsigned long long>(seed));
+    if (draws && !o.seedGiven && (o.trace != TraceFormat::None || o.plot == "-")) {
+        ReportSeed(seed);
     }
     const Engine& e = session.GetEngine();
     if (o.json) {
@@ -282,13 +309,13 @@ int RunSingleGame(const Options& o, std::uint64_t seed) {
         }
         errors += ']';
         AppendTraceJson(out, e, rec, seed, errors);
-    } else if (o.trace == TraceFormat::None) {
+    } else if (o.trace == TraceFormat::None && o.plot != "-") {
         std::string text;
         AppendGameSummary(text, e, result,
                           draws ? std::optional<std::uint64_t>(seed) : std::nullopt);
         out.Append(text);
     }
-    Finish(out);
+    out.Finish();
     if (!o.plot.empty()) {
         PlotEnvironment env;
         const std::string title = "Actual win over " + std::to_string(result.events) +
@@ -300,22 +327,27 @@ int RunSingleGame(const Options& o, std::uint64_t seed) {
 }
 
 unsigned Threads(const Options& o) {
-    return o.threads != 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
+    return o.threads != 0 ? o.threads : UsableCpus();
 }
 
 // The figures of a whole run, as text or JSON, and its picture.
 void ReportMonteCarlo(const Options& o, const MonteCarloConfig& cfg,
                       const MonteCarloResult& result) {
-    OutBuffer out(1);
-    std::string text;
-    if (o.json) {
-        AppendMonteCarloJson(text, cfg, result);
-        text += '\n';
-    } else {
-        AppendMonteCarloSummary(text, cfg, result);
+    // With the picture on standard output, the figures are left out.
+    if (o.plot != "-") {
+        OutBuffer out(1);
+        std::string text;
+        if (o.json) {
+            AppendMonteCarloJson(text, cfg, result);
+            text += '\n';
+        } else {
+            AppendMonteCarloSummary(text, cfg, result);
+        }
+        out.Append(text);
+        out.Finish();
+    } else if (o.mode != Mode::Merge && !o.seedGiven) {
+        ReportSeed(cfg.seed);
     }
-    out.Append(text);
-    Finish(out);
     if (!o.plot.empty()) {
         PlotEnvironment env;
         const std::string title =
@@ -338,16 +370,20 @@ int RunSweepMode(const Options& o, const MonteCarloConfig& cfg) {
                           o.progress);
         points = RunSweep(cfg, o.sweep, &done);
     }
-    OutBuffer out(1);
-    std::string text;
-    if (o.json) {
-        AppendSweepJson(text, cfg, o.sweep, points);
-        text += '\n';
-    } else {
-        AppendSweepTable(text, cfg, o.sweep, points);
+    if (o.plot != "-") {
+        OutBuffer out(1);
+        std::string text;
+        if (o.json) {
+            AppendSweepJson(text, cfg, o.sweep, points);
+            text += '\n';
+        } else {
+            AppendSweepTable(text, cfg, o.sweep, points);
+        }
+        out.Append(text);
+        out.Finish();
+    } else if (!o.seedGiven) {
+        ReportSeed(cfg.seed);
     }
-    out.Append(text);
-    Finish(out);
     if (!o.plot.empty()) {
         HeatMap map;
         map.figure = std::string("Cells: ") + FigureName(o.sweepFigure);
@@ -456,8 +492,8 @@ int RunMergeMode(const Options& o) {
     }
     Partial whole = MergePartials(parts, names);
     MonteCarloConfig cfg = whole.run;
-    // The thread count is not part of a run: as a run on this machine would, the result
-    // reports --threads, or all cores.
+    // The thread count is not part of a run: as a run here would, the result reports
+    // --threads, or the CPUs this process may use.
     cfg.threads = Threads(o);
     const MonteCarloResult result = Summarize(cfg, std::move(whole.counts));
     ReportMonteCarlo(o, cfg, result);
@@ -468,13 +504,11 @@ int Run(int argc, char** argv) {
     HoldClosedStandardDescriptors();
     CatchStopSignals();
     const Options o = ParseOptions(argc, argv);
-    if (o.mode == Mode::Help) {
-        std::fputs(HelpText(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 2;
-    }
-    if (o.mode == Mode::Version) {
-        std::puts("vostrel-sim " VOSTREL_VERSION);
-        return std::fflush(stdout) == 0 ? 0 : 2;
+    if (o.mode == Mode::Help || o.mode == Mode::Version) {
+        OutBuffer out(1);
+        out.Append(o.mode == Mode::Help ? HelpText() : "vostrel-sim " VOSTREL_VERSION "\n");
+        out.Finish();
+        return 0;
     }
     // Where the picture goes is checked before any work is done; the picture itself is written
     // whole or not at all when it is ready.
@@ -483,6 +517,11 @@ int Run(int argc, char** argv) {
             throw UsageError(std::string("--plot: ") + kNoPictures);
         }
         CheckWritable(o.plot, "--plot");
+        // A picture's bytes would only garble a terminal.
+        if (o.plot == "-" && ::isatty(1) == 1) {
+            throw UsageError("--plot -: standard output is a terminal; send the picture to a file "
+                             "or a program");
+        }
     }
     const std::uint64_t seed = o.seedGiven ? o.seed : ClockSeed();
     if (o.mode == Mode::MonteCarlo) {
@@ -498,9 +537,17 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     try {
-        return Run(argc, argv);
+        const int status = Run(argc, argv);
+        // A game stopped by a signal has written its last record; the program now ends by it.
+        if (const int sig = stopSignal.load(); sig != 0 && status == 128 + sig) {
+            DieBy(sig);
+        }
+        return status;
     } catch (const UsageError& e) {
         std::fprintf(stderr, "vostrel-sim: %s\n", e.what());
+    } catch (const WriteError& e) {
+        std::fprintf(stderr, "vostrel-sim: %s\n", e.what());
+        return 1;
     } catch (const std::bad_alloc&) {
         std::fputs("vostrel-sim: out of memory\n", stderr);
     } catch (const std::exception& e) {

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <sched.h>
 #include <set>
 #include <sstream>
 #include <string>
@@ -42,10 +44,21 @@ std::string Q(const std::string& s) {
     return "\"" + s + "\"";
 }
 
+// A display's text in a JSON trace: blanks before a board's number dropped, a number as a JSON
+// number, nothing shown as null.
+std::string V(const std::string& text) {
+    const std::size_t at = text.find_first_not_of(' ');
+    if (at == std::string::npos) {
+        return "null";
+    }
+    const std::string t = text.substr(at);
+    return std::regex_match(t, std::regex("-?[0-9]+")) ? t : Q(text);
+}
+
 std::string Obj(const std::vector<std::string>& keys, const std::vector<std::string>& values) {
     std::string o = "{";
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        o += (i ? ", " : "") + Q(keys[i]) + ": " + Q(values[i]);
+        o += (i ? ", " : "") + Q(keys[i]) + ": " + V(values[i]);
     }
     return o + "}";
 }
@@ -55,7 +68,7 @@ std::string Line(const Expect& e) {
     const std::vector<std::string> figs = {"actual_win", "top_win", "bottom", "breakdowns"};
     std::string s = "{\"event\": " + Q(e.event) +
                     ", \"number\": " + (e.number < 0 ? "null" : std::to_string(e.number)) +
-                    ", \"rounds\": " + Q(e.rounds) + ", \"status\": " + Q(e.status);
+                    ", \"rounds\": " + V(e.rounds) + ", \"status\": " + Q(e.status);
     s += ", \"repetitions\": " + Obj(pairs, e.reps);
     s += ", \"repetitions_without_zero\": " + Obj(pairs, e.reps2);
     s += ", \"max_repetitions\": " + Obj(pairs, e.max);
@@ -67,13 +80,13 @@ std::string Line(const Expect& e) {
         s += r ? ", [" : "[";
         for (int c = 0; c < 3; ++c) {
             const std::string cell = r < static_cast<int>(e.board.size()) ? e.board[r][c] : e.rest;
-            s += (c ? ", " : "") + Q(cell);
+            s += (c ? ", " : "") + V(cell);
         }
         s += "]";
     }
     s += "], \"counts\": {\"chances\": [";
     for (int i = 0; i < 6; ++i) {
-        s += (i ? ", " : "") + Q(e.chances[i]);
+        s += (i ? ", " : "") + V(e.chances[i]);
     }
     s += "], \"numbers\": [";
     for (int n = 0; n < 37; ++n) {
@@ -83,7 +96,7 @@ std::string Line(const Expect& e) {
                 v = t;
             }
         }
-        s += (n ? ", " : "") + Q(v);
+        s += (n ? ", " : "") + V(v);
     }
     s += "]}, \"highlighted\": " + (e.highlighted < 0 ? "null" : std::to_string(e.highlighted));
     if (!e.error.empty()) {
@@ -100,6 +113,13 @@ TEST_F(Cli, HelpAndVersionSucceed) {
     EXPECT_NE(help.out.find("Usage: vostrel-sim"), std::string::npos);
     EXPECT_NE(help.out.find("--games M --spins N"), std::string::npos);
     EXPECT_EQ(help.err, "");
+    // Every line fits a terminal of 80 columns (the text is ASCII: a byte is a column).
+    for (const std::string& line : Lines(help.out)) {
+        EXPECT_LE(line.size(), 79u) << line;
+        EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char c) {
+            return c >= 0x20 && c < 0x7F;
+        })) << line;
+    }
     const Result version = Run({"--version"});
     EXPECT_EQ(version.code, 0);
     EXPECT_TRUE(std::regex_match(version.out, std::regex("vostrel-sim [0-9]+\\.[0-9]+\\.[0-9]+\n")))
@@ -138,7 +158,13 @@ TEST_F(Cli, BadUsageGivesOneMessageAndStatus2) {
         {{"--games", "5", "--spins", "5", "--threads", "0"},
          "--threads: 0 is out of range (allowed: 1 to 1024)"},
         {{"--spins", "5", "--plot", "picture.jpg"},
-         "--plot: 'picture.jpg' does not name a PNG file (FILE.png)"},
+         "--plot: 'picture.jpg' does not name a PNG file (FILE.png, or - for standard output)"},
+        {{"--spins", "5", "--plot", "-", "--json"},
+         "--plot - writes the picture to standard output; --json cannot go there as well"},
+        {{"--spins", "5", "--plot", "-", "--trace", "csv"},
+         "--plot - writes the picture to standard output; --trace cannot go there as well"},
+        {{"--merge", "a.json", "--plot", "-", "--json"},
+         "--plot - writes the picture to standard output; --json cannot go there as well"},
         {{"--numbers", "@"},
          "--numbers: '@' must be followed by a file name, or by - for standard input"},
     };
@@ -234,10 +260,9 @@ TEST_F(Cli, LongListFromStandardInputStreams) {
     list += "0\n";
     const Result r = Run({"--numbers", "@-", "--json"}, list);
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("\"rounds\": \"300001\""), std::string::npos);
+    EXPECT_NE(r.out.find("\"rounds\": 300001,"), std::string::npos);
     // Every number came 8108 times (300000 / 37 = 8108 rest 4: 0..3 once more, 0 once more).
-    EXPECT_NE(r.out.find("\"numbers\": [\"8110\", \"8109\", \"8109\", \"8109\", \"8108\""),
-              std::string::npos)
+    EXPECT_NE(r.out.find("\"numbers\": [8110, 8109, 8109, 8109, 8108"), std::string::npos)
         << r.out.substr(0, 300);
 }
 
@@ -351,10 +376,10 @@ TEST_F(Cli, ErrorsInsideTheSpinStepAreReportedAndTheRunGoesOn) {
     const auto lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].find("\"error\""), std::string::npos);
-    EXPECT_NE(lines[0].find("\"chances\": [\"x\", \"\", \"\", \"\", \"\", \"\"]"),
+    EXPECT_NE(lines[0].find("\"chances\": [\"x\", null, null, null, null, null]"),
               std::string::npos);
     // Spin 7 counted the number, then failed at "Low": the rest of the step did not happen.
-    EXPECT_NE(lines[1].find("\"number\": 7, \"rounds\": \"0\""), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find("\"number\": 7, \"rounds\": 0,"), std::string::npos) << lines[1];
     EXPECT_NE(lines[1].find("\"highlighted\": 7, \"error\": \"'' is not a valid integer value.\"}"),
               std::string::npos)
         << lines[1];
@@ -378,10 +403,10 @@ TEST_F(Cli, LoadedTextsGiveValidJsonAndQuotedCsv) {
     EXPECT_EQ(json.code, 0) << json.err;
     EXPECT_NE(
         json.out.find("\"chances\": [\"a\\\"b\\\\c\\t\\u0001\", {\"hex\": \"ff\"}, \"\xc3\xa9\", "
-                      "\"1,5\", \"\", \"\"], \"numbers\": [\"\", "),
+                      "\"1,5\", null, null], \"numbers\": [null, "),
         std::string::npos)
         << json.out;
-    EXPECT_NE(json.out.find("\"7\", \"\", "), std::string::npos);
+    EXPECT_NE(json.out.find(", 7, null, "), std::string::npos);
     const Result csv = Run({"--script", "-", "--trace", "csv"}, script);
     const auto lines = Lines(csv.out);
     ASSERT_EQ(lines.size(), 2u);
@@ -479,16 +504,16 @@ TEST_F(Cli, SettingsOfAScriptAct) {
         EXPECT_NE(lines[i].find("\"status\": \"Out of Play\""), std::string::npos);
     }
     EXPECT_NE(lines[9].find("\"status\": \"High number Bet\""), std::string::npos);
-    EXPECT_NE(lines[9].find("\"martingale\": {\"actual_win\": \"-10\""), std::string::npos);
+    EXPECT_NE(lines[9].find("\"martingale\": {\"actual_win\": -10,"), std::string::npos);
     // 1 again: the High bet loses, the stake doubles.
-    EXPECT_NE(lines[11].find("\"martingale\": {\"actual_win\": \"-30\", \"top_win\": \"0\", "
-                             "\"bottom\": \"-30\""),
+    EXPECT_NE(lines[11].find("\"martingale\": {\"actual_win\": -30, \"top_win\": 0, "
+                             "\"bottom\": -30,"),
               std::string::npos)
         << lines[11];
     EXPECT_EQ(lines[10].substr(lines[10].find("\"rounds\"")),
               lines[9].substr(lines[9].find("\"rounds\"")));
-    EXPECT_NE(lines[12].find("\"martingale\": {\"actual_win\": \"0\", \"top_win\": \"0\", "
-                             "\"bottom\": \"0\""),
+    EXPECT_NE(lines[12].find("\"martingale\": {\"actual_win\": 0, \"top_win\": 0, "
+                             "\"bottom\": 0,"),
               std::string::npos);
 }
 
@@ -500,14 +525,11 @@ TEST_F(Cli, SaveThenLoadAndResetThroughAScript) {
     ASSERT_EQ(r.code, 0) << r.out;
     const auto lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 6u);
-    EXPECT_NE(lines[3].find("\"rounds\": \"0\""), std::string::npos);
-    EXPECT_NE(lines[3].find("\"chances\": [\"0\", \"0\", \"0\", \"0\", \"0\", \"0\"]"),
-              std::string::npos);
+    EXPECT_NE(lines[3].find("\"rounds\": 0,"), std::string::npos);
+    EXPECT_NE(lines[3].find("\"chances\": [0, 0, 0, 0, 0, 0]"), std::string::npos);
     EXPECT_NE(lines[3].find("\"highlighted\": null}"), std::string::npos);
-    EXPECT_NE(lines[4].find("\"chances\": [\"2\", \"0\", \"0\", \"2\", \"2\", \"0\"]"),
-              std::string::npos);
-    EXPECT_NE(lines[5].find("\"chances\": [\"3\", \"0\", \"0\", \"3\", \"3\", \"0\"]"),
-              std::string::npos);
+    EXPECT_NE(lines[4].find("\"chances\": [2, 0, 0, 2, 2, 0]"), std::string::npos);
+    EXPECT_NE(lines[5].find("\"chances\": [3, 0, 0, 3, 3, 0]"), std::string::npos);
     EXPECT_EQ(ReadFile(saved).size(), 144u);
 }
 
@@ -564,6 +586,66 @@ TEST_F(Cli, MonteCarloIsTheSameOnAnyNumberOfThreads) {
     }
     const Result other = Run({"--games", "41", "--spins", "700", "--seed", "1235", "--json"});
     EXPECT_NE(std::regex_replace(other.out, std::regex("\"threads\": [0-9]+"), ""), first);
+}
+
+// Runs vostrel-sim on the one CPU cpu, as taskset would start it; its output goes to outFile.
+int RunOnOneCpu(int cpu, const std::vector<std::string>& args, const std::string& outFile) {
+    std::vector<std::string> all = {VOSTREL_SIM};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(cpu, &set);
+        const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (::sched_setaffinity(0, sizeof set, &set) != 0 || out < 0 || ::dup2(out, 1) < 0) {
+            ::_exit(127);
+        }
+        ::execv(VOSTREL_SIM, argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return StatusCode(status);
+}
+
+TEST_F(Cli, TheDefaultThreadCountIsTheCpusTheProcessMayUse) {
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof mine, &mine), 0);
+    int cpu = 0;
+    while (!CPU_ISSET(cpu, &mine)) {
+        ++cpu;
+    }
+    const std::vector<std::string> run = {"--games", "100", "--spins", "10", "--seed", "1"};
+    std::vector<std::string> json = run;
+    json.push_back("--json");
+    ASSERT_EQ(RunOnOneCpu(cpu, json, Path("one.json")), 0);
+    EXPECT_NE(ReadFile(Path("one.json")).find(", \"threads\": 1, "), std::string::npos)
+        << ReadFile(Path("one.json"));
+    ASSERT_EQ(RunOnOneCpu(cpu, run, Path("one.txt")), 0);
+    EXPECT_NE(ReadFile(Path("one.txt")).find(", seed 1, 1 thread\n"), std::string::npos)
+        << ReadFile(Path("one.txt"));
+    // --threads still says how many, and a merge reports the CPUs of the merging process.
+    json.insert(json.end(), {"--threads", "3"});
+    ASSERT_EQ(RunOnOneCpu(cpu, json, Path("three.json")), 0);
+    EXPECT_NE(ReadFile(Path("three.json")).find(", \"threads\": 3, "), std::string::npos);
+    std::vector<std::string> part = run;
+    part.insert(part.end(), {"--partial", Path("all.part")});
+    ASSERT_EQ(Run(part).code, 0);
+    ASSERT_EQ(RunOnOneCpu(cpu, {"--merge", Path("all.part"), "--json"}, Path("merged.json")), 0);
+    EXPECT_EQ(ReadFile(Path("merged.json")), ReadFile(Path("one.json")));
+    // The command as typed, where CPU 0 is this process's to give.
+    if (CPU_ISSET(0, &mine) && ::access("/usr/bin/taskset", X_OK) == 0) {
+        const Result r = Shell("taskset -c 0 vostrel-sim --games 100 --spins 10 --seed 1 --json");
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, ReadFile(Path("one.json")));
+    }
 }
 
 TEST_F(Cli, MonteCarloJsonHasExactlyTheKeys) {
@@ -791,27 +873,81 @@ TEST_F(Cli, SummaryOfAGame) {
     EXPECT_EQ(r.out.find("Seed"), std::string::npos); // nothing was drawn
 }
 
+// Standard output on a full disk: every kind of output says so and ends with status 1, a long
+// trace as soon as a write failed.
 TEST_F(Cli, WriteFailureIsNotSuccess) {
     if (!std::filesystem::exists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full";
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> all = {VOSTREL_SIM, "--spins", "100", "--trace", "jsonl"};
-    std::vector<char*> argv;
-    for (auto& a : all) {
-        argv.push_back(a.data());
+    const std::vector<std::vector<std::string>> cases = {
+        {"--help"},
+        {"--version"},
+        {"--numbers", "1 2 3"},
+        {"--spins", "5", "--json"},
+        {"--spins", "2000000000", "--trace", "jsonl"},
+        {"--games", "10", "--spins", "10", "--seed", "1"},
+        {"--games", "10", "--spins", "10", "--seed", "1", "--partial", "-"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, Path("err").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<std::string> all = {VOSTREL_SIM};
+        all.insert(all.end(), args.begin(), args.end());
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, VOSTREL_SIM, &actions, nullptr, Pointers(all).data(), environ),
+                  0);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_EQ(StatusCode(status), 1) << args[0];
+        EXPECT_EQ(ReadFile(Path("err")),
+                  "vostrel-sim: cannot write the output: No space left on device\n")
+            << args[0];
     }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, VOSTREL_SIM, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+// "-" as the file of --partial and --plot is standard output; no file named "-" appears.
+TEST_F(Cli, DashAsAnOutputFileIsStandardOutput) {
+    const std::vector<std::string> run = {"--games", "20", "--spins", "300", "--seed", "2"};
+    std::vector<std::string> part = run;
+    part.insert(part.end(), {"--partial", Path("p.json")});
+    ASSERT_EQ(Run(part).code, 0);
+    part.back() = "-";
+    const Result dash = Run(part);
+    EXPECT_EQ(dash.code, 0) << dash.err;
+    EXPECT_EQ(dash.out, ReadFile(Path("p.json")));
+    // What went to standard output merges like the file.
+    const Result merged = Run({"--merge", "-", "--json"}, dash.out);
+    std::vector<std::string> json = run;
+    json.push_back("--json");
+    EXPECT_EQ(merged.out, Run(json).out);
+    EXPECT_EQ(Files(), std::vector<std::string>{"p.json"});
+    if (!VOSTREL_SIM_PLOTS) {
+        return;
+    }
+    const std::vector<std::vector<std::string>> plots = {
+        {"--spins", "300", "--seed", "2"}, run, {"--merge", Path("p.json")}};
+    for (std::vector<std::string> args : plots) {
+        args.insert(args.end(), {"--plot", Path("x.png")});
+        ASSERT_EQ(Run(args).code, 0);
+        args.back() = "-";
+        const Result r = Run(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        // The picture alone, the same bytes as the file: no summary before or after it.
+        EXPECT_EQ(r.out, ReadFile(Path("x.png"))) << args[0];
+        EXPECT_EQ(r.out.substr(0, 4), "\x89PNG");
+    }
+    // A seed from the clock, which the summary would show, goes to stderr then.
+    const Result drawn = Run({"--spins", "30", "--plot", "-"});
+    EXPECT_TRUE(
+        std::regex_match(drawn.err, std::regex("vostrel-sim: seed [0-9]+ \\(repeat the run with "
+                                               "--seed [0-9]+\\)\n")))
+        << drawn.err;
+    EXPECT_EQ(Files(), (std::vector<std::string>{"p.json", "x.png"}));
 }
 
 } // namespace
@@ -864,9 +1000,9 @@ TEST_F(Cli, RiskFiguresOfOneGameAreThatGamesDisplays) {
         ASSERT_EQ(lines.size(), static_cast<std::size_t>(spins));
         for (const std::string prog : {"martingale", "modified_martingale"}) {
             const std::regex display("\"" + prog +
-                                     "\": \\{\"actual_win\": \"(-?[0-9]+)\", \"top_win\": "
-                                     "\"([0-9]+)\", \"bottom\": \"(-?[0-9]+)\", \"breakdowns\": "
-                                     "\"([0-9]+)\"\\}");
+                                     "\": \\{\"actual_win\": (-?[0-9]+), \"top_win\": "
+                                     "([0-9]+), \"bottom\": (-?[0-9]+), \"breakdowns\": "
+                                     "([0-9]+)\\}");
             std::smatch last;
             ASSERT_TRUE(std::regex_search(lines.back(), last, display));
             std::string first = "null";
@@ -1163,42 +1299,23 @@ TEST_F(Cli, SweepShardAndMergeUsage) {
     EXPECT_EQ(Files(), std::vector<std::string>{});
 }
 
-TEST_F(Cli, ReadmeMonteCarloExamplesRun) {
-    // The README's Monte Carlo, sweep and shard examples, word for word. Array jobs are played
-    // here task by task with the index their scheduler would set.
+TEST_F(Cli, ReadmeShardExamplesMergeToTheRunOnOneMachine) {
+    // The README's shard examples, word for word (every example also runs on its own in the
+    // README's test). Array jobs are played here task by task with the index their scheduler
+    // would set; what they merge to must be byte for byte the run on one machine.
     const std::string readme = ReadFile(VOSTREL_README);
     auto example = [&](const std::string& line) {
         EXPECT_NE(readme.find("    " + line + "\n"), std::string::npos) << line;
         return line;
     };
     const std::string one = "vostrel-sim --games 2000 --spins 1000 --seed 7";
-    const std::string plots[] = {
-        one + " --plot results.png",
-        one + " --sweep repeats=2..5 --sweep max-bet=160,320 --sweep-figure bankroll-95 "
-              "--plot sweep.png"};
-    for (const std::string& line :
-         {one, one + " --json > result.json", plots[0],
-          one + " --sweep repeats=1..8 --sweep max-bet=160,320,640,1280", plots[1],
-          std::string("vostrel-sim --games 500 --spins 1000 --seed 7 --sweep "
-                      "\"pairs=low-high;even-odd;low-high,even-odd,red-black\" --json")}) {
-        const bool plot = line == plots[0] || line == plots[1];
-        if (plot && !VOSTREL_SIM_PLOTS) {
-            continue; // a build without Qt refuses pictures (tested on its own)
-        }
-        const Result r = Shell(example(line));
-        EXPECT_EQ(r.code, 0) << line << r.err;
-        EXPECT_EQ(r.err, "") << line;
-    }
+    ASSERT_EQ(Shell(example(one + " --json > result.json")).code, 0);
     const std::string json = ReadFile(Path("result.json"));
-    if (VOSTREL_SIM_PLOTS) {
-        EXPECT_EQ(ReadFile(Path("results.png")).substr(0, 4), "\x89PNG");
-        EXPECT_EQ(ReadFile(Path("sweep.png")).substr(0, 4), "\x89PNG");
-    }
     const std::string summary = Shell(one).out;
 
     // GNU parallel: ten shares.
     const std::string parallel =
-        example("seq 0 9 | parallel " + one + " --shard {}/10 --partial part-{}.json");
+        example("seq 0 9 | parallel " + one + " --threads 1 --shard {}/10 --partial part-{}.json");
     const std::string task = parallel.substr(parallel.find("vostrel-sim"));
     for (int k = 0; k < 10; ++k) {
         const std::string cmd = std::regex_replace(task, std::regex("\\{\\}"), std::to_string(k));
@@ -1209,27 +1326,19 @@ TEST_F(Cli, ReadmeMonteCarloExamplesRun) {
     EXPECT_EQ(merged.out, summary);
     Shell("rm part-*.json result.json");
 
-    // Slurm: the script's command once per array index 0..99.
-    EXPECT_NE(readme.find("    #SBATCH --array=0-99\n"), std::string::npos);
-    const std::string slurm = example(one + " --shard \"$SLURM_ARRAY_TASK_ID/100\" --partial "
-                                            "\"part-$SLURM_ARRAY_TASK_ID.json\"");
-    const std::string k8s = example(one + " --shard \"$JOB_COMPLETION_INDEX/100\" --partial "
-                                          "\"/results/part-$JOB_COMPLETION_INDEX.json\"");
-    std::string all;
+    // Slurm: the script's command once per array index 0..99, with the CPUs it asked for.
+    EXPECT_NE(readme.find("    #SBATCH --array=0-99\n    #SBATCH --cpus-per-task=4\n"),
+              std::string::npos);
+    const std::string slurm = example(
+        "vostrel-sim --games 2000 --spins 1000 --seed 7 --threads \"$SLURM_CPUS_PER_TASK\" "
+        "--shard \"$SLURM_ARRAY_TASK_ID/100\" --partial \"part-$SLURM_ARRAY_TASK_ID.json\"");
+    std::string all = "SLURM_CPUS_PER_TASK=4 && ";
     for (int k = 0; k < 100; ++k) {
         all += "SLURM_ARRAY_TASK_ID=" + std::to_string(k) + " && " + slurm + " && ";
     }
     ASSERT_EQ(Shell(all + "true").code, 0);
-    EXPECT_EQ(Shell(example("vostrel-sim --merge part-*.json --json > result.json")).code, 0);
+    const Result slurmMerge =
+        Shell(example("vostrel-sim --merge part-*.json --json > result.json"));
+    EXPECT_EQ(slurmMerge.code, 0) << slurmMerge.err;
     EXPECT_EQ(ReadFile(Path("result.json")), json);
-    Shell("rm part-*.json result.json");
-
-    // Kubernetes: the same with the job's completion index, /results being this folder.
-    all.clear();
-    const std::string local = std::regex_replace(k8s, std::regex("/results/"), "");
-    for (int k = 0; k < 100; ++k) {
-        all += "JOB_COMPLETION_INDEX=" + std::to_string(k) + " && " + local + " && ";
-    }
-    ASSERT_EQ(Shell(all + "true").code, 0);
-    EXPECT_EQ(Shell("vostrel-sim --merge part-*.json --json").out, json);
 }

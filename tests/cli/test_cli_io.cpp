@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <regex>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -126,7 +127,8 @@ TEST_F(CliIo, SignalsStopTheRunAfterAWholeRecord) {
         ::close(pipeFds[0]);
         int status = 0;
         waitpid(pid, &status, 0);
-        EXPECT_EQ(StatusCode(status), 128 + sig);
+        // Ended by the signal itself, as its default action would, not by an exit status.
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
         const std::string err = ReadFile(scratch_ / ".err");
         EXPECT_TRUE(std::regex_match(err, std::regex("vostrel-sim: stopped by SIG(TERM|INT) after "
                                                      "[0-9]+ events\n")))
@@ -138,6 +140,106 @@ TEST_F(CliIo, SignalsStopTheRunAfterAWholeRecord) {
         EXPECT_EQ(std::count(lines.back().begin(), lines.back().end(), ','), fields)
             << lines.back();
         EXPECT_TRUE(Files().empty()); // neither a picture nor a temporary file
+    }
+}
+
+// Reads a child's output from fd to its end; every time `every` more bytes have come, calls
+// signal() (to stop the child). The bytes read in all.
+template <typename F> std::uint64_t ReadSignalling(int fd, std::uint64_t every, F signal) {
+    std::uint64_t total = 0, since = 0;
+    char buf[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return total;
+        }
+        total += static_cast<std::uint64_t>(n);
+        since += static_cast<std::uint64_t>(n);
+        if (since >= every) {
+            signal();
+            since = 0;
+        }
+    }
+}
+
+// bash ends a loop on an interrupt only when the program it waited for died by SIGINT; a program
+// that exits with 130 instead lets the loop go on. The loop runs in a process group of its own,
+// which gets the signal as a terminal's Ctrl-C would send it; each time a program of the loop has
+// written some output it is sent again, so a loop that goes on ends as well.
+TEST_F(CliIo, AShellLoopAroundTheProgramStopsOnAnInterrupt) {
+    if (::access("/bin/bash", X_OK) != 0) {
+        GTEST_SKIP() << "no bash";
+    }
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    posix_spawn_file_actions_t a;
+    posix_spawn_file_actions_init(&a);
+    posix_spawn_file_actions_addopen(&a, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&a, pipeFds[1], 1);
+    posix_spawn_file_actions_addclose(&a, pipeFds[0]);
+    posix_spawn_file_actions_addclose(&a, pipeFds[1]);
+    posix_spawn_file_actions_addopen(&a, 2, Path("err").c_str(), O_WRONLY | O_CREAT, 0644);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    posix_spawnattr_setsigdefault(&attr, &interrupt); // whatever this test was started with
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+    std::vector<std::string> args = {"/bin/bash", "-c",
+                                     "cd '" + dir_.string() +
+                                         "' && for i in 1 2 3; do echo $i >> ran; '" VOSTREL_SIM
+                                         "' --spins 2000000000 --seed 3 --trace csv; done"};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, "/bin/bash", &a, &attr, Pointers(args).data(), environ), 0);
+    posix_spawn_file_actions_destroy(&a);
+    posix_spawnattr_destroy(&attr);
+    ::close(pipeFds[1]);
+    ReadSignalling(pipeFds[0], 100000, [pid] { ::killpg(pid, SIGINT); });
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    EXPECT_EQ(ReadFile(Path("ran")), "1\n"); // the loop went no further
+    EXPECT_TRUE(std::regex_match(
+        ReadFile(Path("err")), std::regex("vostrel-sim: stopped by SIGINT after [0-9]+ events\n")))
+        << ReadFile(Path("err"));
+}
+
+// A signal ignored when the program starts (as nohup or a scheduler arranges) stays ignored:
+// the run goes on to its end. The signal is sent once the program has written output, so it
+// reaches the program and not the shell before it.
+TEST_F(CliIo, SignalsIgnoredAtTheStartStayIgnored) {
+    for (const auto& [name, sig] : {std::pair{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}}) {
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        Launch l;
+        l.program = "/bin/sh";
+        l.args = {"-c", std::string("trap '' ") + name +
+                            "; exec '" VOSTREL_SIM "' --spins 60000 --seed 3 --trace csv"};
+        const pid_t pid = Start(l, scratch_, pipeFds[1]);
+        ::close(pipeFds[1]);
+        ASSERT_GT(pid, 0);
+        bool sent = false;
+        const std::uint64_t bytes = ReadSignalling(pipeFds[0], 100000, [&] {
+            if (!sent) {
+                ::kill(pid, sig);
+                sent = true;
+            }
+        });
+        ::close(pipeFds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(sent) << bytes;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name << " " << status;
+        EXPECT_EQ(ReadFile(scratch_ / ".err"), "") << name;
+        // Every spin: the same bytes as a run that no signal reached.
+        const Result whole = Run({"--spins", "60000", "--seed", "3", "--trace", "csv"});
+        EXPECT_EQ(bytes, whole.out.size()) << name;
     }
 }
 
@@ -160,25 +262,77 @@ TEST_F(CliIo, APartialResultIsReadFromStandardInput) {
     EXPECT_EQ(merged.out, one.out);
 }
 
-TEST_F(CliIo, PipesAndDevicesAreRefusedWithoutWaiting) {
+TEST_F(CliIo, DevicesAreRefusedWithoutWaitingAndLoadStillRefusesPipes) {
+    const std::string refused = "': not a regular file or a pipe (a device or a socket)\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--numbers", "@/dev/zero"}, "vostrel-sim: cannot read '/dev/zero" + refused},
+        {{"--script", "/dev/zero"}, "vostrel-sim: cannot read '/dev/zero" + refused},
+        {{"--merge", "/dev/zero"}, "vostrel-sim: --merge: cannot read '/dev/zero" + refused},
+    };
+    for (const Case& c : cases) {
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.code, 2) << c.args[0];
+        EXPECT_EQ(r.err, c.message);
+    }
+    // A script's load is the window's Load, which reads regular files only.
     ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
-    const std::string refused =
-        "': not a regular file (a pipe, a device or a socket; use - for standard input)\n";
-    Result r = Run({"--numbers", "@" + Path("fifo")});
-    EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.err, "vostrel-sim: cannot read '" + Path("fifo") + refused);
-    r = Run({"--script", Path("fifo")});
-    EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.err, "vostrel-sim: cannot read '" + Path("fifo") + refused);
-    r = Run({"--script", "/dev/zero"});
-    EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.err, "vostrel-sim: cannot read '/dev/zero" + refused);
-    r = Run({"--merge", Path("fifo")});
-    EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.err, "vostrel-sim: --merge: cannot read '" + Path("fifo") + refused);
-    r = Run({"--script", "-"}, "load " + Path("fifo") + "\n");
+    const Result r = Run({"--script", "-"}, "load " + Path("fifo") + "\n");
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "standard input: line 1: load " + Path("fifo") + ": Not a regular file.\n");
+}
+
+// A pipe named on the command line (a shell's <(cmd)) or a FIFO is read once, kept as standard
+// input is, and checked whole before anything is played: the same output as from a file.
+TEST_F(CliIo, PipesAndFifosAreReadAsStandardInputIs) {
+    if (::access("/bin/bash", X_OK) != 0) {
+        GTEST_SKIP() << "no bash";
+    }
+    WriteFile(Path("numbers.txt"), "17, 0 32 5\n19\n");
+    WriteFile(Path("script.txt"), "set repeats 1\nspin 7\nspin 8\nback\nspin 9\n");
+    ASSERT_EQ(Run({"--games", "30", "--spins", "200", "--seed", "4", "--shard", "0/2", "--partial",
+                   Path("a.json")})
+                  .code,
+              0);
+    ASSERT_EQ(Run({"--games", "30", "--spins", "200", "--seed", "4", "--shard", "1/2", "--partial",
+                   Path("b.json")})
+                  .code,
+              0);
+    const std::string whole = Run({"--games", "30", "--spins", "200", "--seed", "4", "--json"}).out;
+    struct Case {
+        std::string command; // through bash, vostrel-sim on the PATH
+        std::string expected;
+    } cases[] = {
+        {"vostrel-sim --numbers @<(cat numbers.txt) --trace csv",
+         Run({"--numbers", "@" + Path("numbers.txt"), "--trace", "csv"}).out},
+        {"vostrel-sim --script <(cat script.txt) --trace jsonl",
+         Run({"--script", Path("script.txt"), "--trace", "jsonl"}).out},
+        {"vostrel-sim --merge <(cat a.json) <(cat b.json) --json", whole},
+        {"mkfifo f && { cat script.txt > f & } && vostrel-sim --script f --trace jsonl",
+         Run({"--script", Path("script.txt"), "--trace", "jsonl"}).out},
+    };
+    for (const Case& c : cases) {
+        const std::string bin = fs::path(VOSTREL_SIM).parent_path().string();
+        Launch l;
+        l.program = "/bin/bash";
+        l.args = {"-c", "cd '" + dir_.string() + "' && PATH='" + bin + "':\"$PATH\" && " +
+                            c.command + "; s=$?; rm -f f; exit $s"};
+        const Result r = Run(l);
+        EXPECT_EQ(r.code, 0) << c.command << "\n" << r.err;
+        EXPECT_EQ(r.out, c.expected) << c.command;
+        EXPECT_FALSE(c.expected.empty());
+    }
+    // A bad line in a pipe: reported, nothing played, as from a file.
+    Launch l;
+    l.program = "/bin/bash";
+    l.args = {"-c", "'" VOSTREL_SIM "' --script <(printf 'spin 7\\nspin 99\\n') --trace csv"};
+    const Result bad = Run(l);
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_NE(bad.err.find(": line 2: spin: the number: 99 is out of range"), std::string::npos)
+        << bad.err;
 }
 
 TEST_F(CliIo, ClosedStandardInputIsAnErrorNotAnEmptyInput) {
@@ -380,6 +534,31 @@ TEST_F(CliIo, ProgressBarOnlyOnARealTerminal) {
     EXPECT_NE(shown.find(" left"), std::string::npos) << shown;
     EXPECT_EQ(bar({"--no-progress"}, "xterm"), "");
     EXPECT_EQ(bar({}, "dumb"), "");
+    ::close(keep);
+    ::close(master);
+}
+
+// A picture is not written onto a terminal, where its bytes would only garble the screen.
+TEST_F(CliIo, APictureIsNotWrittenToATerminal) {
+    if (!VOSTREL_SIM_PLOTS) {
+        GTEST_SKIP() << "this vostrel-sim draws no pictures";
+    }
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slave = ::ptsname(master);
+    const int keep = ::open(slave.c_str(), O_RDWR | O_NOCTTY); // no hang-up when the run ends
+    ASSERT_GE(keep, 0);
+    Launch l;
+    l.args = {"--spins", "50", "--plot", "-"};
+    l.stdoutPath = slave;
+    const Result r = Run(l);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "vostrel-sim: --plot -: standard output is a terminal; send the picture to a "
+                     "file or a program\n");
+    pollfd p{master, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 0); // nothing reached the terminal
     ::close(keep);
     ::close(master);
 }

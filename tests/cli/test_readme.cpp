@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The README's examples of vostrel-sim, run as they are written: every command line, the
-// script, and the trace line it shows. An example that stops working fails here.
+// The README's part about vostrel-sim, run as a reader would run it: from a folder laid out like
+// the project's root after the build (its example files, and build/release/bin holding the
+// vostrel-sim under test), with the README's own line putting that folder on the search path.
+// Every indented block is of one of the kinds below and is run or compared; a block of any
+// other kind fails, so that no example goes untried.
 
 #include <gtest/gtest.h>
 
@@ -12,27 +15,21 @@ namespace {
 
 using namespace clitest;
 
-struct Block {
-    std::vector<std::string> lines;
-};
-
-// The indented code blocks of the part of the README about vostrel-sim, up to its shards:
-// those need a shell and a scheduler's index and are run by the Monte Carlo tests.
-std::vector<Block> ReadmeBlocks() {
+// The indented code blocks of the README's part about vostrel-sim.
+std::vector<std::vector<std::string>> ReadmeBlocks() {
     const std::string text = ReadFile(VOSTREL_README);
     const std::size_t from = text.find("## vostrel-sim");
-    const std::size_t to = std::min(text.find("\n## ", from + 1), text.find("\n### Shards", from));
+    const std::size_t to = text.find("\n## ", from + 1);
     std::istringstream in(text.substr(from, to - from));
-    std::vector<Block> blocks;
-    std::string line;
+    std::vector<std::vector<std::string>> blocks;
     bool open = false;
-    while (std::getline(in, line)) {
+    for (std::string line; std::getline(in, line);) {
         if (line.rfind("    ", 0) == 0) {
             if (!open) {
                 blocks.emplace_back();
                 open = true;
             }
-            blocks.back().lines.push_back(line.substr(4));
+            blocks.back().push_back(line.substr(4));
         } else {
             open = false;
         }
@@ -40,121 +37,160 @@ std::vector<Block> ReadmeBlocks() {
     return blocks;
 }
 
-// The words of a command line as a shell splits them (double quotes, a trailing # comment).
-std::vector<std::string> Words(const std::string& line) {
-    std::vector<std::string> words;
-    std::string word;
-    bool quoted = false, inWord = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '"') {
-            quoted = !quoted;
-            inWord = true;
-        } else if (!quoted && c == '#' && !inWord) {
-            break;
-        } else if (!quoted && c == ' ') {
-            if (inWord) {
-                words.push_back(word);
-            }
-            word.clear();
-            inWord = false;
-        } else {
-            word += c;
-            inWord = true;
-        }
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& l : lines) {
+        all += l + "\n";
     }
-    if (inWord) {
-        words.push_back(word);
-    }
-    return words;
+    return all;
 }
 
 class Readme : public CliFolder {
   protected:
     void SetUp() override {
         CliFolder::SetUp();
-        for (const Block& b : ReadmeBlocks()) {
-            const std::string& first = b.lines.front();
-            if (first.rfind("vostrel-sim ", 0) == 0) {
-                commands_.insert(commands_.end(), b.lines.begin(), b.lines.end());
-            } else if (first.rfind("{", 0) == 0) {
-                for (const auto& l : b.lines) {
-                    traceLine_ += l + "\n";
-                }
-            } else {
-                for (const auto& l : b.lines) {
-                    script_ += l + "\n";
-                }
-            }
-        }
+        // The project's root as the README's reader has it after the build.
+        fs::copy(VOSTREL_EXAMPLES, dir_ / "examples", fs::copy_options::recursive);
+        fs::create_directories(dir_ / "build" / "release");
+        fs::create_directory_symlink(fs::path(VOSTREL_SIM).parent_path(),
+                                     dir_ / "build" / "release" / "bin");
+        blocks_ = ReadmeBlocks();
     }
-    // Runs vostrel-sim in the test's folder, as the README's commands are typed there.
-    Result RunHere(std::vector<std::string> args, const std::string& stdoutFile = "") {
+    // A command line of the README run by the shell in the project's root, after the README's
+    // line that puts vostrel-sim on the search path. The PATH it starts from has no other one.
+    Result RunLine(const std::string& line, const std::vector<std::string>& env = {}) {
         Launch l;
-        l.args = std::move(args);
+        l.program = "/bin/sh";
+        l.args = {"-c", pathLine_ + " && " + line};
         l.cwd = dir_.string();
-        l.stdoutPath = stdoutFile.empty() ? "" : (dir_ / stdoutFile).string();
+        l.env = env;
+        l.env.push_back("PATH=/usr/bin:/bin");
         return Run(l);
     }
-    std::vector<std::string> commands_;
-    std::string script_, traceLine_;
+    std::vector<std::vector<std::string>> blocks_;
+    std::string pathLine_;
 };
 
-TEST_F(Readme, EveryCommandLineRuns) {
-    ASSERT_GE(commands_.size(), 7u);
-    WriteFile(dir_ / "spins.txt", "17, 0 32 5\n19\n");
-    WriteFile(dir_ / "session.txt", script_);
-    for (const std::string& line : commands_) {
-        std::vector<std::string> words = Words(line);
-        ASSERT_EQ(words.front(), "vostrel-sim") << line;
-        words.erase(words.begin());
-        std::string redirect;
-        const auto gt = std::find(words.begin(), words.end(), ">");
-        if (gt != words.end()) {
-            ASSERT_EQ(gt + 2, words.end()) << line;
-            redirect = *(gt + 1);
-            words.erase(gt, words.end());
-        }
-        const auto plot = std::find(words.begin(), words.end(), "--plot");
-        if (plot != words.end() && !VOSTREL_SIM_PLOTS) {
-            continue; // a build without Qt refuses pictures (tested on its own)
-        }
-        const Result r = RunHere(words, redirect);
-        EXPECT_EQ(r.code, 0) << line << "\n" << r.err;
-        if (redirect.empty()) {
-            EXPECT_FALSE(r.out.empty()) << line;
+bool HasParallel() {
+    return ::access("/usr/bin/parallel", X_OK) == 0;
+}
+
+TEST_F(Readme, EveryExampleRunsAsWritten) {
+    ASSERT_FALSE(blocks_.empty());
+    ASSERT_EQ(blocks_[0], std::vector<std::string>{"export PATH=\"$PWD/build/release/bin:$PATH\""});
+    pathLine_ = blocks_[0][0];
+    int commands = 0, scripts = 0;
+    const std::regex seqParallel(R"(seq ([0-9]+) ([0-9]+) \| parallel (.*))");
+    const std::regex array(R"(#SBATCH --array=([0-9]+)-([0-9]+))");
+    const std::regex cpus(R"(#SBATCH --cpus-per-task=([0-9]+))");
+    for (std::size_t b = 1; b < blocks_.size(); ++b) {
+        const std::vector<std::string>& block = blocks_[b];
+        const std::string& first = block.front();
+        if (first.rfind("vostrel-sim ", 0) == 0 || first.rfind("seq ", 0) == 0) {
+            for (const std::string& line : block) {
+                std::smatch m;
+                if (std::regex_match(line, m, seqParallel) && !HasParallel()) {
+                    // Without GNU parallel each job runs in turn, {} being its index.
+                    for (int k = std::stoi(m[1]); k <= std::stoi(m[2]); ++k) {
+                        const std::string job =
+                            std::regex_replace(m[3].str(), std::regex("\\{\\}"), std::to_string(k));
+                        const Result r = RunLine(job);
+                        EXPECT_EQ(r.code, 0) << job << "\n" << r.err;
+                    }
+                    ++commands;
+                    continue;
+                }
+                ASSERT_EQ(line.rfind("vostrel-sim ", 0), 0u) << line;
+                const bool plot = line.find("--plot ") != std::string::npos;
+                ++commands;
+                if (plot && !VOSTREL_SIM_PLOTS) {
+                    continue; // a build without Qt refuses pictures (tested on its own)
+                }
+                const Result r = RunLine(line);
+                EXPECT_EQ(r.code, 0) << line << "\n" << r.err;
+                // A seed taken from the clock is reported where no summary shows it.
+                EXPECT_TRUE(
+                    std::regex_match(r.err, std::regex("(vostrel-sim: seed [0-9]+ \\(repeat "
+                                                       "the run with --seed [0-9]+\\)\n)?")))
+                    << line << "\n"
+                    << r.err;
+                std::smatch to;
+                if (std::regex_search(line, to, std::regex(" > ([^ ]+)"))) {
+                    EXPECT_EQ(r.out, "") << line;
+                    EXPECT_FALSE(ReadFile(dir_ / to[1].str()).empty()) << line;
+                } else {
+                    EXPECT_FALSE(r.out.empty()) << line;
+                }
+                std::smatch picture;
+                if (std::regex_search(line, picture, std::regex("--plot ([^ ]+)"))) {
+                    EXPECT_EQ(ReadFile(dir_ / picture[1].str()).substr(0, 4), "\x89PNG") << line;
+                }
+            }
+        } else if (first == "#!/bin/sh") {
+            // A Slurm array job: the script once per index, with the CPUs it asks for.
+            const std::string script = Joined(block);
+            std::smatch range, n;
+            ASSERT_TRUE(std::regex_search(script, range, array)) << script;
+            ASSERT_TRUE(std::regex_search(script, n, cpus)) << script;
+            WriteFile(dir_ / "shards.sh", script);
+            for (int k = std::stoi(range[1]); k <= std::stoi(range[2]); ++k) {
+                const Result r =
+                    RunLine("sh shards.sh", {"SLURM_ARRAY_TASK_ID=" + std::to_string(k),
+                                             "SLURM_CPUS_PER_TASK=" + n[1].str()});
+                ASSERT_EQ(r.code, 0) << k << "\n" << r.err;
+            }
+            ++commands;
+        } else if (first.rfind("{", 0) == 0) {
+            continue; // a trace line: compared below
         } else {
-            EXPECT_FALSE(ReadFile(dir_ / redirect).empty()) << line;
+            // A script: the example file the commands play.
+            EXPECT_EQ(Joined(block), ReadFile(dir_ / "examples" / "session.txt"));
+            ++scripts;
         }
-        if (plot != words.end()) {
-            EXPECT_EQ(ReadFile(dir_ / *(plot + 1)).substr(0, 4), "\x89PNG") << line;
-        }
+    }
+    EXPECT_GE(commands, 17);
+    EXPECT_EQ(scripts, 1);
+}
+
+TEST_F(Readme, TheExampleFilesAreTheOnesTheCommandsName) {
+    const std::string all = ReadFile(VOSTREL_README);
+    for (const char* use : {"--numbers @examples/spins.txt", "--script examples/session.txt"}) {
+        EXPECT_NE(all.find("    vostrel-sim " + std::string(use)), std::string::npos) << use;
+        const std::string file = std::string(use).substr(std::string(use).find("examples/"));
+        EXPECT_TRUE(fs::is_regular_file(dir_ / file)) << file;
     }
 }
 
 TEST_F(Readme, TheScriptRunsAndTheTraceLineIsWhatItGives) {
-    ASSERT_NE(script_.find("spin 7"), std::string::npos);
-    WriteFile(dir_ / "session.txt", script_);
-    const Result r = RunHere({"--script", "session.txt", "--trace", "jsonl", "--seed", "1"});
+    std::string traceLine;
+    for (const auto& block : blocks_) {
+        if (block.front().rfind("{", 0) == 0) {
+            traceLine += Joined(block);
+        }
+    }
+    Launch l;
+    l.args = {"--script", "examples/session.txt", "--trace", "jsonl", "--seed", "1"};
+    l.cwd = dir_.string();
+    const Result r = Run(l);
     ASSERT_EQ(r.code, 0) << r.err;
     std::string spin7;
-    std::istringstream in(r.out);
-    for (std::string line; std::getline(in, line);) {
+    for (const std::string& line : Lines(r.out)) {
         if (line.rfind("{\"event\": \"spin 7\"", 0) == 0) {
             spin7 = line;
         }
     }
     ASSERT_FALSE(spin7.empty()) << r.out;
     // Every key with a written-out value in the README's line has that value in the real one.
-    ASSERT_FALSE(traceLine_.empty());
-    const std::regex pair(R"re("([a-z_]+)": ("[^"]*"|[0-9]+))re");
+    ASSERT_FALSE(traceLine.empty());
+    const std::regex pair(R"re("([a-z_]+)": ("[^"]*"|-?[0-9]+|null)[,}])re");
     int checked = 0;
-    for (auto it = std::sregex_iterator(traceLine_.begin(), traceLine_.end(), pair);
+    for (auto it = std::sregex_iterator(traceLine.begin(), traceLine.end(), pair);
          it != std::sregex_iterator(); ++it) {
         EXPECT_NE(spin7.find((*it)[0].str()), std::string::npos) << (*it)[0].str();
         ++checked;
     }
     EXPECT_GE(checked, 8);
+    EXPECT_NE(spin7.find("\"board\": [[null, null, 7], "), std::string::npos) << spin7;
 }
 
 } // namespace

@@ -1,17 +1,23 @@
 // SPDX-License-Identifier: MIT
 // The small pieces of vostrel-sim's machinery whose faults would hide in whole runs: JSON text
-// escaping, percentiles, and the bucketing of a long game for its picture.
+// escaping, percentiles, the bucketing of a long game for its picture, and the CPUs a run
+// may use.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <random>
+#include <regex>
+#include <sched.h>
 #include <string>
 #include <vector>
 
+#include "Cpus.h"
 #include "Engine.h"
 #include "Input.h"
 #include "Limits.h"
@@ -384,6 +390,16 @@ class Capture {
 namespace {
 using vostrel::Label;
 
+// A displayed text as the JSON trace gives it: a number as this system writes one (no sign but
+// a minus, no leading zero) is a JSON number, a text that shows nothing null, any other a text.
+std::string JsonValue(const std::string& text) {
+    if (text.find_first_not_of(" \t") == std::string::npos) {
+        return "null";
+    }
+    static const std::regex integer("-?(0|[1-9][0-9]*)");
+    return std::regex_match(text, integer) && text != "-0" ? text : Json(text);
+}
+
 // A trace record built from nothing but the engine's display texts, the way a reader of the
 // windows would write it down.
 std::string JsonFromTexts(const vostrel::Engine& e, const EventRecord& rec) {
@@ -393,7 +409,7 @@ std::string JsonFromTexts(const vostrel::Engine& e, const EventRecord& rec) {
         for (std::size_t i = 0; i < labels.size(); ++i) {
             s += i == 0 ? "\"" : ", \"";
             s += keys.begin()[i];
-            s += "\": " + Json(e.LabelText(labels.begin()[i]));
+            s += "\": " + JsonValue(e.LabelText(labels.begin()[i]));
         }
         return s + "}";
     };
@@ -401,7 +417,7 @@ std::string JsonFromTexts(const vostrel::Engine& e, const EventRecord& rec) {
     const auto figures = {"actual_win", "top_win", "bottom", "breakdowns"};
     std::string s = "{\"event\": " + (rec.text ? Json(*rec.text) : "null");
     s += ", \"number\": " + (rec.number >= 0 ? std::to_string(rec.number) : "null");
-    s += ", \"rounds\": " + Json(e.LabelText(Label::porsz));
+    s += ", \"rounds\": " + JsonValue(e.LabelText(Label::porsz));
     s += ", \"status\": " + Json(e.LabelText(Label::status));
     s += group("repetitions", pairs, {Label::am, Label::pp, Label::pf});
     s += group("repetitions_without_zero", pairs, {Label::am2, Label::pp2, Label::pf2});
@@ -415,14 +431,18 @@ std::string JsonFromTexts(const vostrel::Engine& e, const EventRecord& rec) {
     for (int r = 0; r < vostrel::Board::kRows; ++r) {
         s += r == 0 ? "[" : ", [";
         for (int c = 0; c < vostrel::Board::kCols; ++c) {
-            s += (c == 0 ? "" : ", ") + Json(e.Board().CellText(r, c));
+            // A board cell's number is right-aligned with blanks.
+            const std::string cell = e.Board().CellText(r, c);
+            const std::size_t digits = cell.find_first_not_of(' ');
+            s += (c == 0 ? "" : ", ") +
+                 JsonValue(digits == std::string::npos ? cell : cell.substr(digits));
         }
         s += "]";
     }
     s += "], \"counts\": {\"chances\": [";
     for (int cell = 0; cell < vostrel::CountRows::kCells; ++cell) {
         s += cell == 6 ? "], \"numbers\": [" : cell == 0 ? "" : ", ";
-        s += Json(e.Counts().Text(cell));
+        s += JsonValue(e.Counts().Text(cell));
     }
     s += "]}, \"highlighted\": ";
     s += e.Highlighted() >= 0 ? std::to_string(e.Highlighted()) : "null";
@@ -563,4 +583,101 @@ TEST(TwoPassInput, AFileThatChangesBetweenCheckAndPlayIsRefused) {
     }
     ::close(fd);
     ::unlink(name);
+}
+
+// --- The CPU quota of a cgroup, read from a tree made like /sys/fs/cgroup ------------------
+
+namespace {
+
+class CgroupTree : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vostrel-cgroup-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+    }
+    void TearDown() override { std::filesystem::remove_all(root_); }
+    void Put(const std::string& file, const std::string& text) {
+        const std::filesystem::path p = root_ / file.substr(1);
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p) << text;
+    }
+    std::filesystem::path root_;
+};
+
+} // namespace
+
+TEST_F(CgroupTree, QuotaInWholeCpusOfTheCgroupAndItsAncestors) {
+    struct File {
+        std::string path, text;
+    };
+    struct Case {
+        const char* what;
+        std::vector<File> files;
+        std::string self; // /proc/self/cgroup
+        unsigned cpus;
+    } cases[] = {
+        {"v2 without a limit", {{"/job/cpu.max", "max 100000\n"}}, "0::/job\n", 0},
+        {"v2 two CPUs", {{"/job/cpu.max", "200000 100000\n"}}, "0::/job\n", 2},
+        {"v2 one and a half CPUs round up", {{"/job/cpu.max", "150000 100000\n"}}, "0::/job\n", 2},
+        {"v2 a tenth of a CPU is one", {{"/job/cpu.max", "10000 100000\n"}}, "0::/job\n", 1},
+        {"v2 the parent's limit is smaller",
+         {{"/pod/cpu.max", "300000 100000\n"}, {"/pod/c1/cpu.max", "max 100000\n"}},
+         "0::/pod/c1\n",
+         3},
+        {"v2 the child's limit is smaller",
+         {{"/pod/cpu.max", "800000 100000\n"}, {"/pod/c1/cpu.max", "400000 100000\n"}},
+         "0::/pod/c1/\n",
+         4},
+        {"v2 in a container: the path is not mounted, its root is",
+         {{"/cpu.max", "200000 100000\n"}},
+         "0::/kubepods/burstable/pod1/c1\n",
+         2},
+        {"v2 no controller files", {}, "0::/job\n", 0},
+        {"v2 a damaged file", {{"/job/cpu.max", "lots 0\n"}}, "0::/job\n", 0},
+        {"v2 a zero period", {{"/job/cpu.max", "100000 0\n"}}, "0::/job\n", 0},
+        {"v1 no quota",
+         {{"/cpu,cpuacct/job/cpu.cfs_quota_us", "-1\n"},
+          {"/cpu,cpuacct/job/cpu.cfs_period_us", "100000\n"}},
+         "4:memory:/job\n3:cpu,cpuacct:/job\n",
+         0},
+        {"v1 a quota",
+         {{"/cpu,cpuacct/job/cpu.cfs_quota_us", "250000\n"},
+          {"/cpu,cpuacct/job/cpu.cfs_period_us", "100000\n"}},
+         "4:memory:/job\n3:cpu,cpuacct:/job\n",
+         3},
+        {"v1 mounted as cpu only",
+         {{"/cpu/cpu.cfs_quota_us", "50000\n"}, {"/cpu/cpu.cfs_period_us", "100000\n"}},
+         "1:cpu:/\n",
+         1},
+        {"v1 another controller's files count for nothing",
+         {{"/cpuacct/job/cpu.cfs_quota_us", "100000\n"},
+          {"/cpuacct/job/cpu.cfs_period_us", "100000\n"}},
+         "2:cpuacct:/job\n",
+         0},
+        {"both versions: the smaller counts",
+         {{"/job/cpu.max", "600000 100000\n"},
+          {"/cpu/job/cpu.cfs_quota_us", "200000\n"},
+          {"/cpu/job/cpu.cfs_period_us", "100000\n"}},
+         "1:cpu:/job\n0::/job\n",
+         2},
+        {"an empty list of cgroups", {{"/cpu.max", "100000 100000\n"}}, "", 0},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directory(root_);
+        for (const File& f : c.files) {
+            Put(f.path, f.text);
+        }
+        EXPECT_EQ(CgroupCpuLimit(root_.string(), c.self), c.cpus) << c.what;
+    }
+}
+
+TEST(UsableCpus, AtLeastOneAndNoMoreThanTheAffinityMask) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof set, &set), 0);
+    const unsigned mask = static_cast<unsigned>(CPU_COUNT(&set));
+    EXPECT_GE(UsableCpus(), 1u);
+    EXPECT_LE(UsableCpus(), mask);
 }

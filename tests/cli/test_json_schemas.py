@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Every JSON that vostrel-sim writes, checked against its schema in docs/schemas: traces and games
+that pass through every kind of event, loaded texts and errors, Monte Carlo runs, sweeps, partial
+results and merges. A schema that let through the old form of a value (a number as a string)
+would fail here too."""
+
+import copy
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+import jsonschema
+
+
+def run(sim, args, cwd, stdin=b""):
+    r = subprocess.run([sim] + args, cwd=cwd, input=stdin, capture_output=True)
+    assert r.returncode in (0, 1), (args, r.returncode, r.stderr)
+    return r.stdout
+
+
+def statistics_file(rows):
+    """A statistics file of three count rows, each its row text as the file holds it."""
+    out = b""
+    for text in rows:
+        out += len(text).to_bytes(4, "little") + bytes([len(text)]) + text
+    return out
+
+
+def main(sim, schema_dir):
+    sim = os.path.abspath(sim)
+    schemas = {}
+    for name in ("trace", "game", "monte-carlo", "sweep", "partial"):
+        with open(os.path.join(schema_dir, name + ".schema.json"), encoding="utf-8") as f:
+            schemas[name] = json.load(f)
+        jsonschema.Draft202012Validator.check_schema(schemas[name])
+    assert sorted(os.listdir(schema_dir)) == sorted(n + ".schema.json" for n in schemas)
+
+    checked = {name: 0 for name in schemas}
+
+    def check(name, doc, what):
+        errors = list(jsonschema.Draft202012Validator(schemas[name]).iter_errors(doc))
+        assert not errors, (what, [e.message for e in errors[:3]])
+        checked[name] += 1
+
+    def refused(name, doc, what):
+        assert not jsonschema.Draft202012Validator(schemas[name]).is_valid(doc), what
+
+    with tempfile.TemporaryDirectory(prefix="vostrel-schemas-") as d:
+        with open(os.path.join(d, "odd.rdat"), "wb") as f:
+            f.write(statistics_file([b"x\r\n\r\n\xff\r\n\xc3\xa9\r\n1,5\r\n", b"", b"7\r\n"]))
+        script = ("set repeats 1\nspin 7\nspin 8\nspin\nspin 0\nback\nback\nforward\n"
+                  "set max-bet 40\nspin 1\nspin 1\nspin 1\nsave s.rdat\nreset\nload s.rdat\n"
+                  "load missing.rdat\nload odd.rdat\nspin 7\nset low-high off\nspin 20\n")
+        for extra in ([], ["--seed", "3"]):
+            lines = run(sim, ["--script", "-", "--trace", "jsonl"] + extra, d,
+                        script.encode()).decode().splitlines()
+            assert len(lines) == script.count("\n")
+            for i, line in enumerate(lines):
+                check("trace", json.loads(line), f"trace line {i + 1}")
+        kinds = {json.dumps(v) for line in lines for v in json.loads(line)["counts"]["chances"]}
+        assert {"null", '{"hex": "ff"}', '"x"'} <= kinds, kinds  # every kind of cell was seen
+        for args, stdin in (
+            (["--numbers", "17, 0 32 5 19"], b""),
+            (["--spins", "2000", "--seed", "4", "--max-bet", "80"], b""),
+            (["--spins", "30"], b""),
+            (["--script", "-"], script.encode()),
+        ):
+            game = json.loads(run(sim, args + ["--json"], d, stdin))
+            check("game", game, args)
+        assert game["errors"], "a game with event errors was checked"
+        mc = ["--games", "40", "--spins", "500", "--seed", "8"]
+        for args in (mc, ["--games", "1", "--spins", "50", "--seed", "2"],
+                     mc + ["--pairs", "none"], mc + ["--max-bet", "2", "--start-bet", "1"]):
+            check("monte-carlo", json.loads(run(sim, args + ["--json"], d)), args)
+        for sweep in (["--sweep", "repeats=1..3"],
+                      ["--sweep", "max-bet=40,320", "--sweep", "pairs=low-high;none"]):
+            check("sweep", json.loads(run(sim, mc + sweep + ["--json"], d)), sweep)
+        for k in range(3):
+            run(sim, mc + ["--shard", f"{k}/3", "--partial", f"p{k}.json"], d)
+            with open(os.path.join(d, f"p{k}.json"), encoding="utf-8") as f:
+                check("partial", json.load(f), k)
+        check("partial", json.loads(run(sim, mc + ["--partial", "-"], d)), "--partial -")
+        merged = json.loads(run(sim, ["--merge", "p0.json", "p1.json", "p2.json", "--json"], d))
+        check("monte-carlo", merged, "--merge")
+
+        # The schemas hold the values to their types: the old quoted numbers are refused.
+        record = json.loads(lines[-1])
+        for path in (("rounds",), ("martingale", "actual_win"), ("board", 0, 0)):
+            bad = copy.deepcopy(record)
+            at = bad
+            for key in path[:-1]:
+                at = at[key]
+            at[path[-1]] = "5"
+            refused("trace", bad, path)
+        bad = copy.deepcopy(record)
+        bad["counts"]["numbers"].append(0)
+        refused("trace", bad, "38 numbers")
+        bad = copy.deepcopy(merged)
+        bad["martingale"]["new_figure"] = 1
+        refused("monte-carlo", bad, "an undocumented key")
+    print(", ".join(f"{n}: {c}" for n, c in checked.items()))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1], sys.argv[2])
