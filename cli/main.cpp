@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "Input.h"
+#include "KernelChoice.h"
 #include "MonteCarlo.h"
 #include "Options.h"
 #include "Output.h"
@@ -472,8 +473,15 @@ int Run(int argc, char** argv) {
         std::fputs(HelpText(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 2;
     }
+    if (const char* kernel = std::getenv(kKernelVariable)) {
+        ChooseKernel(kernel);
+    }
     if (o.mode == Mode::Version) {
-        std::puts("vostrel-sim " VOSTREL_VERSION);
+        if (o.json) {
+            std::fputs(VersionJson(VOSTREL_VERSION).c_str(), stdout);
+        } else {
+            std::puts("vostrel-sim " VOSTREL_VERSION);
+        }
         return std::fflush(stdout) == 0 ? 0 : 2;
     }
     // Where the picture goes is checked before any work is done; the picture itself is written

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -108,6 +109,29 @@ Path BestPath() {
         return Path::Plain;
     }();
     return best;
+}
+
+std::optional<Path> PathNamed(std::string_view name) {
+    for (Path p : kAllPaths) {
+        if (name == PathName(p)) {
+            return p;
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+// -1 until UsePath; read by every worker thread, set before they start.
+std::atomic<int> g_chosen{-1};
+} // namespace
+
+Path ChosenPath() {
+    const int chosen = g_chosen.load(std::memory_order_relaxed);
+    return chosen < 0 ? BestPath() : static_cast<Path>(chosen);
+}
+
+void UsePath(Path p) {
+    g_chosen.store(static_cast<int>(p), std::memory_order_relaxed);
 }
 
 void PlayLanes(Path p, const Settings* settings, const std::uint64_t* seeds, std::size_t count,

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "GameState.h"
 #include "MonteCarloGame.h"
@@ -23,6 +25,13 @@ const char* PathName(Path p);
 bool PathSupported(Path p);
 // The fastest supported path.
 Path BestPath();
+// The path named as PathName names it, or none.
+std::optional<Path> PathNamed(std::string_view name);
+// The path that PlayGames and PlaySettings play: BestPath(), unless UsePath chose another.
+Path ChosenPath();
+// Makes p (which must be supported) the path of every later run, so that paths can be compared
+// on the same runs.
+void UsePath(Path p);
 
 // Longest game the kernel plays: up to here no counter of the engine wraps and no count cell
 // overflows, so the engine's game reduces exactly to the kernel's arithmetic.
