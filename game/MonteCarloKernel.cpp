@@ -154,4 +154,24 @@ void PlayLanes(Path p, const Settings* settings, const std::uint64_t* seeds, std
     }
 }
 
+void DrawLanes(Path p, const std::uint64_t* seeds, std::size_t count, std::uint64_t spins,
+               std::uint64_t* sums) {
+    switch (p) {
+#if VOSTREL_KERNEL_X86
+    case Path::Sse42:
+        sse42::DrawOnly(seeds, count, spins, sums);
+        return;
+    case Path::Avx2:
+        avx2::DrawOnly(seeds, count, spins, sums);
+        return;
+    case Path::Avx512:
+        avx512::DrawOnly(seeds, count, spins, sums);
+        return;
+#endif
+    default:
+        plain::DrawOnly(seeds, count, spins, sums);
+        return;
+    }
+}
+
 } // namespace vostrel::kernel

@@ -42,4 +42,9 @@ inline constexpr std::uint64_t kMaxKernelSpins = 0x7FFFFFFFu;
 void PlayLanes(Path p, const Settings* settings, const std::uint64_t* seeds, std::size_t count,
                std::uint64_t spins, GameOutcome* out);
 
+// The draw of PlayLanes alone, in the same lanes: the floor of its speed. sums[i] is the sum of
+// the numbers drawn for game i, the same on every path.
+void DrawLanes(Path p, const std::uint64_t* seeds, std::size_t count, std::uint64_t spins,
+               std::uint64_t* sums);
+
 } // namespace vostrel::kernel

@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MonteCarloGame.h"
@@ -165,6 +166,31 @@ TEST(MonteCarloKernel, ARejectedDrawIsDrawnAgainInAnyLane) {
             }
             ExpectSameAsEngine(settings, seeds, 1200);
         }
+    }
+}
+
+// The benchmarks' floor: the kernel's draw alone gives each game the engine's numbers, rejected
+// draws drawn again, in any lane and with lanes left over.
+TEST(MonteCarloKernel, TheDrawAloneDrawsTheEnginesNumbers) {
+    constexpr std::uint64_t kSpins = 1000;
+    std::vector<std::uint64_t> seeds;
+    for (std::uint64_t i = 0; i < 37; ++i) {
+        seeds.push_back(i < 3 ? kRejectingSeeds[i].seed : 1000 + i);
+    }
+    std::swap(seeds[1], seeds[21]); // a rejecting seed in an odd lane of the second group
+    std::vector<std::uint64_t> want;
+    for (std::uint64_t seed : seeds) {
+        Random r(seed);
+        std::uint64_t sum = 0;
+        for (std::uint64_t k = 0; k < kSpins; ++k) {
+            sum += r.DrawNumber();
+        }
+        want.push_back(sum);
+    }
+    for (kernel::Path p : SupportedPaths()) {
+        std::vector<std::uint64_t> got(seeds.size(), 0);
+        kernel::DrawLanes(p, seeds.data(), seeds.size(), kSpins, got.data());
+        EXPECT_EQ(got, want) << kernel::PathName(p);
     }
 }
 
