@@ -21,6 +21,7 @@
 #include <new>
 #include <sched.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "Engine.h"
@@ -344,7 +345,10 @@ int main(int argc, char** argv) {
     benchmark::AddCustomContext("pinned_cpu", std::to_string(pinned));
     benchmark::AddCustomContext("kernel_path",
                                 vostrel::kernel::PathName(vostrel::kernel::ChosenPath()));
-    benchmark::ConsoleReporter console;
+    // Colours only on a terminal, as Google Benchmark's own console reporter would choose.
+    benchmark::ConsoleReporter console(::isatty(1) != 0
+                                           ? benchmark::ConsoleReporter::OO_ColorTabular
+                                           : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::JSONReporter jsonOut;
     Collector collector(json ? static_cast<benchmark::BenchmarkReporter&>(jsonOut) : console);
     benchmark::RunSpecifiedBenchmarks(&collector);
