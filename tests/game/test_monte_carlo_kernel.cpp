@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -192,6 +193,32 @@ TEST(MonteCarloKernel, TheDrawAloneDrawsTheEnginesNumbers) {
         kernel::DrawLanes(p, seeds.data(), seeds.size(), kSpins, got.data());
         EXPECT_EQ(got, want) << kernel::PathName(p);
     }
+}
+
+TEST(MonteCarloKernel, APathChosenByNameIsThePathRunsPlay) {
+    for (kernel::Path p : kernel::kAllPaths) {
+        EXPECT_EQ(kernel::PathNamed(kernel::PathName(p)), p);
+    }
+    EXPECT_EQ(kernel::PathNamed("AVX2"), std::nullopt);
+    EXPECT_EQ(kernel::PathNamed(""), std::nullopt);
+    EXPECT_EQ(kernel::ChosenPath(), kernel::BestPath());
+    Settings s;
+    s.Repeats = 2;
+    std::vector<std::uint64_t> seeds;
+    for (std::uint64_t i = 0; i < 21; ++i) {
+        seeds.push_back(500 + i);
+    }
+    for (kernel::Path p : SupportedPaths()) {
+        kernel::UsePath(p);
+        EXPECT_EQ(kernel::ChosenPath(), p);
+        std::vector<GameOutcome> games(seeds.size());
+        PlayGames(s, seeds, 400, games);
+        for (std::size_t i = 0; i < seeds.size(); ++i) {
+            EXPECT_EQ(games[i], PlayGameOnEngine(s, seeds[i], 400))
+                << kernel::PathName(p) << ", game " << i;
+        }
+    }
+    kernel::UsePath(kernel::BestPath());
 }
 
 TEST(MonteCarloKernel, PlayGamesAndPlaySettingsGiveEachGameItsOwnFigures) {
