@@ -6,7 +6,8 @@
 // Every speed is measured in rounds (five by default, --runs N for more) that interleave all of
 // them, the bare draw beside its Monte Carlo run; each figure is the median over the rounds with
 // its spread, and each ratio is taken within a round before its median. One-thread runs are
-// pinned to one core (--cpu N, default the core it starts on; --no-pin for none).
+// pinned to one core (--cpu N, default the core it starts on; --no-pin for none). VOSTREL_KERNEL
+// chooses the kernel path as for vostrel-sim.
 // Plain figures by default; --json prints one object. --quick runs smaller sizes.
 
 #include <algorithm>
@@ -26,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "Input.h"
+#include "KernelChoice.h"
 #include "MonteCarlo.h"
 #include "MonteCarloKernel.h"
 #include "Output.h"
@@ -172,6 +175,15 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr, "usage: bench_cli [--json] [--quick] [--runs N (at least 5)] "
                                  "[--cpu N | --no-pin]\n");
+            return 2;
+        }
+    }
+    // As vostrel-sim does, VOSTREL_KERNEL plays the runs on another path, to compare paths.
+    if (const char* name = std::getenv(kKernelVariable)) {
+        try {
+            ChooseKernel(name);
+        } catch (const UsageError& e) {
+            std::fprintf(stderr, "bench_cli: %s\n", e.what());
             return 2;
         }
     }
