@@ -73,7 +73,9 @@ Output (on standard output):
                         run (there is none either when stderr is not a
                         terminal or TERM is dumb)
   --help, -h            this text
-  --version, -V         the version
+  --version, -V         the version; with --json also the kernel path
+                        that Monte Carlo runs play and the paths this
+                        processor offers
 
 A long option may be shortened to any start of its name that no other
 option shares; a value follows as the next argument or after '='
@@ -102,6 +104,10 @@ bottom (the largest fall below the start), the bankroll that held in
 interval, and the spin of the first breakdown: its median and 95th
 percentile over the games that had one, and the share of games without
 any. Percentiles are nearest-rank.
+
+Environment: VOSTREL_KERNEL=plain|sse4.2|avx2|avx512 plays Monte Carlo runs
+on that path of the kernel instead of the fastest the processor offers
+(the results are the same).
 
 Exit status: 0 success; 1 an event raised an error (without --trace each
 is reported on stderr as FILE: line N: EVENT: MESSAGE, and --json lists

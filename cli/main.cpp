@@ -17,6 +17,7 @@
 
 #include "Cpus.h"
 #include "Input.h"
+#include "KernelChoice.h"
 #include "MonteCarlo.h"
 #include "Options.h"
 #include "Output.h"
@@ -504,9 +505,18 @@ int Run(int argc, char** argv) {
     HoldClosedStandardDescriptors();
     CatchStopSignals();
     const Options o = ParseOptions(argc, argv);
-    if (o.mode == Mode::Help || o.mode == Mode::Version) {
+    if (o.mode == Mode::Help) {
         OutBuffer out(1);
-        out.Append(o.mode == Mode::Help ? HelpText() : "vostrel-sim " VOSTREL_VERSION "\n");
+        out.Append(HelpText());
+        out.Finish();
+        return 0;
+    }
+    if (const char* kernel = std::getenv(kKernelVariable)) {
+        ChooseKernel(kernel);
+    }
+    if (o.mode == Mode::Version) {
+        OutBuffer out(1);
+        out.Append(o.json ? VersionJson(VOSTREL_VERSION) : "vostrel-sim " VOSTREL_VERSION "\n");
         out.Finish();
         return 0;
     }

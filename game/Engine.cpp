@@ -33,8 +33,9 @@ void LowerTo(std::int64_t& label, std::int64_t v) {
     }
 }
 
-// What a repetition count keeps on a spin, by the sides on which the new number and the
-// previous one differ (NumberInfo::sides): all of it on the same side, nothing on the other.
+// What a repetition count keeps on a spin (docs/rules.md, "Repetitions"), by the sides on
+// which the new number and the previous one differ (NumberInfo::sides): all of it on the same
+// side, nothing on the other.
 struct KeepMasks {
     std::uint32_t lowHigh, evenOdd, redBlack;
 };
@@ -98,7 +99,8 @@ void Engine::SpinNumber(std::uint32_t n) {
 namespace {
 
 // The progressions' operations on a pair of records; the spin step runs them on local copies,
-// WinBet, LoseBet and OpenBet on the game state.
+// WinBet, LoseBet and OpenBet on the game state. The rules: docs/rules.md, "The Martingale",
+// "The modified Martingale" and "Breakdowns".
 
 // Win: both stakes paid back double; the hedge on the other side is lost.
 inline void WinBoth(ProgressionState& m, ProgressionState& mm) {
@@ -170,7 +172,7 @@ void Engine::SpinStep(std::uint32_t n) {
         rb = (rb & k.redBlack) + 1;
     }
 
-    // Settlement of an open bet.
+    // Settlement of an open bet (docs/rules.md, "Settlement").
     ProgressionState m = s.Martingale;
     ProgressionState mm = s.ModifiedMartingale;
     bool betOpen = s.BetOpen;
@@ -186,7 +188,8 @@ void Engine::SpinStep(std::uint32_t n) {
         }
     }
 
-    // A new bet against the current repetition, when none is open now.
+    // A new bet against the current repetition, when none is open now (docs/rules.md, "Opening
+    // a bet", "The order of the pairs", "The wait after a zero").
     if (!betOpen) {
         const std::int64_t r = settings_.Repeats;
         const bool gap = static_cast<std::int64_t>(spin) >= static_cast<std::int64_t>(lastZero) + r;
@@ -211,7 +214,8 @@ void Engine::SpinStep(std::uint32_t n) {
     statusKind_ = kind;
 
     // Largest repetitions, with and without zero, and the progressions' top and bottom: new
-    // records are rare, so these branches predict well.
+    // records are rare, so these branches predict well (docs/rules.md, "Repetitions without
+    // zero", "Money").
     const std::int64_t z = static_cast<std::int32_t>(spin - lastZero);
     const std::int64_t lh32 = S32(lh), eo32 = S32(eo), rb32 = S32(rb);
     L(Label::am) = lh;

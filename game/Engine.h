@@ -62,6 +62,7 @@ class Engine {
     void LoseBet(std::uint32_t n);
     void SaveSnapshot();
     void RestoreSnapshot(std::uint32_t slot);
+    // Where each bankroll starts (docs/rules.md, "Money").
     std::int64_t BankrollBase() const {
         return 2 * static_cast<std::int64_t>(settings_.MaxBet) - 10;
     }

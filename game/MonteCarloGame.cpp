@@ -78,7 +78,7 @@ void PlayGames(const Settings& settings, std::span<const std::uint64_t> seeds, s
     same.fill(settings);
     for (std::size_t i = 0; i < seeds.size(); i += kBatch) {
         const std::size_t n = std::min(kBatch, seeds.size() - i);
-        kernel::PlayLanes(kernel::BestPath(), same.data(), seeds.data() + i, n, spins,
+        kernel::PlayLanes(kernel::ChosenPath(), same.data(), seeds.data() + i, n, spins,
                           out.data() + i);
     }
 }
@@ -101,7 +101,7 @@ void PlaySettings(std::span<const Settings> settings, std::uint64_t seed, std::u
             }
         }
         if (n > 0) {
-            kernel::PlayLanes(kernel::BestPath(), batch.data(), seeds.data(), n, spins,
+            kernel::PlayLanes(kernel::ChosenPath(), batch.data(), seeds.data(), n, spins,
                               results.data());
             for (std::size_t k = 0; k < n; ++k) {
                 out[where[k]] = results[k];

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -110,6 +111,29 @@ Path BestPath() {
     return best;
 }
 
+std::optional<Path> PathNamed(std::string_view name) {
+    for (Path p : kAllPaths) {
+        if (name == PathName(p)) {
+            return p;
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+// -1 until UsePath; read by every worker thread, set before they start.
+std::atomic<int> g_chosen{-1};
+} // namespace
+
+Path ChosenPath() {
+    const int chosen = g_chosen.load(std::memory_order_relaxed);
+    return chosen < 0 ? BestPath() : static_cast<Path>(chosen);
+}
+
+void UsePath(Path p) {
+    g_chosen.store(static_cast<int>(p), std::memory_order_relaxed);
+}
+
 void PlayLanes(Path p, const Settings* settings, const std::uint64_t* seeds, std::size_t count,
                std::uint64_t spins, GameOutcome* out) {
     switch (p) {
@@ -126,6 +150,26 @@ void PlayLanes(Path p, const Settings* settings, const std::uint64_t* seeds, std
 #endif
     default:
         plain::Play(settings, seeds, count, spins, out);
+        return;
+    }
+}
+
+void DrawLanes(Path p, const std::uint64_t* seeds, std::size_t count, std::uint64_t spins,
+               std::uint64_t* sums) {
+    switch (p) {
+#if VOSTREL_KERNEL_X86
+    case Path::Sse42:
+        sse42::DrawOnly(seeds, count, spins, sums);
+        return;
+    case Path::Avx2:
+        avx2::DrawOnly(seeds, count, spins, sums);
+        return;
+    case Path::Avx512:
+        avx512::DrawOnly(seeds, count, spins, sums);
+        return;
+#endif
+    default:
+        plain::DrawOnly(seeds, count, spins, sums);
         return;
     }
 }

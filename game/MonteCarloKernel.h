@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "GameState.h"
 #include "MonteCarloGame.h"
@@ -23,6 +25,13 @@ const char* PathName(Path p);
 bool PathSupported(Path p);
 // The fastest supported path.
 Path BestPath();
+// The path named as PathName names it, or none.
+std::optional<Path> PathNamed(std::string_view name);
+// The path that PlayGames and PlaySettings play: BestPath(), unless UsePath chose another.
+Path ChosenPath();
+// Makes p (which must be supported) the path of every later run, so that paths can be compared
+// on the same runs.
+void UsePath(Path p);
 
 // Longest game the kernel plays: up to here no counter of the engine wraps and no count cell
 // overflows, so the engine's game reduces exactly to the kernel's arithmetic.
@@ -32,5 +41,10 @@ inline constexpr std::uint64_t kMaxKernelSpins = 0x7FFFFFFFu;
 // and numbers drawn from seeds[i], its figures into out[i]. p must be supported.
 void PlayLanes(Path p, const Settings* settings, const std::uint64_t* seeds, std::size_t count,
                std::uint64_t spins, GameOutcome* out);
+
+// The draw of PlayLanes alone, in the same lanes: the floor of its speed. sums[i] is the sum of
+// the numbers drawn for game i, the same on every path.
+void DrawLanes(Path p, const std::uint64_t* seeds, std::size_t count, std::uint64_t spins,
+               std::uint64_t* sums);
 
 } // namespace vostrel::kernel

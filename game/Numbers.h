@@ -43,7 +43,7 @@ struct NumberInfo {
     std::uint8_t sides;
     // Sides that a new number is compared on: none for zero, which continues every repetition.
     std::uint8_t compared;
-    // The bet each pair would open against this number.
+    // The bet each pair would open against this number (docs/rules.md, "Opening a bet").
     char betLowHigh, betEvenOdd, betRedBlack;
     // The board's top row holding this number in its column, the other cells empty.
     std::uint32_t boardRow;

@@ -1,16 +1,27 @@
 // SPDX-License-Identifier: MIT
 // Engine speed: the bare draw, the spin step as the windows play it (with the undo snapshot)
-// and without the snapshot, a Monte Carlo game on the engine and on each path of the kernel, a
-// restore, and the statistics file in memory. Spin figures are also given as a ratio to the bare
-// draw ("x_draw"; below 1 is faster than the draw loop itself).
+// and without the snapshot, a Monte Carlo game on the engine and on each path of the kernel, the
+// kernel's draw alone in the same lanes (its floor), a restore, and the statistics file in memory.
+// Every benchmark runs in at least five repetitions, interleaved at random, on one pinned core;
+// a summary at the end gives each spin figure as the median of its repetitions with their spread,
+// its ratio to the bare draw's median ("x_draw"; below 1 is faster than the draw loop itself), and
+// each kernel path's speed as a share of its floor's, repetition by repetition.
+// Options besides Google Benchmark's: --cpu N pins to core N (default: the core it starts on),
+// --no-pin leaves the threads where the system puts them.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <new>
-
+#include <sched.h>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "Engine.h"
@@ -24,8 +35,6 @@ namespace {
 // Counts heap allocations so the common spin path can be shown to make none.
 std::atomic<std::uint64_t> g_allocations{0};
 
-double g_drawNs = 0;
-
 // The reference: a loop that only draws and keeps the sum, kept once at the end.
 std::uint64_t DrawLoop(std::uint64_t seed, std::uint64_t n) {
     vostrel::Random rng(seed);
@@ -36,26 +45,28 @@ std::uint64_t DrawLoop(std::uint64_t seed, std::uint64_t n) {
     return sum;
 }
 
+// Every spin figure carries its time a spin; the summary takes its medians from here.
+void ReportSpins(benchmark::State& state, double seconds, std::uint64_t spins) {
+    state.counters["ns_per_spin"] = seconds * 1e9 / static_cast<double>(spins);
+    state.SetItemsProcessed(static_cast<std::int64_t>(spins));
+}
+
 void BM_BareDraw(benchmark::State& state) {
     constexpr std::uint64_t kDraws = 1'000'000;
-    std::uint64_t seed = 1;
+    std::uint64_t seed = 1, draws = 0;
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         benchmark::DoNotOptimize(DrawLoop(seed++, kDraws));
+        draws += kDraws;
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kDraws));
+    ReportSpins(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+                draws);
 }
 
 // Monte Carlo games of 10000 spins: one at a time on the engine, 64 at a time on the kernel's
 // given path as a run plays them.
 constexpr std::uint64_t kGameSpins = 10'000;
 constexpr std::size_t kGames = 64;
-
-void ReportSpins(benchmark::State& state, double seconds, std::uint64_t spins) {
-    const double ns = seconds * 1e9 / static_cast<double>(spins);
-    state.counters["ns_per_spin"] = ns;
-    state.counters["x_draw"] = ns / g_drawNs;
-    state.SetItemsProcessed(static_cast<std::int64_t>(spins));
-}
 
 void BM_MonteCarloOnEngine(benchmark::State& state) {
     std::uint64_t seed = 1, spins = 0;
@@ -87,6 +98,29 @@ void BM_MonteCarloKernel(benchmark::State& state) {
         vostrel::kernel::PlayLanes(path, settings.data(), seeds.data(), kGames, kGameSpins,
                                    out.data());
         benchmark::DoNotOptimize(out.data());
+        spins += kGames * kGameSpins;
+    }
+    ReportSpins(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+                spins);
+}
+
+// The kernel's floor: its draw alone on the same path, lanes and games as BM_MonteCarloKernel.
+void BM_KernelDrawFloor(benchmark::State& state) {
+    const auto path = static_cast<vostrel::kernel::Path>(state.range(0));
+    state.SetLabel(vostrel::kernel::PathName(path));
+    if (!vostrel::kernel::PathSupported(path)) {
+        state.SkipWithError("not supported by this processor");
+        return;
+    }
+    std::vector<std::uint64_t> seeds(kGames), sums(kGames);
+    std::uint64_t seed = 1, spins = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (auto& s : seeds) {
+            s = seed++;
+        }
+        vostrel::kernel::DrawLanes(path, seeds.data(), kGames, kGameSpins, sums.data());
+        benchmark::DoNotOptimize(sums.data());
         spins += kGames * kGameSpins;
     }
     ReportSpins(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
@@ -139,20 +173,16 @@ void BM_StatisticsSaveLoad(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-// Measures the draw once up front so every spin figure can carry its ratio.
-double MeasureDrawNs() {
-    const std::uint64_t n = 50'000'000;
-    const auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(DrawLoop(1, n));
-    const auto t1 = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::nano>(t1 - t0).count() / static_cast<double>(n);
-}
-
 BENCHMARK(BM_BareDraw);
 BENCHMARK(BM_Spin<true>)->Name("BM_SpinWithSnapshot");
 BENCHMARK(BM_Spin<false>)->Name("BM_SpinNoSnapshot");
 BENCHMARK(BM_MonteCarloOnEngine);
 BENCHMARK(BM_MonteCarloKernel)
+    ->Arg(static_cast<int>(vostrel::kernel::Path::Plain))
+    ->Arg(static_cast<int>(vostrel::kernel::Path::Sse42))
+    ->Arg(static_cast<int>(vostrel::kernel::Path::Avx2))
+    ->Arg(static_cast<int>(vostrel::kernel::Path::Avx512));
+BENCHMARK(BM_KernelDrawFloor)
     ->Arg(static_cast<int>(vostrel::kernel::Path::Plain))
     ->Arg(static_cast<int>(vostrel::kernel::Path::Sse42))
     ->Arg(static_cast<int>(vostrel::kernel::Path::Avx2))
@@ -188,11 +218,142 @@ void operator delete[](void* p, std::size_t) noexcept {
     std::free(p);
 }
 
+namespace {
+
+// Passes every run on to the chosen reporter and keeps each repetition's time a spin.
+class Collector : public benchmark::BenchmarkReporter {
+  public:
+    explicit Collector(benchmark::BenchmarkReporter& out) : out_(out) {}
+
+    bool ReportContext(const Context& context) override { return out_.ReportContext(context); }
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            const auto ns = r.counters.find("ns_per_spin");
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred && ns != r.counters.end()) {
+                std::string name = r.run_name.function_name;
+                if (!r.report_label.empty()) {
+                    name += " " + r.report_label;
+                }
+                auto& reps = times[name];
+                const auto i =
+                    static_cast<std::size_t>(std::max<std::int64_t>(0, r.repetition_index));
+                reps.resize(std::max(reps.size(), i + 1), 0.0);
+                reps[i] = ns->second.value;
+            }
+        }
+        out_.ReportRuns(runs);
+    }
+    void Finalize() override { out_.Finalize(); }
+
+    // Nanoseconds a spin of each benchmark ("BM_MonteCarloKernel avx2"), by repetition.
+    std::map<std::string, std::vector<double>> times;
+
+  private:
+    benchmark::BenchmarkReporter& out_;
+};
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0 : n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// "median (min-max, n runs)".
+std::string Spread(const std::vector<double>& v, const char* format) {
+    char median[32], low[32], high[32];
+    std::snprintf(median, sizeof median, format, Median(v));
+    std::snprintf(low, sizeof low, format, *std::min_element(v.begin(), v.end()));
+    std::snprintf(high, sizeof high, format, *std::max_element(v.begin(), v.end()));
+    return std::string(median) + " (" + low + "-" + high + ", " + std::to_string(v.size()) +
+           " runs)";
+}
+
+void PrintSummary(const Collector& c, int cpu, std::FILE* to) {
+    const auto draw = c.times.find("BM_BareDraw");
+    if (draw == c.times.end() || draw->second.empty()) {
+        return;
+    }
+    const double drawNs = Median(draw->second);
+    std::fprintf(to, "\nMedians of interleaved repetitions (min-max), %s\n",
+                 cpu >= 0 ? ("one thread pinned to core " + std::to_string(cpu)).c_str()
+                          : "one thread, not pinned");
+    std::fprintf(to, "%-36s %-34s %s\n", "benchmark", "ns a spin", "x_draw");
+    for (const auto& [name, ns] : c.times) {
+        std::fprintf(to, "%-36s %-34s %.3f\n", name.c_str(), Spread(ns, "%.3f").c_str(),
+                     Median(ns) / drawNs);
+    }
+    std::fprintf(to,
+                 "\nKernel speed as a share of its floor (floor ns / kernel ns, each "
+                 "repetition against its own floor run); runs play %s\n",
+                 vostrel::kernel::PathName(vostrel::kernel::ChosenPath()));
+    for (vostrel::kernel::Path p : vostrel::kernel::kAllPaths) {
+        const std::string path = vostrel::kernel::PathName(p);
+        const auto kernel = c.times.find("BM_MonteCarloKernel " + path);
+        const auto floor = c.times.find("BM_KernelDrawFloor " + path);
+        if (kernel == c.times.end() || floor == c.times.end()) {
+            continue;
+        }
+        std::vector<double> shares;
+        for (std::size_t i = 0; i < std::min(kernel->second.size(), floor->second.size()); ++i) {
+            shares.push_back(floor->second[i] / kernel->second[i]);
+        }
+        std::fprintf(to, "  %-8s kernel/floor %s%s\n", path.c_str(), Spread(shares, "%.3f").c_str(),
+                     p == vostrel::kernel::ChosenPath() ? "  <- the path runs play" : "");
+    }
+}
+
+// Pins this thread, and so every thread it starts, to one core; -1 when it stays unpinned.
+int Pin(int cpu) {
+    if (cpu < 0) {
+        cpu = sched_getcpu();
+    }
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    return cpu >= 0 && sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    g_drawNs = MeasureDrawNs();
-    benchmark::Initialize(&argc, argv);
-    benchmark::AddCustomContext("bare_draw_ns", std::to_string(g_drawNs));
-    benchmark::RunSpecifiedBenchmarks();
+    // Our own options first; Google Benchmark's go on to it, with repetitions added when none
+    // are asked for.
+    std::vector<char*> args;
+    int cpu = -1;
+    bool pin = true, repetitions = false, json = false;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-pin") == 0) {
+            pin = false;
+        } else if (std::strcmp(argv[i], "--cpu") == 0 && i + 1 < argc) {
+            cpu = std::atoi(argv[++i]);
+        } else {
+            repetitions = repetitions || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
+            json = json || std::strcmp(argv[i], "--benchmark_format=json") == 0;
+            args.push_back(argv[i]);
+        }
+    }
+    static char kRepetitions[] = "--benchmark_repetitions=5";
+    static char kInterleave[] = "--benchmark_enable_random_interleaving=true";
+    if (!repetitions) {
+        args.push_back(kRepetitions);
+        args.push_back(kInterleave);
+    }
+    const int pinned = pin ? Pin(cpu) : -1;
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    benchmark::AddCustomContext("pinned_cpu", std::to_string(pinned));
+    benchmark::AddCustomContext("kernel_path",
+                                vostrel::kernel::PathName(vostrel::kernel::ChosenPath()));
+    // Colours only on a terminal, as Google Benchmark's own console reporter would choose.
+    benchmark::ConsoleReporter console(::isatty(1) != 0
+                                           ? benchmark::ConsoleReporter::OO_ColorTabular
+                                           : benchmark::ConsoleReporter::OO_Tabular);
+    benchmark::JSONReporter jsonOut;
+    Collector collector(json ? static_cast<benchmark::BenchmarkReporter&>(jsonOut) : console);
+    benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
+    // With JSON on standard output the summary goes to standard error.
+    PrintSummary(collector, pinned, json ? stderr : stdout);
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -747,6 +748,97 @@ TEST_F(Cli, MonteCarloResultsMatchTheRecordedRuns) {
         ++runs;
     }
     EXPECT_GE(runs, 6);
+}
+
+// The kernel paths this processor offers, as vostrel-sim names them.
+std::vector<std::string> OfferedKernelPaths(const Result& versionJson) {
+    std::vector<std::string> paths;
+    const std::size_t at = versionJson.out.find("\"kernel_paths\": [");
+    if (at == std::string::npos) {
+        return paths;
+    }
+    const std::string list = versionJson.out.substr(at + 17);
+    const std::regex name("\"([a-z0-9.]+)\"");
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), name);
+         it != std::sregex_iterator(); ++it) {
+        paths.push_back((*it)[1].str());
+    }
+    return paths;
+}
+
+TEST_F(Cli, EveryKernelPathGivesTheSameResults) {
+    const Result version = Run({"--version", "--json"});
+    ASSERT_EQ(version.code, 0) << version.err;
+    const std::vector<std::string> paths = OfferedKernelPaths(version);
+    ASSERT_FALSE(paths.empty()) << version.out;
+    EXPECT_EQ(paths.front(), "plain") << version.out;
+    EXPECT_NE(version.out.find("\"kernel\": \"" + paths.back() + "\""), std::string::npos)
+        << "without a choice runs play the fastest path: " << version.out;
+
+    // The recorded runs, a count of games that leaves lanes over, and a sweep (its settings
+    // side by side in the lanes).
+    std::vector<std::vector<std::string>> runs = {
+        {"--games", "37", "--spins", "2000", "--seed", "5", "--json"},
+        {"--games", "21", "--spins", "500", "--seed", "3", "--sweep", "repeats=1..3", "--sweep",
+         "max-bet=160,320", "--json"},
+    };
+    for (const auto& e : fs::directory_iterator(VOSTREL_GOLDEN_DIR)) {
+        if (e.path().extension() == ".args") {
+            std::istringstream words(ReadFile(e.path()));
+            runs.emplace_back();
+            for (std::string w; words >> w;) {
+                runs.back().push_back(w);
+            }
+        }
+    }
+    for (const std::vector<std::string>& args : runs) {
+        const Result fastest = Run(args);
+        ASSERT_EQ(fastest.code, 0) << fastest.err;
+        for (const std::string& path : paths) {
+            Launch l;
+            l.args = args;
+            l.env = {"VOSTREL_KERNEL=" + path};
+            const Result r = Run(l);
+            EXPECT_EQ(r.code, 0) << path << ": " << r.err;
+            EXPECT_EQ(r.out, fastest.out) << path << ", " << args[1] << " games";
+        }
+    }
+    for (const std::string& path : paths) {
+        Launch l;
+        l.args = {"--version", "--json"};
+        l.env = {"VOSTREL_KERNEL=" + path};
+        const Result r = Run(l);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_NE(r.out.find("\"kernel\": \"" + path + "\""), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(Cli, KernelPathsThatCannotBePlayedAreRefused) {
+    const std::vector<std::string> all = {"plain", "sse4.2", "avx2", "avx512"};
+    const std::vector<std::string> offered = OfferedKernelPaths(Run({"--version", "--json"}));
+    std::string offeredList;
+    for (const std::string& p : offered) {
+        offeredList += (offeredList.empty() ? "" : ", ") + p;
+    }
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"avx1024", "'avx1024' is not a kernel path (allowed: plain, sse4.2, avx2, avx512)"},
+        {"AVX2", "'AVX2' is not a kernel path (allowed: plain, sse4.2, avx2, avx512)"},
+    };
+    for (const std::string& p : all) {
+        if (std::find(offered.begin(), offered.end(), p) == offered.end()) {
+            cases.push_back(
+                {p, "this processor has no " + p + " (it offers: " + offeredList + ")"});
+        }
+    }
+    for (const auto& [name, message] : cases) {
+        Launch l;
+        l.args = {"--games", "10", "--spins", "10", "--seed", "1"};
+        l.env = {"VOSTREL_KERNEL=" + name};
+        const Result r = Run(l);
+        EXPECT_EQ(r.code, 2) << name;
+        EXPECT_EQ(r.err, "vostrel-sim: VOSTREL_KERNEL: " + message + "\n");
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 TEST_F(Cli, MonteCarloFiguresAgreeWithSingleGames) {

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MonteCarloGame.h"
@@ -166,6 +168,57 @@ TEST(MonteCarloKernel, ARejectedDrawIsDrawnAgainInAnyLane) {
             ExpectSameAsEngine(settings, seeds, 1200);
         }
     }
+}
+
+// The benchmarks' floor: the kernel's draw alone gives each game the engine's numbers, rejected
+// draws drawn again, in any lane and with lanes left over.
+TEST(MonteCarloKernel, TheDrawAloneDrawsTheEnginesNumbers) {
+    constexpr std::uint64_t kSpins = 1000;
+    std::vector<std::uint64_t> seeds;
+    for (std::uint64_t i = 0; i < 37; ++i) {
+        seeds.push_back(i < 3 ? kRejectingSeeds[i].seed : 1000 + i);
+    }
+    std::swap(seeds[1], seeds[21]); // a rejecting seed in an odd lane of the second group
+    std::vector<std::uint64_t> want;
+    for (std::uint64_t seed : seeds) {
+        Random r(seed);
+        std::uint64_t sum = 0;
+        for (std::uint64_t k = 0; k < kSpins; ++k) {
+            sum += r.DrawNumber();
+        }
+        want.push_back(sum);
+    }
+    for (kernel::Path p : SupportedPaths()) {
+        std::vector<std::uint64_t> got(seeds.size(), 0);
+        kernel::DrawLanes(p, seeds.data(), seeds.size(), kSpins, got.data());
+        EXPECT_EQ(got, want) << kernel::PathName(p);
+    }
+}
+
+TEST(MonteCarloKernel, APathChosenByNameIsThePathRunsPlay) {
+    for (kernel::Path p : kernel::kAllPaths) {
+        EXPECT_EQ(kernel::PathNamed(kernel::PathName(p)), p);
+    }
+    EXPECT_EQ(kernel::PathNamed("AVX2"), std::nullopt);
+    EXPECT_EQ(kernel::PathNamed(""), std::nullopt);
+    EXPECT_EQ(kernel::ChosenPath(), kernel::BestPath());
+    Settings s;
+    s.Repeats = 2;
+    std::vector<std::uint64_t> seeds;
+    for (std::uint64_t i = 0; i < 21; ++i) {
+        seeds.push_back(500 + i);
+    }
+    for (kernel::Path p : SupportedPaths()) {
+        kernel::UsePath(p);
+        EXPECT_EQ(kernel::ChosenPath(), p);
+        std::vector<GameOutcome> games(seeds.size());
+        PlayGames(s, seeds, 400, games);
+        for (std::size_t i = 0; i < seeds.size(); ++i) {
+            EXPECT_EQ(games[i], PlayGameOnEngine(s, seeds[i], 400))
+                << kernel::PathName(p) << ", game " << i;
+        }
+    }
+    kernel::UsePath(kernel::BestPath());
 }
 
 TEST(MonteCarloKernel, PlayGamesAndPlaySettingsGiveEachGameItsOwnFigures) {
