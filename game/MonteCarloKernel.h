@@ -23,6 +23,8 @@ const char* PathName(Path p);
 bool PathSupported(Path p);
 // The fastest supported path.
 Path BestPath();
+// The games a path plays side by side.
+unsigned PathLanes(Path p);
 
 // Longest game the kernel plays: up to here no counter of the engine wraps and no count cell
 // overflows, so the engine's game reduces exactly to the kernel's arithmetic.
