@@ -80,8 +80,11 @@ Estimate Estimated(const Tally& t, double value, double scale) {
 MonteCarloCounts PlayMonteCarlo(const MonteCarloConfig& cfg, std::uint64_t firstGame,
                                 std::uint64_t endGame, std::atomic<std::uint64_t>* spinsDone) {
     const std::uint64_t games = endGame > firstGame ? endGame - firstGame : 0;
-    const unsigned threads = static_cast<unsigned>(
-        std::clamp<std::uint64_t>(cfg.threads, 1, std::max<std::uint64_t>(games, 1)));
+    // No more threads than keep the kernel's lanes full: a thread of a few long games would
+    // play them in lanes that are mostly empty, at the cost of a whole core each.
+    const std::uint64_t lanes = GamesSideBySide();
+    const unsigned threads = static_cast<unsigned>(std::clamp<std::uint64_t>(
+        cfg.threads, 1, std::max<std::uint64_t>((games + lanes - 1) / lanes, 1)));
     // Games are handed out in small chunks so that threads finish together, in whole groups of
     // 16 so that the kernel's widest lanes are full; with fewer games than 16 a thread, each
     // thread takes an even share instead.

@@ -6,7 +6,59 @@
 
 namespace vostrel::sim {
 
-Tally::Tally(const TallyBuilder& b) : sorted_(b.Counts().begin(), b.Counts().end()) {
+void TallyBuilder::AddOutside(std::int64_t value, std::uint64_t count) {
+    // Bit patterns as unsigned: differences of them are the true distances, without overflow.
+    const auto u = [](std::int64_t v) { return static_cast<std::uint64_t>(v); };
+    if (dense_.empty()) {
+        base_ = value;
+        dense_.assign(1, count);
+        return;
+    }
+    const std::uint64_t size = dense_.size();
+    const std::uint64_t top = u(base_) + size - 1;
+    const bool below = value < base_;
+    // The distance from the window's far end to the value.
+    const std::uint64_t span = below ? top - u(value) : u(value) - u(base_);
+    // A window only grows, and never past kDenseLimit values, so a value this far from its far
+    // end never joins it later: the table and the window never hold the same value.
+    if (span >= kDenseLimit) {
+        sparse_[value] += count;
+        return;
+    }
+    // At least twice as wide, so that a spreading range is copied only a few times, and never
+    // past either end of the range of values.
+    std::uint64_t grown = std::min(std::max(span + 1, 2 * size), kDenseLimit);
+    const std::uint64_t room = below ? top - u(INT64_MIN) : u(INT64_MAX) - u(base_);
+    if (grown - 1 > room) {
+        grown = room + 1;
+    }
+    const auto newBase = below ? static_cast<std::int64_t>(top - (grown - 1)) : base_;
+    std::vector<std::uint64_t> moved(grown, 0);
+    std::copy(dense_.begin(), dense_.end(),
+              moved.begin() + static_cast<std::ptrdiff_t>(u(base_) - u(newBase)));
+    dense_ = std::move(moved);
+    base_ = newBase;
+    dense_[u(value) - u(base_)] += count;
+}
+
+void TallyBuilder::Merge(const TallyBuilder& other) {
+    for (const auto& [v, c] : other.Pairs()) {
+        Add(v, c);
+    }
+}
+
+std::vector<std::pair<std::int64_t, std::uint64_t>> TallyBuilder::Pairs() const {
+    std::vector<std::pair<std::int64_t, std::uint64_t>> pairs(sparse_.begin(), sparse_.end());
+    for (std::size_t i = 0; i < dense_.size(); ++i) {
+        if (dense_[i] != 0) {
+            pairs.emplace_back(static_cast<std::int64_t>(static_cast<std::uint64_t>(base_) + i),
+                               dense_[i]);
+        }
+    }
+    return pairs;
+}
+
+Tally::Tally(const TallyBuilder& b) : sorted_(b.Pairs()) {
     Finish();
 }
 

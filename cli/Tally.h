@@ -12,19 +12,33 @@
 
 namespace vostrel::sim {
 
-// Collects values; cheap to add to from one thread.
+// Collects values; cheap to add to from one thread. The values of a game's figures crowd into a
+// narrow range (breakdowns, spins, results near the start), so they are counted in a flat array
+// over a window that grows to cover them; only values far outside it go to a hash table.
 class TallyBuilder {
   public:
-    void Add(std::int64_t value, std::uint64_t count = 1) { counts_[value] += count; }
-    void Merge(const TallyBuilder& other) {
-        for (const auto& [v, c] : other.counts_) {
-            counts_[v] += c;
+    void Add(std::int64_t value, std::uint64_t count = 1) {
+        // Unsigned arithmetic: a value below the window wraps to a large offset, never UB.
+        const std::uint64_t offset =
+            static_cast<std::uint64_t>(value) - static_cast<std::uint64_t>(base_);
+        if (offset < dense_.size()) {
+            dense_[offset] += count;
+        } else {
+            AddOutside(value, count);
         }
     }
-    const std::unordered_map<std::int64_t, std::uint64_t>& Counts() const { return counts_; }
+    void Merge(const TallyBuilder& other);
+    // Every value counted, with its count, in no particular order; no value twice.
+    std::vector<std::pair<std::int64_t, std::uint64_t>> Pairs() const;
+
+    // The widest window kept as a flat array (entries); a wider spread spills into the table.
+    static constexpr std::uint64_t kDenseLimit = 4096;
 
   private:
-    std::unordered_map<std::int64_t, std::uint64_t> counts_;
+    void AddOutside(std::int64_t value, std::uint64_t count);
+    std::int64_t base_ = 0;
+    std::vector<std::uint64_t> dense_;
+    std::unordered_map<std::int64_t, std::uint64_t> sparse_;
 };
 
 // The finished counts, ascending by value; the figures are those of the sorted list of every

@@ -83,6 +83,10 @@ void PlayGames(const Settings& settings, std::span<const std::uint64_t> seeds, s
     }
 }
 
+std::size_t GamesSideBySide() {
+    return kernel::PathLanes(kernel::ChosenPath());
+}
+
 void PlaySettings(std::span<const Settings> settings, std::uint64_t seed, std::uint64_t spins,
                   std::span<GameOutcome> out) {
     std::array<std::uint64_t, kBatch> seeds;

@@ -4,6 +4,7 @@
 // Monte Carlo result reports. The games are played by the kernel of MonteCarloKernel.h, several
 // side by side; settings outside the window's ranges go through the engine.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -36,6 +37,10 @@ GameOutcome PlayGame(const Settings& settings, std::uint64_t seed, std::uint64_t
 // Plays games side by side: out[i] is PlayGame(settings, seeds[i], spins).
 void PlayGames(const Settings& settings, std::span<const std::uint64_t> seeds, std::uint64_t spins,
                std::span<GameOutcome> out);
+
+// How many games PlayGames plays side by side on this processor: a thread with fewer games
+// than this leaves lanes empty.
+std::size_t GamesSideBySide();
 
 // Plays one game's numbers with several settings: out[i] is PlayGame(settings[i], seed, spins).
 void PlaySettings(std::span<const Settings> settings, std::uint64_t seed, std::uint64_t spins,

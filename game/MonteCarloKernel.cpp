@@ -79,6 +79,11 @@ const char* PathName(Path p) {
     return kNames[static_cast<int>(p)];
 }
 
+unsigned PathLanes(Path p) {
+    constexpr unsigned kLanes[] = {1, 4, 8, 16};
+    return kLanes[static_cast<int>(p)];
+}
+
 bool PathSupported(Path p) {
     switch (p) {
     case Path::Plain:

@@ -32,6 +32,8 @@ Path ChosenPath();
 // Makes p (which must be supported) the path of every later run, so that paths can be compared
 // on the same runs.
 void UsePath(Path p);
+// The games a path plays side by side.
+unsigned PathLanes(Path p);
 
 // Longest game the kernel plays: up to here no counter of the engine wraps and no count cell
 // overflows, so the engine's game reduces exactly to the kernel's arithmetic.

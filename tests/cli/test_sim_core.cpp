@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <random>
 #include <regex>
@@ -167,6 +168,40 @@ TEST(Tally, FiguresEqualThoseOfTheSortedList) {
     EXPECT_EQ(t.CountOf(9), 0u);
     EXPECT_FALSE(Tally({{4, 1}}).SampleStdDev().has_value());
     EXPECT_DOUBLE_EQ(*Tally({{1, 1}, {3, 1}}).SampleStdDev(), std::sqrt(2.0));
+}
+
+TEST(Tally, BuilderCountsEveryValueOnceWhereverItLies) {
+    // Sequences that grow the flat window both ways, spill past its limit, come back inside a
+    // widened window, and sit at the ends of the range of values.
+    constexpr std::int64_t kMin = INT64_MIN, kMax = INT64_MAX;
+    constexpr auto kWide = static_cast<std::int64_t>(TallyBuilder::kDenseLimit);
+    const std::vector<std::vector<std::int64_t>> cases = {
+        {5, 5, 5},
+        {0, 1, -1, 2, -2, 1000, -1000, 0},
+        {0, kWide * 3, 1, kWide, kWide - 1, 2, -kWide, kWide * 3}, // spilled both ways
+        {kMax, kMax - 1, kMax - kWide, kMax, kMax - 5000},
+        {kMin, kMin + 1, kMin + kWide, kMin, kMin + 7},
+        {kMin, kMax, 0, kMin, kMax, -1},
+        {kMax - 2, kMax - 4, kMax - 3, kMax - 1, kMax}, // doubling stops at the top
+        {kMin + 2, kMin + 1, kMin},                     // growing down at the bottom
+    };
+    for (const auto& values : cases) {
+        TallyBuilder whole, a, b;
+        std::map<std::int64_t, std::uint64_t> expected;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            whole.Add(values[i], i + 1);
+            (i % 2 == 0 ? a : b).Add(values[i], i + 1);
+            expected[values[i]] += i + 1;
+        }
+        a.Merge(b);
+        for (const TallyBuilder* t : {&whole, &a}) {
+            auto pairs = t->Pairs();
+            std::sort(pairs.begin(), pairs.end());
+            EXPECT_EQ(pairs, (std::vector<std::pair<std::int64_t, std::uint64_t>>(expected.begin(),
+                                                                                  expected.end())))
+                << values.front();
+        }
+    }
 }
 
 TEST(MonteCarlo, RiskFiguresAreThoseOfTheGamesPlayedOneByOne) {
