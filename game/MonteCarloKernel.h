@@ -27,10 +27,12 @@ Path BestPath();
 // Longest game the kernel plays: up to here no counter of the engine wraps and no count cell
 // overflows, so the engine's game reduces exactly to the kernel's arithmetic.
 inline constexpr std::uint64_t kMaxKernelSpins = 0x7FFFFFFFu;
+inline constexpr std::int64_t kMaxLimit = 1'000'000'000'000;
 
 // Plays count games of spins numbers each (spins <= kMaxKernelSpins): game i with settings[i]
-// and numbers drawn from seeds[i], its figures into out[i]. p must be supported.
+// and numbers drawn from seeds[i], its figures into out[i]. p must be supported. The limits'
+// bankroll and target are at most kMaxLimit.
 void PlayLanes(Path p, const Settings* settings, const std::uint64_t* seeds, std::size_t count,
-               std::uint64_t spins, GameOutcome* out);
+               std::uint64_t spins, GameOutcome* out, const SessionLimits& limits = {});
 
 } // namespace vostrel::kernel
