@@ -49,6 +49,13 @@ Settings (every mode; the run starts as the program starts):
   --seed S              seed of the drawn numbers, 0..18446744073709551615;
                         without it a seed is taken from the clock and reported
 
+Session limits (every mode; each progression on its own, the game plays on):
+  --bankroll B          chips each progression may lose, 1..1000000000000: one that
+                        cannot cover its next stake (and hedge) with what is left
+                        stops, ruined, its result as before that placement
+  --target W            a progression whose settled result after a spin reaches W
+                        chips (1..1000000000000) stops, left winning
+
 Output:
   (default)             a short summary of the final state
   --json                the final state (or the Monte Carlo result) as one JSON object
@@ -118,6 +125,7 @@ constexpr KnownOption kOptions[] = {
     {"--plot", true},          {"--no-progress", false},   {"--help", false, 'h'},
     {"--version", false, 'V'}, {"--sweep", true, 0, true}, {"--sweep-figure", true},
     {"--shard", true},         {"--partial", true},        {"--merge", true},
+    {"--bankroll", true},      {"--target", true},
 };
 
 // The option that name stands for: itself, or the one option it is the start of.
@@ -317,6 +325,10 @@ Options ParseOptions(int argc, const char* const* argv) {
             o.settings.*(n->field) = ParseSetting(value, n->range, name);
         } else if (name == "--pairs") {
             ParsePairs(value, name, o.settings);
+        } else if (name == "--bankroll" || name == "--target") {
+            const auto chips = static_cast<std::int64_t>(
+                ParseUnsigned(value, 1, static_cast<std::uint64_t>(kMaxLimit), name));
+            (name == "--bankroll" ? o.limits.bankroll : o.limits.target) = chips;
         } else if (name == "--sweep" || name == "--sweep-figure" || name == "--shard" ||
                    name == "--partial" || name == "--merge") {
             ParseRunOption(o, name, value);

@@ -388,6 +388,7 @@ int RunMonteCarloMode(const Options& o, std::uint64_t seed) {
     cfg.spinsPerGame = o.spins;
     cfg.seed = seed;
     cfg.threads = Threads(o);
+    cfg.limits = o.limits;
     if (!o.sweep.empty()) {
         return RunSweepMode(o, cfg);
     }

@@ -567,29 +567,65 @@ TEST_F(Cli, MonteCarloIsTheSameOnAnyNumberOfThreads) {
 }
 
 TEST_F(Cli, MonteCarloJsonHasExactlyTheKeys) {
-    const Result r = Run({"--games", "20", "--spins", "1000", "--seed", "3", "--json"});
-    ASSERT_EQ(r.code, 0);
-    const std::string shape =
-        std::regex_replace(r.out, std::regex(": -?[0-9]+(\\.[0-9]+)?([eE][-+]?[0-9]+)?"), ": N");
-    const std::string prog =
-        "{\"mean\": N, \"median\": N, \"p5\": N, \"p95\": N, "
-        "\"games_with_breakdown\": N, \"breakdowns\": N, "
-        "\"breakdowns_per_1000_spins\": N, \"bets_opened\": N, "
-        "\"mean_standard_error\": N, \"mean_ci95_low\": N, \"mean_ci95_high\": N, "
-        "\"breakdowns_per_1000_spins_standard_error\": N, "
-        "\"breakdowns_per_1000_spins_ci95_low\": N, \"breakdowns_per_1000_spins_ci95_high\": N, "
-        "\"top_win\": {\"mean\": N, \"median\": N, \"p95\": N}, "
-        "\"bottom\": {\"mean\": N, \"median\": N, \"p5\": N, \"p95\": N, \"p99\": N}, "
-        "\"bankroll_needed\": {\"p50\": N, \"p90\": N, \"p95\": N, \"p99\": N}, "
-        "\"first_breakdown_spin\": {\"median\": N, \"p95\": N, "
-        "\"share_of_games_without\": N}}";
-    EXPECT_EQ(shape, "{\"games\": N, \"spins_per_game\": N, \"seed\": N, \"threads\": N, "
-                     "\"martingale\": " +
-                         prog + ", \"modified_martingale\": " + prog +
-                         ", \"max_repetitions\": {\"low_high\": N, \"even_odd\": N, "
-                         "\"red_black\": N}}\n");
-    EXPECT_NE(r.out.find("\"games\": 20, \"spins_per_game\": 1000, \"seed\": 3,"),
-              std::string::npos);
+    for (const bool limits : {false, true}) {
+        std::vector<std::string> args = {"--games", "20", "--spins", "1000",
+                                         "--seed",  "3",  "--json"};
+        if (limits) {
+            args.insert(args.end(), {"--bankroll", "400", "--target", "100"});
+        }
+        const Result r = Run(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        // Numbers (and null where a figure can be missing) as N, a survival curve as [...].
+        std::string shape = std::regex_replace(
+            r.out, std::regex(": (-?[0-9]+(\\.[0-9]+)?([eE][-+]?[0-9]+)?|null)"), ": N");
+        shape = std::regex_replace(shape, std::regex("\\[(\\[[0-9]+, [-+.0-9eE]+\\](, )?)*\\]"),
+                                   "[...]");
+        const std::string survival = "{\"spins_by_which\": {\"p10\": N, \"p50\": N, \"p90\": N}, "
+                                     "\"share_without_after\": [...]}";
+        const std::string prog =
+            "{\"mean\": N, \"median\": N, \"p5\": N, \"p95\": N, "
+            "\"games_with_breakdown\": N, \"breakdowns\": N, "
+            "\"breakdowns_per_1000_spins\": N, \"bets_opened\": N, "
+            "\"mean_standard_error\": N, \"mean_ci95_low\": N, \"mean_ci95_high\": N, "
+            "\"breakdowns_per_1000_spins_standard_error\": N, "
+            "\"breakdowns_per_1000_spins_ci95_low\": N, \"breakdowns_per_1000_spins_ci95_high\": "
+            "N, "
+            "\"top_win\": {\"mean\": N, \"median\": N, \"p95\": N}, "
+            "\"bottom\": {\"mean\": N, \"median\": N, \"p5\": N, \"p95\": N, \"p99\": N}, "
+            "\"bankroll_needed\": {\"p50\": N, \"p90\": N, \"p95\": N, \"p99\": N}, "
+            "\"first_breakdown_spin\": {\"median\": N, \"p95\": N, "
+            "\"share_of_games_without\": N}, "
+            "\"staked\": {\"mean\": N, \"median\": N, \"p5\": N, \"p95\": N}, "
+            "\"settled\": {\"mean\": N, \"mean_standard_error\": N, \"mean_ci95_low\": N, "
+            "\"mean_ci95_high\": N, \"loss_per_spin\": N, \"loss_per_100_spins\": N}, "
+            "\"edge_paid\": {\"value\": N, \"ci95_low\": N, \"ci95_high\": N, "
+            "\"house_edge\": N}, "
+            "\"survival\": {\"first_breakdown\": " +
+            survival + (limits ? ", \"ruin\": " + survival : std::string()) + "}" +
+            (limits ? ", \"limits\": {\"share_ruined\": N, \"share_left_winning\": N, "
+                      "\"share_still_playing\": N, \"mean\": N, \"mean_standard_error\": N, "
+                      "\"mean_ci95_low\": N, \"mean_ci95_high\": N, \"median\": N, \"p5\": N, "
+                      "\"p95\": N}"
+                    : "") +
+            ", \"lowest_bottom_game\": {\"game\": N, \"bottom\": N}, "
+            "\"highest_final_game\": {\"game\": N, \"final_win\": N}}";
+        std::string paired;
+        for (const char* name :
+             {"modified_minus_martingale", "martingale_minus_flat", "modified_minus_flat"}) {
+            paired += std::string(paired.empty() ? "" : ", ") + "\"" + name +
+                      "\": {\"mean\": N, \"mean_standard_error\": N, \"mean_ci95_low\": N, "
+                      "\"mean_ci95_high\": N, \"share_first_better\": N, "
+                      "\"share_second_better\": N}";
+        }
+        EXPECT_EQ(shape, "{\"games\": N, \"spins_per_game\": N, \"seed\": N, \"threads\": N, " +
+                             std::string(limits ? "\"bankroll\": N, \"target\": N, " : "") +
+                             "\"martingale\": " + prog + ", \"modified_martingale\": " + prog +
+                             ", \"max_repetitions\": {\"low_high\": N, \"even_odd\": N, "
+                             "\"red_black\": N}, \"flat\": " +
+                             prog + ", \"paired\": {" + paired + "}}\n");
+        EXPECT_NE(r.out.find("\"games\": 20, \"spins_per_game\": 1000, \"seed\": 3,"),
+                  std::string::npos);
+    }
 }
 
 // Every key and value of a Monte Carlo JSON recorded from an earlier build, as "path=value"
@@ -1030,6 +1066,34 @@ TEST_F(Cli, ShardsMergedEqualOneRunByteForByte) {
     }
 }
 
+TEST_F(Cli, ShardsWithSessionLimitsMergeLikeOneRun) {
+    // The limits are part of the run: every figure under them merges exactly, and shards of
+    // other limits are refused.
+    const std::vector<std::string> run = {"--games", "97",         "--spins", "800",      "--seed",
+                                          "12",      "--bankroll", "600",     "--target", "90"};
+    for (const auto& [k, file] :
+         std::vector<std::pair<std::string, std::string>>{{"0/2", "a.json"}, {"1/2", "b.json"}}) {
+        std::vector<std::string> a = run;
+        a.insert(a.end(), {"--shard", k, "--partial", Path(file)});
+        ASSERT_EQ(Run(a).code, 0);
+    }
+    std::vector<std::string> other = run;
+    other[7] = "601";
+    other.insert(other.end(), {"--shard", "1/2", "--partial", Path("other.json")});
+    ASSERT_EQ(Run(other).code, 0);
+    std::vector<std::string> one = run;
+    one.insert(one.end(), {"--json", "--threads", "3"});
+    const Result expect = Run(one);
+    ASSERT_EQ(expect.code, 0) << expect.err;
+    EXPECT_NE(expect.out.find("\"share_ruined\""), std::string::npos);
+    const Result r = Run({"--merge", Path("b.json"), Path("a.json"), "--json", "--threads", "3"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, expect.out);
+    const Result mixed = Run({"--merge", Path("a.json"), Path("other.json")});
+    EXPECT_EQ(mixed.code, 2);
+    EXPECT_NE(mixed.err.find("bankroll 601, target 90) than"), std::string::npos) << mixed.err;
+}
+
 TEST_F(Cli, BadPartialsAreRefused) {
     const std::vector<std::string> run = {"--games", "300", "--spins", "200", "--seed", "4"};
     for (const auto& [k, file] : std::vector<std::pair<std::string, std::string>>{
@@ -1049,9 +1113,12 @@ TEST_F(Cli, BadPartialsAreRefused) {
     ASSERT_NE(count, std::string::npos);
     edited[count + 2] = '2';
     WriteFile(Path("edited.json"), edited);
-    std::string version = good;
-    version.replace(version.find("\"version\": 1"), 12, "\"version\": 2");
-    WriteFile(Path("v2.json"), version);
+    // A later version, and the first one, whose files lack the money figures.
+    for (const char* v : {"3", "1"}) {
+        std::string version = good;
+        version.replace(version.find("\"version\": 2"), 12, std::string("\"version\": ") + v);
+        WriteFile(Path(std::string("v") + v + ".json"), version);
+    }
     WriteFile(Path("text.json"), "games 300\n");
 
     const std::string a = Path("a.json"), b = Path("b.json"), c = Path("c.json");
@@ -1077,10 +1144,14 @@ TEST_F(Cli, BadPartialsAreRefused) {
         {{a, Path("edited.json"), c},
          "'" + Path("edited.json") +
              "' is damaged or not a partial result (the checksum does not match the contents)"},
-        {{a, Path("v2.json"), c},
-         "'" + Path("v2.json") +
-             "' is a partial result of version 2; this vostrel-sim "
-             "reads version 1"},
+        {{a, Path("v3.json"), c},
+         "'" + Path("v3.json") +
+             "' is a partial result of version 3; this vostrel-sim "
+             "reads version 2"},
+        {{a, Path("v1.json"), c},
+         "'" + Path("v1.json") +
+             "' is a partial result of version 1; this vostrel-sim "
+             "reads version 2"},
         {{Path("text.json")}, "'" + Path("text.json") + "' is damaged or not a partial result"},
         {{Path("none.json")}, "cannot open '" + Path("none.json") + "': No such file or directory"},
     };
