@@ -154,6 +154,28 @@ class Progress {
     std::thread thread_;
 };
 
+// ", "limits": {...}": where the session limits left each progression of a single game.
+void AppendLimitsJson(std::string& out, const SessionLimits& l, const SingleRunResult& r) {
+    out += ", \"limits\": {\"bankroll\": ";
+    out += l.bankroll != 0 ? std::to_string(l.bankroll) : "null";
+    out += ", \"target\": ";
+    out += l.target != 0 ? std::to_string(l.target) : "null";
+    const char* names[2] = {"martingale", "modified_martingale"};
+    for (int i = 0; i < 2; ++i) {
+        const LimitState& s = r.limits[i];
+        out += std::string(", \"") + names[i] + "\": {\"stopped\": ";
+        out += s.stop == StopReason::None     ? "null"
+               : s.stop == StopReason::Ruined ? "\"ruined\""
+                                              : "\"left winning\"";
+        out += ", \"spin\": ";
+        out += s.stop == StopReason::None ? "null" : std::to_string(s.spin);
+        out += ", \"result\": ";
+        AppendInt(out, s.result);
+        out += '}';
+    }
+    out += '}';
+}
+
 void Finish(OutBuffer& out) {
     if (!out.Flush()) {
         throw UsageError(std::string("cannot write the output: ") + std::strerror(errno));
@@ -188,6 +210,7 @@ int RunSingleGame(const Options& o, std::uint64_t seed) {
     run.errorLog = o.trace == TraceFormat::None ? stderr : nullptr; // a trace has them already
     run.keepErrors = o.json;
     run.stop = &stopSignal;
+    run.limits = o.limits;
     SingleRunResult result;
     bool draws = false;
     std::string xLabel = "Spins played";
@@ -281,6 +304,9 @@ int RunSingleGame(const Options& o, std::uint64_t seed) {
             errors += '}';
         }
         errors += ']';
+        if (result.limited) {
+            AppendLimitsJson(errors, o.limits, result);
+        }
         AppendTraceJson(out, e, rec, seed, errors);
     } else if (o.trace == TraceFormat::None) {
         std::string text;
