@@ -122,6 +122,10 @@ TEST_F(Cli, BadUsageGivesOneMessageAndStatus2) {
          "--start-bet: 101 is out of range (allowed: 1 to 100)"},
         {{"--spins", "5", "--max-bet=1"}, "--max-bet: 1 is out of range (allowed: 2 to 32760)"},
         {{"--spins", "5", "--repeats", "21"}, "--repeats: 21 is out of range (allowed: 1 to 20)"},
+        {{"--spins", "5", "--bankroll", "0"},
+         "--bankroll: 0 is out of range (allowed: 1 to 1000000000000)"},
+        {{"--games", "5", "--spins", "5", "--target", "1000000000001"},
+         "--target: 1000000000001 is out of range (allowed: 1 to 1000000000000)"},
         {{"--spins", "5", "--pairs", "low-high,odd"},
          "--pairs: 'odd' is not a pair (allowed: a comma list of low-high, even-odd, red-black, "
          "or none)"},
@@ -825,6 +829,48 @@ TEST_F(Cli, SummaryOfAGame) {
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("Seed"), std::string::npos); // nothing was drawn
+}
+
+TEST_F(Cli, SessionLimitsOfASingleGame) {
+    // Start 10, repeats 3: 7 7 7 opens a bet on High. The Martingale places 10, 20, 40, the
+    // modified one 15, 25, 45 (its hedges of 5 paid back double on the losing 1s).
+    struct Case {
+        std::vector<std::string> args;
+        std::string martingale, modified; // the summary's lines
+    } cases[] = {
+        // 40 chips: after two losses 40 - 30 = 10 cannot cover 40, and 40 - 20 cannot cover 45.
+        {{"--numbers", "7 7 7 1 1 1 1", "--bankroll", "40"},
+         "Martingale: stopped on spin 5, ruined; result under the limits -30",
+         "Modified Martingale: stopped on spin 5, ruined; result under the limits -20"},
+        // A win on 20 settles the Martingale at +10 and the modified one at +5.
+        {{"--numbers", "7 7 7 20 7", "--target", "10"},
+         "Martingale: stopped on spin 4, left winning; result under the limits 10",
+         "Modified Martingale: still playing; result under the limits 5"},
+        // A reset starts the limits again: the second game is left alone by them.
+        {{"--script", "-", "--bankroll", "40"},
+         "Martingale: still playing; result under the limits -10",
+         "Modified Martingale: still playing; result under the limits -15"},
+    };
+    for (const Case& c : cases) {
+        const Result r =
+            Run(c.args, "spin 7\nspin 7\nspin 7\nspin 1\nspin 1\nreset\nspin 7\nspin 7\nspin 7\n");
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("\n" + c.martingale + "\n" + c.modified + "\n"), std::string::npos)
+            << r.out;
+    }
+    // The displays play on as without limits; the JSON says where the limits stopped each.
+    const Result json = Run({"--numbers", "7 7 7 1 1 1 1", "--bankroll", "40", "--json"});
+    ASSERT_EQ(json.code, 0) << json.err;
+    EXPECT_NE(json.out.find("\"martingale\": {\"actual_win\": \"-310\""), std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"limits\": {\"bankroll\": 40, \"target\": null, \"martingale\": "
+                            "{\"stopped\": \"ruined\", \"spin\": 5, \"result\": -30}, "
+                            "\"modified_martingale\": {\"stopped\": \"ruined\", \"spin\": 5, "
+                            "\"result\": -20}}"),
+              std::string::npos)
+        << json.out;
+    const Result free = Run({"--numbers", "7 7 7 1 1 1 1", "--json"});
+    EXPECT_EQ(free.out.find("\"limits\""), std::string::npos);
 }
 
 TEST_F(Cli, WriteFailureIsNotSuccess) {
