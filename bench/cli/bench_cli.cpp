@@ -5,11 +5,13 @@
 // 10^4 and 10^7 games, and the trace's spins per second to /dev/null.
 // Plain figures by default; --json prints one object. --quick runs smaller sizes.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "MonteCarlo.h"
+#include "MonteCarloGame.h"
 #include "Output.h"
 #include "Random.h"
 #include "Session.h"
@@ -97,6 +100,54 @@ double MonteCarloPeakKiB(unsigned threads, std::uint64_t games, std::uint64_t sp
     return static_cast<double>(usage.ru_maxrss);
 }
 
+// Spins per second of the kernel alone on one thread, for games with and without limits.
+double KernelSpins(const SessionLimits& limits, std::uint64_t games, std::uint64_t spins) {
+    std::vector<std::uint64_t> seeds(games);
+    for (std::uint64_t i = 0; i < games; ++i) {
+        seeds[i] = GameSeed(7, i);
+    }
+    std::vector<GameOutcome> out(games);
+    const auto start = std::chrono::steady_clock::now();
+    PlayGames(Settings{}, seeds, spins, out, limits);
+    const double s = Seconds(start);
+    if (out[0].betsOpened == 0) {
+        std::puts("");
+    }
+    return static_cast<double>(games) * static_cast<double>(spins) / s;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The kernel's speed with --bankroll and --target against its speed without them: the medians
+// of five runs each, interleaved, on one thread pinned to the core it started on.
+struct LimitsSpeed {
+    double without = 0, with = 0;
+};
+LimitsSpeed KernelWithLimits(std::uint64_t games, std::uint64_t spins) {
+    cpu_set_t before, one;
+    const bool pinned = ::sched_getaffinity(0, sizeof before, &before) == 0;
+    CPU_ZERO(&one);
+    CPU_SET(std::max(0, ::sched_getcpu()), &one);
+    if (pinned) {
+        ::sched_setaffinity(0, sizeof one, &one);
+    }
+    // Limits that stop about half the games in the middle of their spins and let the others
+    // play on, so that the lanes check every spin of the run.
+    const SessionLimits limits{3000, 600};
+    std::vector<double> without, with;
+    for (int run = 0; run < 5; ++run) {
+        without.push_back(KernelSpins({}, games, spins));
+        with.push_back(KernelSpins(limits, games, spins));
+    }
+    if (pinned) {
+        ::sched_setaffinity(0, sizeof before, &before);
+    }
+    return {Median(without), Median(with)};
+}
+
 double TraceSpins(TraceFormat format, std::uint64_t spins) {
     const int fd = ::open("/dev/null", O_WRONLY);
     Session session(Settings{}, 7);
@@ -142,6 +193,8 @@ int main(int argc, char** argv) {
     const double drawN = BareDraws(cores, draws);
     const double mc1 = MonteCarloSpins(1, games1, spins);
     const double mcN = MonteCarloSpins(cores, gamesN, spins);
+    const LimitsSpeed limits = KernelWithLimits(quick ? 256 : 2048, quick ? 2000 : 20'000);
+    const double limitsRatio = limits.with / limits.without;
     const double traceJson = TraceSpins(TraceFormat::Jsonl, traceSpins);
     const double traceCsv = TraceSpins(TraceFormat::Csv, traceSpins);
 
@@ -168,6 +221,9 @@ int main(int argc, char** argv) {
             {"monte_carlo_peak_rss_kib_10000_games", peak4},
             {"monte_carlo_peak_rss_kib_10000000_games", peak7},
             {"monte_carlo_peak_rss_spins_per_game", static_cast<double>(memorySpins)},
+            {"kernel_spins_per_s_1_thread_pinned", limits.without},
+            {"kernel_spins_per_s_1_thread_pinned_with_limits", limits.with},
+            {"kernel_limits_speed_ratio", limitsRatio},
         };
         std::string o = "{\"threads\": ";
         AppendUInt(o, cores);
@@ -195,6 +251,9 @@ int main(int argc, char** argv) {
         std::printf("Monte Carlo peak memory, 10^4 games    %.0f KiB (%llu spins a game)\n", peak4,
                     static_cast<unsigned long long>(memorySpins));
         std::printf("Monte Carlo peak memory, 10^7 games    %.0f KiB\n", peak7);
+        std::printf("kernel, 1 thread pinned                %.2f M spins/s; with --bankroll and "
+                    "--target %.2f M spins/s (%.3f of it; goal 0.8; medians of 5)\n",
+                    limits.without / 1e6, limits.with / 1e6, limitsRatio);
         std::printf("trace jsonl to /dev/null               %.2f M spins/s (goal 0.5)\n",
                     traceJson / 1e6);
         std::printf("trace csv to /dev/null                 %.2f M spins/s\n", traceCsv / 1e6);
