@@ -77,6 +77,8 @@ class Readme : public CliFolder {
             const std::string& first = b.lines.front();
             if (first.rfind("vostrel-sim ", 0) == 0) {
                 commands_.insert(commands_.end(), b.lines.begin(), b.lines.end());
+            } else if (first.rfind("$ vostrel-sim ", 0) == 0) {
+                sessions_.push_back(b); // a command and lines of what it prints
             } else if (first.rfind("{", 0) == 0) {
                 for (const auto& l : b.lines) {
                     traceLine_ += l + "\n";
@@ -97,6 +99,7 @@ class Readme : public CliFolder {
         return Run(l);
     }
     std::vector<std::string> commands_;
+    std::vector<Block> sessions_;
     std::string script_, traceLine_;
 };
 
@@ -128,6 +131,27 @@ TEST_F(Readme, EveryCommandLineRuns) {
         }
         if (plot != words.end()) {
             EXPECT_EQ(ReadFile(dir_ / *(plot + 1)).substr(0, 4), "\x89PNG") << line;
+        }
+    }
+}
+
+TEST_F(Readme, WorkedExamplesPrintWhatTheyShow) {
+    // "$ vostrel-sim ..." and below it lines of its output, each a whole line of what it
+    // prints, in that order.
+    ASSERT_GE(sessions_.size(), 2u);
+    for (const Block& b : sessions_) {
+        std::vector<std::string> words = Words(b.lines.front().substr(2));
+        words.erase(words.begin());
+        const Result r = RunHere(words);
+        ASSERT_EQ(r.code, 0) << b.lines.front() << "\n" << r.err;
+        const std::string out = "\n" + r.out;
+        std::size_t at = 0;
+        for (std::size_t i = 1; i < b.lines.size(); ++i) {
+            const std::size_t found = out.find("\n" + b.lines[i] + "\n", at);
+            EXPECT_NE(found, std::string::npos) << b.lines.front() << ": " << b.lines[i];
+            if (found != std::string::npos) {
+                at = found + 1;
+            }
         }
     }
 }
