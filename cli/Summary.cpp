@@ -121,7 +121,13 @@ std::string Spin(const std::optional<std::uint64_t>& v) {
     return v ? std::to_string(*v) : "none";
 }
 std::string Marked(const MarkedGame& m) {
-    return m.any ? "#" + std::to_string(m.game) + " (" + Figure(m.value) + ")" : "none";
+    if (!m.any) {
+        return "none";
+    }
+    std::string text = "#";
+    text += std::to_string(m.game);
+    text += " (" + Figure(m.value) + ")";
+    return text;
 }
 
 } // namespace
