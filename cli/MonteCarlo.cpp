@@ -403,7 +403,7 @@ void AppendOptional(std::string& out, const std::optional<double>& v) {
     }
 }
 
-void AppendSurvival(std::string& out, const ProgressionFigures::Survival& s) {
+void AppendSurvival(std::string& out, const ProgressionFigures::Survival& s, bool curves) {
     out += "{\"spins_by_which\": {";
     for (int k = 0; k < 3; ++k) {
         out += k == 0 ? "\"p" : ", \"p";
@@ -414,6 +414,10 @@ void AppendSurvival(std::string& out, const ProgressionFigures::Survival& s) {
         } else {
             out += "null";
         }
+    }
+    if (!curves) {
+        out += "}}";
+        return;
     }
     out += "}, \"share_without_after\": [";
     for (std::size_t i = 0; i < s.curve.size(); ++i) {
@@ -440,7 +444,8 @@ void AppendMarked(std::string& out, const char* name, const char* value, const M
 }
 
 // The money, survival and limits figures of a progression, after its older ones.
-void AppendMoney(std::string& out, const ProgressionFigures& f, const SessionLimits& limits) {
+void AppendMoney(std::string& out, const ProgressionFigures& f, const SessionLimits& limits,
+                 bool curves) {
     out += ", \"staked\": {\"mean\": ";
     AppendDouble(out, f.stakedMean);
     out += ", \"median\": ";
@@ -465,10 +470,10 @@ void AppendMoney(std::string& out, const ProgressionFigures& f, const SessionLim
     out += ", \"house_edge\": ";
     AppendDouble(out, kHouseEdge);
     out += "}, \"survival\": {\"first_breakdown\": ";
-    AppendSurvival(out, f.breakdownSurvival);
+    AppendSurvival(out, f.breakdownSurvival, curves);
     if (limits.bankroll != 0) {
         out += ", \"ruin\": ";
-        AppendSurvival(out, f.ruinSurvival);
+        AppendSurvival(out, f.ruinSurvival, curves);
     }
     out += '}';
     if (limits.Any()) {
@@ -493,7 +498,8 @@ void AppendMoney(std::string& out, const ProgressionFigures& f, const SessionLim
     AppendMarked(out, "highest_final_game", "final_win", f.highestFinal);
 }
 
-void AppendFigures(std::string& out, const ProgressionFigures& f, const SessionLimits& limits) {
+void AppendFigures(std::string& out, const ProgressionFigures& f, const SessionLimits& limits,
+                   bool curves) {
     out += "{\"mean\": ";
     AppendDouble(out, f.mean);
     out += ", \"median\": ";
@@ -550,16 +556,16 @@ void AppendFigures(std::string& out, const ProgressionFigures& f, const SessionL
     out += ", \"share_of_games_without\": ";
     AppendDouble(out, f.shareWithoutBreakdown);
     out += '}';
-    AppendMoney(out, f, limits);
+    AppendMoney(out, f, limits, curves);
     out += '}';
 }
 } // namespace
 
-void AppendResultFigures(std::string& out, const MonteCarloResult& r) {
+void AppendResultFigures(std::string& out, const MonteCarloResult& r, bool curves) {
     out += "\"martingale\": ";
-    AppendFigures(out, r.martingale, r.limits);
+    AppendFigures(out, r.martingale, r.limits, curves);
     out += ", \"modified_martingale\": ";
-    AppendFigures(out, r.modified, r.limits);
+    AppendFigures(out, r.modified, r.limits, curves);
     out += ", \"max_repetitions\": {\"low_high\": ";
     AppendInt(out, r.counts.maxRepetitions[0]);
     out += ", \"even_odd\": ";
@@ -567,7 +573,7 @@ void AppendResultFigures(std::string& out, const MonteCarloResult& r) {
     out += ", \"red_black\": ";
     AppendInt(out, r.counts.maxRepetitions[2]);
     out += "}, \"flat\": ";
-    AppendFigures(out, r.flat, r.limits);
+    AppendFigures(out, r.flat, r.limits, curves);
     out += ", \"paired\": {";
     for (int k = 0; k < kPairs; ++k) {
         const PairedFigures& p = r.paired[k];

@@ -169,8 +169,8 @@ MonteCarloResult RunMonteCarlo(const MonteCarloConfig& config,
                                std::atomic<std::uint64_t>* spinsDone = nullptr);
 
 // "martingale": {...}, "modified_martingale": {...}, "max_repetitions": {...}, "flat": {...},
-// "paired": {...} of a result.
-void AppendResultFigures(std::string& out, const MonteCarloResult& r);
+// "paired": {...} of a result; without curves the survival curves are left out.
+void AppendResultFigures(std::string& out, const MonteCarloResult& r, bool curves = true);
 
 // The result as one JSON object.
 void AppendMonteCarloJson(std::string& out, const MonteCarloConfig& config,

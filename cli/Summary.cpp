@@ -185,7 +185,7 @@ void AppendMonteCarloFigures(std::string& out, const MonteCarloResult& r,
         StandardError(f.ratePer1000Spins));
     row("  95% confidence interval", Interval(d.ratePer1000Spins), Interval(m.ratePer1000Spins),
         Interval(f.ratePer1000Spins));
-    row("Spin of the first breakdown", "", "", "");
+    row("Spin of the first breakdown (games with one)", "", "", "");
     auto first = [](const std::optional<double>& v) { return v ? Figure(*v) : "none"; };
     auto firstP = [](const std::optional<std::int64_t>& v) { return v ? Figure(*v) : "none"; };
     row("  median", first(d.firstBreakdownMedian), first(m.firstBreakdownMedian),

@@ -208,6 +208,14 @@ void AppendSweepJson(std::string& out, const MonteCarloConfig& base,
     AppendUInt(out, base.seed);
     out += ", \"threads\": ";
     AppendUInt(out, base.threads);
+    if (base.limits.bankroll != 0) {
+        out += ", \"bankroll\": ";
+        AppendInt(out, base.limits.bankroll);
+    }
+    if (base.limits.target != 0) {
+        out += ", \"target\": ";
+        AppendInt(out, base.limits.target);
+    }
     out += ", \"sweep\": [";
     for (std::size_t a = 0; a < axes.size(); ++a) {
         out += a == 0 ? "\"" : ", \"";
@@ -223,7 +231,8 @@ void AppendSweepJson(std::string& out, const MonteCarloConfig& base,
         out += ", \"repeats\": ";
         AppendInt(out, p.settings.Repeats);
         out += ", \"pairs\": \"" + PairsText(p.settings) + "\", ";
-        AppendResultFigures(out, p.result);
+        // A curve per combination would outweigh everything else a sweep reports.
+        AppendResultFigures(out, p.result, false);
         out += '}';
     }
     out += "]}";

@@ -1020,7 +1020,12 @@ TEST_F(Cli, SweepPlaysEveryCombinationOnTheSameGames) {
             at = sweep.out.find(key, at);
             ASSERT_NE(at, std::string::npos) << key;
             const Result single = Run(with({"--repeats", repeats, "--max-bet", maxBet, "--json"}));
-            const std::string figures = FiguresPart(single.out);
+            // A sweep leaves out the survival curves; every other figure is the same.
+            const std::string figures = FiguresPart(std::regex_replace(
+                single.out, std::regex(", \"share_without_after\": \\[(\\[[^\\]]*\\](, )?)*\\]"),
+                ""));
+            EXPECT_NE(single.out.find("\"share_without_after\": [["), std::string::npos);
+            EXPECT_EQ(sweep.out.find("\"share_without_after\""), std::string::npos);
             EXPECT_EQ(FiguresPart(sweep.out.substr(at)), figures) << key;
             distinct.insert(figures);
         }
