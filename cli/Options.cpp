@@ -92,7 +92,12 @@ and 95% confidence interval, median, 5th/95th percentile), top win, bottom (the
 largest fall below the start), the bankroll that held in 50/90/95/99% of games,
 breakdowns per 1,000 spins with standard error and interval, and the spin of the
 first breakdown: its median and 95th percentile over the games that had one, and
-the share of games without any. Percentiles are nearest-rank.
+the share of games without any. Percentiles are nearest-rank. What it costs: chips
+staked per game, the settled result (stakes left on the table handed back), the
+edge paid on the settled stakes beside the house edge 1/37, the loss per 100
+spins, survival to the first breakdown and to ruin, and the games with the lowest
+bottom and the highest final win; the same for a flat bet (the same bets with the
+starting bet), and the final results of the three compared game by game.
 
 Exit status: 0 success, 1 an event raised an error (without --trace each is
 reported on stderr as FILE: line N: EVENT: MESSAGE, and --json lists them under

@@ -278,6 +278,15 @@ int RunSingleGame(const Options& o, std::uint64_t seed) {
                      static_cast<unsigned long long>(result.events));
         return 128 + result.stoppedBy;
     }
+    if (result.limited && o.trace != TraceFormat::None) {
+        // A trace shows the displays, which play on; where the limits stopped goes beside it.
+        const char* names[2] = {"Martingale", "Modified Martingale"};
+        for (int i = 0; i < 2; ++i) {
+            std::fprintf(stderr, "vostrel-sim: %s: %s; result under the limits %lld\n", names[i],
+                         LimitStateText(result.limits[i]).c_str(),
+                         static_cast<long long>(result.limits[i].result));
+        }
+    }
     if (draws && !o.seedGiven && o.trace != TraceFormat::None) {
         std::fprintf(stderr, "vostrel-sim: seed %llu (repeat the run with --seed %llu)\n",
                      static_cast<unsigned long long>(seed), static_cast<unsigned long long>(seed));

@@ -871,6 +871,13 @@ TEST_F(Cli, SessionLimitsOfASingleGame) {
         << json.out;
     const Result free = Run({"--numbers", "7 7 7 1 1 1 1", "--json"});
     EXPECT_EQ(free.out.find("\"limits\""), std::string::npos);
+    // A trace keeps its records; the limits' outcome goes to stderr.
+    const Result trace = Run({"--numbers", "7 7 7 1 1 1 1", "--bankroll", "40", "--trace", "csv"});
+    ASSERT_EQ(trace.code, 0) << trace.err;
+    EXPECT_EQ(trace.err,
+              "vostrel-sim: Martingale: stopped on spin 5, ruined; result under the limits -30\n"
+              "vostrel-sim: Modified Martingale: stopped on spin 5, ruined; result under the "
+              "limits -20\n");
 }
 
 TEST_F(Cli, WriteFailureIsNotSuccess) {
