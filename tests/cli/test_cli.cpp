@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "CliProcess.h"
@@ -1000,6 +1001,55 @@ TEST_F(Cli, RiskFiguresOfOneGameAreThatGamesDisplays) {
     // One number format: every figure that is not a count has two decimals.
     EXPECT_TRUE(std::regex_search(text.out, std::regex("\n  median +-?[0-9]+\\.[0-9]{2} ")));
     EXPECT_FALSE(std::regex_search(text.out, std::regex("percentile +-?[0-9]+ ")));
+}
+
+TEST_F(Cli, LimitsOfOneGameAreThoseOfThatGamePlayedAlone) {
+    // The kernel's limits for one game of a run, and the single game's, which follow the
+    // engine event by event, stop at the same spin with the same result.
+    int stopped = 0;
+    for (const auto& [seed, bankroll, target] : std::vector<std::tuple<int, int, int>>{
+             {8, 400, 150}, {13, 2000, 0}, {3, 0, 60}, {21, 700, 900}, {5, 90, 40}}) {
+        std::vector<std::string> limits;
+        if (bankroll != 0) {
+            limits.insert(limits.end(), {"--bankroll", std::to_string(bankroll)});
+        }
+        if (target != 0) {
+            limits.insert(limits.end(), {"--target", std::to_string(target)});
+        }
+        std::vector<std::string> run = {
+            "--games", "1", "--spins", "3000", "--seed", std::to_string(seed), "--json"};
+        run.insert(run.end(), limits.begin(), limits.end());
+        const Result mc = Run(run);
+        ASSERT_EQ(mc.code, 0) << mc.err;
+        const auto f = Figures(mc.out);
+        std::vector<std::string> alone = {
+            "--spins", "3000", "--json", "--seed",
+            std::to_string(GameSeed(static_cast<std::uint64_t>(seed), 0))};
+        alone.insert(alone.end(), limits.begin(), limits.end());
+        const Result single = Run(alone);
+        ASSERT_EQ(single.code, 0) << single.err;
+        for (const std::string prog : {"martingale", "modified_martingale"}) {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_search(
+                single.out, m,
+                std::regex("\"" + prog +
+                           "\": \\{\"stopped\": (null|\"ruined\"|\"left winning\"), \"spin\": "
+                           "(null|[0-9]+), \"result\": (-?[0-9]+)\\}")))
+                << single.out;
+            const std::string p = prog + ".";
+            EXPECT_EQ(f.at(p + "limits.mean"), m[3].str()) << seed << " " << prog;
+            EXPECT_EQ(f.at(p + "limits.share_ruined"), m[1] == "\"ruined\"" ? "1" : "0");
+            EXPECT_EQ(f.at(p + "limits.share_left_winning"),
+                      m[1] == "\"left winning\"" ? "1" : "0");
+            if (bankroll != 0) {
+                EXPECT_EQ(f.at(p + "survival.ruin.spins_by_which.p10"),
+                          m[1] == "\"ruined\"" ? m[2].str() : "null")
+                    << seed << " " << prog;
+            }
+            stopped += m[1] != "null" ? 1 : 0;
+        }
+    }
+    EXPECT_GE(stopped, 6);
 }
 
 TEST_F(Cli, SweepPlaysEveryCombinationOnTheSameGames) {
