@@ -53,6 +53,10 @@ const Tally* TallyOf(const ProgressionCounts& c, int k) {
     return all[k];
 }
 
+Tally* TallyOf(ProgressionCounts& c, int k) {
+    return const_cast<Tally*>(TallyOf(static_cast<const ProgressionCounts&>(c), k));
+}
+
 constexpr int kProgressions = 3;
 const char* const kProgressionNames[kProgressions] = {"martingale", "modified_martingale", "flat"};
 std::array<const ProgressionCounts*, kProgressions> ProgressionsOf(const MonteCarloCounts& c) {
@@ -70,9 +74,6 @@ void AppendMarked(std::string& out, const char* name, const MarkedGame& m) {
     out += ", \"value\": ";
     AppendInt(out, m.value);
     out += '}';
-}
-Tally* TallyOf(ProgressionCounts& c, int k) {
-    return const_cast<Tally*>(TallyOf(static_cast<const ProgressionCounts&>(c), k));
 }
 
 void AppendTally(std::string& out, const Tally& t) {
