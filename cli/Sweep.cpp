@@ -259,6 +259,9 @@ void AppendSweepTable(std::string& out, const MonteCarloConfig& base,
     for (const char* h : {"mean", "bankroll 95%"}) {
         head.push_back(h);
     }
+    for (const char* h : {"mod-mart", "mart-flat", "mod-flat"}) {
+        head.push_back(h);
+    }
     rows.push_back(head);
     for (const SweepPoint& p : points) {
         std::vector<std::string> row;
@@ -273,6 +276,9 @@ void AppendSweepTable(std::string& out, const MonteCarloConfig& base,
         }
         for (SweepFigure f : {SweepFigure::Mean, SweepFigure::Bankroll95}) {
             row.push_back(Fixed(FigureOf(p.result, 2, f), 2));
+        }
+        for (const PairedFigures& d : p.result.paired) {
+            row.push_back(Fixed(d.mean, 2));
         }
 
         rows.push_back(row);
@@ -303,7 +309,10 @@ void AppendSweepTable(std::string& out, const MonteCarloConfig& base,
     group += "Modified Martingale";
     const std::size_t flatAt = settingsWidth + groupWidth + secondWidth;
     group.append(flatAt > group.size() ? flatAt - group.size() : 1, ' ');
-    out += group + "Flat bet\n";
+    group += "Flat bet";
+    const std::size_t pairedAt = flatAt + width[axes.size() + 6] + width[axes.size() + 7] + 4;
+    group.append(pairedAt > group.size() ? pairedAt - group.size() : 1, ' ');
+    out += group + "Paired, mean difference\n";
     for (const auto& row : rows) {
         std::string line;
         for (std::size_t c = 0; c < row.size(); ++c) {
@@ -315,7 +324,9 @@ void AppendSweepTable(std::string& out, const MonteCarloConfig& base,
     }
     out += "\nmean: mean final actual win; bankroll 95%: the bankroll that held in 95% of games; "
            "per 1,000: breakdowns per 1,000 spins (all in chips but the last); the flat bet plays "
-           "the same bets with the starting bet and never breaks down.\n";
+           "the same bets with the starting bet and never breaks down; mod-mart, mart-flat, "
+           "mod-flat: the mean of the final results' differences game by game (modified "
+           "Martingale minus Martingale, and so on).\n";
 }
 
 } // namespace vostrel::sim
