@@ -41,9 +41,9 @@ const char* const kTallyNames[kTallies] = {
     "final_win", "top_win",     "bottom",         "breakdowns",     "first_breakdown_spin",
     "staked",    "settled_win", "settled_staked", "settled_return", "limited_win",
     "ruin_spin", "target_spin"};
-// Tallies of counts and spins, which are never negative.
+// Tallies of counts, spins, stakes and returns, which are never negative.
 constexpr bool kNeverNegative[kTallies] = {false, false, false, true,  true, true,
-                                           false, true,  false, false, true, true};
+                                           false, true,  true,  false, true, true};
 
 const Tally* TallyOf(const ProgressionCounts& c, int k) {
     const Tally* all[kTallies] = {
