@@ -331,6 +331,19 @@ TEST(MonteCarloKernel, PlayGamesAndPlaySettingsGiveEachGameItsOwnFigures) {
     for (std::size_t i = 0; i < sweep.size(); ++i) {
         EXPECT_EQ(swept[i], PlayGameOnEngine(sweep[i], 99, 900)) << Describe(sweep[i], 99, 900);
     }
+    // With limits too, and with limits beyond the kernel's, which the engine plays.
+    for (const SessionLimits limits :
+         {SessionLimits{300, 80}, SessionLimits{kernel::kMaxLimit + 1, 50}}) {
+        PlaySettings(sweep, 99, 900, swept, limits);
+        for (std::size_t i = 0; i < sweep.size(); ++i) {
+            EXPECT_EQ(swept[i], PlayGameOnEngine(sweep[i], 99, 900, limits))
+                << Describe(sweep[i], 99, 900) << ", bankroll " << limits.bankroll;
+        }
+        PlayGames(s, seeds, 700, games, limits);
+        for (std::size_t i = 0; i < seeds.size(); ++i) {
+            EXPECT_EQ(games[i], PlayGameOnEngine(s, seeds[i], 700, limits)) << "game " << i;
+        }
+    }
 }
 
 } // namespace
