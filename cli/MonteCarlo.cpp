@@ -2,6 +2,7 @@
 #include "MonteCarlo.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <mutex>
@@ -21,32 +22,70 @@ std::uint64_t GameSeed(std::uint64_t seed, std::uint64_t index) {
 
 namespace {
 
+// The tallies of a progression, in the order a Collector keeps them.
+constexpr int kTallies = 12;
+std::array<Tally*, kTallies> TalliesOf(ProgressionCounts& c) {
+    return {&c.finalWin,           &c.topWin,     &c.bottom,     &c.breakdowns,
+            &c.firstBreakdownSpin, &c.staked,     &c.settledWin, &c.settledStaked,
+            &c.settledReturn,      &c.limitedWin, &c.ruinSpin,   &c.targetSpin};
+}
+
 // One thread's share of the counts.
 struct Collector {
-    TallyBuilder tallies[2][5]; // per progression: final, top, bottom, breakdowns, first
+    TallyBuilder tallies[3][kTallies]; // per progression, as TalliesOf
+    TallyBuilder difference[kPairs];
+    MarkedGame lowestBottom[3], highestFinal[3];
     std::uint64_t betsOpened = 0;
     std::int64_t maxRep[3] = {0, 0, 0};
 
-    void Add(const GameOutcome& g) {
-        const ProgressionOutcome* p[2] = {&g.martingale, &g.modified};
-        for (int i = 0; i < 2; ++i) {
-            tallies[i][0].Add(p[i]->finalWin);
-            tallies[i][1].Add(p[i]->topWin);
-            tallies[i][2].Add(p[i]->bottom);
-            tallies[i][3].Add(p[i]->breakdowns);
-            // Spins are at most 2^31 - 1, so the spin always fits.
-            tallies[i][4].Add(static_cast<std::int64_t>(p[i]->firstBreakdownSpin));
+    void Add(const GameOutcome& g, std::uint64_t game) {
+        const ProgressionOutcome* p[3] = {&g.martingale, &g.modified, &g.flat};
+        for (int i = 0; i < 3; ++i) {
+            const ProgressionOutcome& o = *p[i];
+            // Spins are at most 2^31 - 1, so a spin always fits.
+            const auto spinOf = [&o](StopReason r) {
+                return o.stop == r ? static_cast<std::int64_t>(o.stopSpin) : 0;
+            };
+            const std::int64_t values[kTallies] = {o.finalWin,
+                                                   o.topWin,
+                                                   o.bottom,
+                                                   o.breakdowns,
+                                                   static_cast<std::int64_t>(o.firstBreakdownSpin),
+                                                   o.staked,
+                                                   o.SettledWin(),
+                                                   o.SettledStaked(),
+                                                   o.SettledWin() + o.SettledStaked(),
+                                                   o.limitedWin,
+                                                   spinOf(StopReason::Ruined),
+                                                   spinOf(StopReason::Target)};
+            for (int k = 0; k < kTallies; ++k) {
+                tallies[i][k].Add(values[k]);
+            }
+            lowestBottom[i].Offer<true>(game, o.bottom);
+            highestFinal[i].Offer<false>(game, o.finalWin);
         }
+        difference[0].Add(g.modified.finalWin - g.martingale.finalWin);
+        difference[1].Add(g.martingale.finalWin - g.flat.finalWin);
+        difference[2].Add(g.modified.finalWin - g.flat.finalWin);
         betsOpened += g.betsOpened;
         for (int i = 0; i < 3; ++i) {
             maxRep[i] = std::max(maxRep[i], g.maxRepetitions[i]);
         }
     }
     void Merge(const Collector& o) {
-        for (int i = 0; i < 2; ++i) {
-            for (int k = 0; k < 5; ++k) {
+        for (int i = 0; i < 3; ++i) {
+            for (int k = 0; k < kTallies; ++k) {
                 tallies[i][k].Merge(o.tallies[i][k]);
             }
+            if (o.lowestBottom[i].any) {
+                lowestBottom[i].Offer<true>(o.lowestBottom[i].game, o.lowestBottom[i].value);
+            }
+            if (o.highestFinal[i].any) {
+                highestFinal[i].Offer<false>(o.highestFinal[i].game, o.highestFinal[i].value);
+            }
+        }
+        for (int k = 0; k < kPairs; ++k) {
+            difference[k].Merge(o.difference[k]);
         }
         betsOpened += o.betsOpened;
         for (int i = 0; i < 3; ++i) {
@@ -75,7 +114,79 @@ Estimate Estimated(const Tally& t, double value, double scale) {
     return e;
 }
 
+// The sum of the values; exact, as no run's sum reaches 2^64.
+long double SumOf(const Tally& t) {
+    long double sum = 0;
+    for (const auto& [v, c] : t.Sorted()) {
+        sum += static_cast<long double>(v) * static_cast<long double>(c);
+    }
+    return sum;
+}
+
+double Variance(const Tally& t) {
+    const std::optional<double> sd = t.SampleStdDev();
+    return sd ? *sd * *sd : 0.0;
+}
+
+// The survival of an event whose spin (0: never) each game of games counted.
+ProgressionFigures::Survival SurvivalOf(const Tally& spins, std::uint64_t games) {
+    ProgressionFigures::Survival s;
+    s.games = games;
+    std::uint64_t had = 0;
+    int next = 0;
+    for (const auto& [v, c] : spins.Sorted()) {
+        if (v == 0) {
+            continue;
+        }
+        had += c;
+        const auto n = static_cast<std::uint64_t>(v);
+        s.curve.emplace_back(n, games - had);
+        // had / games reached the share: compared in whole numbers.
+        while (next < 3 && had * 100 >= kSurvivalShares[next] * games) {
+            s.by[next++] = n;
+        }
+    }
+    return s;
+}
+
+// The edge paid, -(sum of settled results) / (sum of settled stakes), with its interval.
+void SetEdge(ProgressionFigures& f, const ProgressionCounts& c) {
+    const long double staked = SumOf(c.settledStaked);
+    if (staked <= 0) {
+        return;
+    }
+    const double ratio = static_cast<double>(SumOf(c.settledWin) / staked);
+    f.edgePaid = -ratio;
+    const std::uint64_t n = c.settledWin.Count();
+    if (n < 2) {
+        return;
+    }
+    // The residuals y - ratio x of the results y on the stakes x; their covariance from the
+    // spread of the returns x + y.
+    const double vx = Variance(c.settledStaked), vy = Variance(c.settledWin);
+    const double cov = (Variance(c.settledReturn) - vx - vy) / 2;
+    const double residual = std::max(0.0, vy - 2 * ratio * cov + ratio * ratio * vx);
+    const double meanStaked = static_cast<double>(staked / static_cast<long double>(n));
+    const double se = std::sqrt(residual / static_cast<double>(n)) / meanStaked;
+    f.edgeLow = -ratio - 1.96 * se;
+    f.edgeHigh = -ratio + 1.96 * se;
+}
+
 } // namespace
+
+double ProgressionFigures::Survival::ShareWithoutAfter(std::uint64_t n) const {
+    if (games == 0) {
+        return 1;
+    }
+    std::uint64_t without = games;
+    for (const auto& [spin, left] : curve) {
+        if (spin > n) {
+            break;
+        }
+        without = left;
+    }
+    return static_cast<double>(without) / static_cast<double>(games);
+}
 
 MonteCarloCounts PlayMonteCarlo(const MonteCarloConfig& cfg, std::uint64_t firstGame,
                                 std::uint64_t endGame, std::atomic<std::uint64_t>* spinsDone) {
@@ -114,12 +225,12 @@ MonteCarloCounts PlayMonteCarlo(const MonteCarloConfig& cfg, std::uint64_t first
                 }
                 const std::size_t n = static_cast<std::size_t>(end - start);
                 PlayGames(cfg.settings, std::span(seeds.data(), n), cfg.spinsPerGame,
-                          std::span(outcomes.data(), n));
+                          std::span(outcomes.data(), n), cfg.limits);
                 if (spinsDone != nullptr) {
                     spinsDone->fetch_add(n * cfg.spinsPerGame, std::memory_order_relaxed);
                 }
                 for (std::size_t i = 0; i < n; ++i) {
-                    local.Add(outcomes[i]);
+                    local.Add(outcomes[i], start + i);
                 }
             }
         } catch (...) {
@@ -152,13 +263,17 @@ MonteCarloCounts PlayMonteCarlo(const MonteCarloConfig& cfg, std::uint64_t first
     MonteCarloCounts counts;
     counts.firstGame = firstGame;
     counts.endGame = std::max(firstGame, endGame);
-    ProgressionCounts* prog[2] = {&counts.martingale, &counts.modified};
-    for (int i = 0; i < 2; ++i) {
-        prog[i]->finalWin = Tally(totals.tallies[i][0]);
-        prog[i]->topWin = Tally(totals.tallies[i][1]);
-        prog[i]->bottom = Tally(totals.tallies[i][2]);
-        prog[i]->breakdowns = Tally(totals.tallies[i][3]);
-        prog[i]->firstBreakdownSpin = Tally(totals.tallies[i][4]);
+    ProgressionCounts* prog[3] = {&counts.martingale, &counts.modified, &counts.flat};
+    for (int i = 0; i < 3; ++i) {
+        const std::array<Tally*, kTallies> t = TalliesOf(*prog[i]);
+        for (int k = 0; k < kTallies; ++k) {
+            *t[k] = Tally(totals.tallies[i][k]);
+        }
+        prog[i]->lowestBottom = totals.lowestBottom[i];
+        prog[i]->highestFinal = totals.highestFinal[i];
+    }
+    for (int k = 0; k < kPairs; ++k) {
+        counts.difference[k] = Tally(totals.difference[k]);
     }
     counts.betsOpened = totals.betsOpened;
     for (int i = 0; i < 3; ++i) {
@@ -172,9 +287,9 @@ MonteCarloResult Summarize(const MonteCarloConfig& cfg, MonteCarloCounts counts)
     const std::uint64_t games = counts.endGame - counts.firstGame;
     const long double spins =
         static_cast<long double>(games) * static_cast<long double>(cfg.spinsPerGame);
-    ProgressionFigures* figs[2] = {&result.martingale, &result.modified};
-    const ProgressionCounts* prog[2] = {&counts.martingale, &counts.modified};
-    for (int p = 0; p < 2; ++p) {
+    ProgressionFigures* figs[3] = {&result.martingale, &result.modified, &result.flat};
+    const ProgressionCounts* prog[3] = {&counts.martingale, &counts.modified, &counts.flat};
+    for (int p = 0; p < 3; ++p) {
         ProgressionFigures& f = *figs[p];
         const ProgressionCounts& c = *prog[p];
         f.mean = c.finalWin.Mean();
@@ -213,7 +328,53 @@ MonteCarloResult Summarize(const MonteCarloConfig& cfg, MonteCarloCounts counts)
             games != 0
                 ? static_cast<double>(c.firstBreakdownSpin.CountOf(0)) / static_cast<double>(games)
                 : 0.0;
+
+        f.stakedMean = c.staked.Mean();
+        f.stakedMedian = c.staked.Median();
+        f.stakedP5 = c.staked.NearestRank(5);
+        f.stakedP95 = c.staked.NearestRank(95);
+        f.settledMean = c.settledWin.Mean();
+        f.settledEstimate = Estimated(c.settledWin, f.settledMean, 1.0);
+        SetEdge(f, c);
+        f.lossPerSpin =
+            cfg.spinsPerGame != 0 ? -f.settledMean / static_cast<double>(cfg.spinsPerGame) : 0;
+        f.breakdownSurvival = SurvivalOf(c.firstBreakdownSpin, games);
+        f.ruinSurvival = SurvivalOf(c.ruinSpin, games);
+        if (games != 0) {
+            const auto share = [games](std::uint64_t n) {
+                return static_cast<double>(n) / static_cast<double>(games);
+            };
+            const std::uint64_t ruined = games - c.ruinSpin.CountOf(0);
+            const std::uint64_t left = games - c.targetSpin.CountOf(0);
+            f.shareRuined = share(ruined);
+            f.shareLeftWinning = share(left);
+            f.shareStillPlaying = share(games - ruined - left);
+        }
+        f.limitedMean = c.limitedWin.Mean();
+        f.limitedMedian = c.limitedWin.Median();
+        f.limitedEstimate = Estimated(c.limitedWin, f.limitedMean, 1.0);
+        f.limitedP5 = c.limitedWin.NearestRank(5);
+        f.limitedP95 = c.limitedWin.NearestRank(95);
+        f.lowestBottom = c.lowestBottom;
+        f.highestFinal = c.highestFinal;
     }
+    for (int k = 0; k < kPairs; ++k) {
+        const Tally& d = counts.difference[k];
+        PairedFigures& pf = result.paired[k];
+        pf.mean = d.Mean();
+        pf.estimate = Estimated(d, pf.mean, 1.0);
+        if (!d.Empty()) {
+            const auto n = static_cast<double>(d.Count());
+            const std::uint64_t ties = d.CountOf(0);
+            std::uint64_t below = 0;
+            for (const auto& [v, c] : d.Sorted()) {
+                below += v < 0 ? c : 0;
+            }
+            pf.shareFirstBetter = static_cast<double>(d.Count() - ties - below) / n;
+            pf.shareSecondBetter = static_cast<double>(below) / n;
+        }
+    }
+    result.limits = cfg.limits;
     result.counts = std::move(counts);
     return result;
 }
@@ -237,7 +398,111 @@ void AppendEstimate(std::string& out, const char* name, const Estimate& e) {
     AppendDouble(out, e.high);
 }
 
-void AppendFigures(std::string& out, const ProgressionFigures& f) {
+void AppendOptional(std::string& out, const std::optional<double>& v) {
+    if (v) {
+        AppendDouble(out, *v);
+    } else {
+        out += "null";
+    }
+}
+
+void AppendSurvival(std::string& out, const ProgressionFigures::Survival& s, bool curves) {
+    out += "{\"spins_by_which\": {";
+    for (int k = 0; k < 3; ++k) {
+        out += k == 0 ? "\"p" : ", \"p";
+        AppendUInt(out, kSurvivalShares[k]);
+        out += "\": ";
+        if (s.by[k]) {
+            AppendUInt(out, *s.by[k]);
+        } else {
+            out += "null";
+        }
+    }
+    if (!curves) {
+        out += "}}";
+        return;
+    }
+    out += "}, \"share_without_after\": [";
+    for (std::size_t i = 0; i < s.curve.size(); ++i) {
+        out += i == 0 ? "[" : ", [";
+        AppendUInt(out, s.curve[i].first);
+        out += ", ";
+        AppendDouble(out, static_cast<double>(s.curve[i].second) / static_cast<double>(s.games));
+        out += ']';
+    }
+    out += "]}";
+}
+
+void AppendMarked(std::string& out, const char* name, const char* value, const MarkedGame& m) {
+    out += std::string(", \"") + name + "\": ";
+    if (!m.any) {
+        out += "null";
+        return;
+    }
+    out += "{\"game\": ";
+    AppendUInt(out, m.game);
+    out += std::string(", \"") + value + "\": ";
+    AppendInt(out, m.value);
+    out += '}';
+}
+
+// The money, survival and limits figures of a progression, after its older ones.
+void AppendMoney(std::string& out, const ProgressionFigures& f, const SessionLimits& limits,
+                 bool curves) {
+    out += ", \"staked\": {\"mean\": ";
+    AppendDouble(out, f.stakedMean);
+    out += ", \"median\": ";
+    AppendDouble(out, f.stakedMedian);
+    out += ", \"p5\": ";
+    AppendInt(out, f.stakedP5);
+    out += ", \"p95\": ";
+    AppendInt(out, f.stakedP95);
+    out += "}, \"settled\": {\"mean\": ";
+    AppendDouble(out, f.settledMean);
+    AppendEstimate(out, "mean", f.settledEstimate);
+    out += ", \"loss_per_spin\": ";
+    AppendDouble(out, f.lossPerSpin);
+    out += ", \"loss_per_100_spins\": ";
+    AppendDouble(out, 100 * f.lossPerSpin);
+    out += "}, \"edge_paid\": {\"value\": ";
+    AppendOptional(out, f.edgePaid);
+    out += ", \"ci95_low\": ";
+    AppendOptional(out, f.edgeLow);
+    out += ", \"ci95_high\": ";
+    AppendOptional(out, f.edgeHigh);
+    out += ", \"house_edge\": ";
+    AppendDouble(out, kHouseEdge);
+    out += "}, \"survival\": {\"first_breakdown\": ";
+    AppendSurvival(out, f.breakdownSurvival, curves);
+    if (limits.bankroll != 0) {
+        out += ", \"ruin\": ";
+        AppendSurvival(out, f.ruinSurvival, curves);
+    }
+    out += '}';
+    if (limits.Any()) {
+        out += ", \"limits\": {\"share_ruined\": ";
+        AppendDouble(out, f.shareRuined);
+        out += ", \"share_left_winning\": ";
+        AppendDouble(out, f.shareLeftWinning);
+        out += ", \"share_still_playing\": ";
+        AppendDouble(out, f.shareStillPlaying);
+        out += ", \"mean\": ";
+        AppendDouble(out, f.limitedMean);
+        AppendEstimate(out, "mean", f.limitedEstimate);
+        out += ", \"median\": ";
+        AppendDouble(out, f.limitedMedian);
+        out += ", \"p5\": ";
+        AppendInt(out, f.limitedP5);
+        out += ", \"p95\": ";
+        AppendInt(out, f.limitedP95);
+        out += '}';
+    }
+    AppendMarked(out, "lowest_bottom_game", "bottom", f.lowestBottom);
+    AppendMarked(out, "highest_final_game", "final_win", f.highestFinal);
+}
+
+void AppendFigures(std::string& out, const ProgressionFigures& f, const SessionLimits& limits,
+                   bool curves) {
     out += "{\"mean\": ";
     AppendDouble(out, f.mean);
     out += ", \"median\": ";
@@ -293,21 +558,39 @@ void AppendFigures(std::string& out, const ProgressionFigures& f) {
     }
     out += ", \"share_of_games_without\": ";
     AppendDouble(out, f.shareWithoutBreakdown);
-    out += "}}";
+    out += '}';
+    AppendMoney(out, f, limits, curves);
+    out += '}';
 }
 } // namespace
 
-void AppendResultFigures(std::string& out, const MonteCarloResult& r) {
+void AppendResultFigures(std::string& out, const MonteCarloResult& r, bool curves) {
     out += "\"martingale\": ";
-    AppendFigures(out, r.martingale);
+    AppendFigures(out, r.martingale, r.limits, curves);
     out += ", \"modified_martingale\": ";
-    AppendFigures(out, r.modified);
+    AppendFigures(out, r.modified, r.limits, curves);
     out += ", \"max_repetitions\": {\"low_high\": ";
     AppendInt(out, r.counts.maxRepetitions[0]);
     out += ", \"even_odd\": ";
     AppendInt(out, r.counts.maxRepetitions[1]);
     out += ", \"red_black\": ";
     AppendInt(out, r.counts.maxRepetitions[2]);
+    out += "}, \"flat\": ";
+    AppendFigures(out, r.flat, r.limits, curves);
+    out += ", \"paired\": {";
+    for (int k = 0; k < kPairs; ++k) {
+        const PairedFigures& p = r.paired[k];
+        out += k == 0 ? "\"" : ", \"";
+        out += kPairNames[k];
+        out += "\": {\"mean\": ";
+        AppendDouble(out, p.mean);
+        AppendEstimate(out, "mean", p.estimate);
+        out += ", \"share_first_better\": ";
+        AppendDouble(out, p.shareFirstBetter);
+        out += ", \"share_second_better\": ";
+        AppendDouble(out, p.shareSecondBetter);
+        out += '}';
+    }
     out += '}';
 }
 
@@ -321,6 +604,14 @@ void AppendMonteCarloJson(std::string& out, const MonteCarloConfig& cfg,
     AppendUInt(out, cfg.seed);
     out += ", \"threads\": ";
     AppendUInt(out, cfg.threads);
+    if (cfg.limits.bankroll != 0) {
+        out += ", \"bankroll\": ";
+        AppendInt(out, cfg.limits.bankroll);
+    }
+    if (cfg.limits.target != 0) {
+        out += ", \"target\": ";
+        AppendInt(out, cfg.limits.target);
+    }
     out += ", ";
     AppendResultFigures(out, r);
     out += '}';

@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "GameState.h"
+#include "MonteCarloGame.h"
 #include "Tally.h"
 
 namespace vostrel::sim {
@@ -20,6 +23,23 @@ struct MonteCarloConfig {
     std::uint64_t spinsPerGame = 1;
     std::uint64_t seed = 0;
     unsigned threads = 1;
+    SessionLimits limits; // --bankroll and --target; part of the run
+};
+
+// A game of a run picked out by one of its figures: the first in index order on a tie.
+struct MarkedGame {
+    bool any = false;
+    std::uint64_t game = 0;
+    std::int64_t value = 0;
+
+    // Keeps the game whose value is lower (Low) or higher, the earlier one on a tie.
+    template <bool Low> void Offer(std::uint64_t g, std::int64_t v) {
+        if (!any || (Low ? v < value : v > value) || (v == value && g < game)) {
+            any = true;
+            game = g;
+            value = v;
+        }
+    }
 };
 
 // What a run keeps of each game of one progression, as exact counts.
@@ -27,12 +47,25 @@ struct ProgressionCounts {
     Tally finalWin, topWin, bottom;
     Tally breakdowns;         // breakdowns per game
     Tally firstBreakdownSpin; // 1-based spin of a game's first breakdown, 0 for none
+    Tally staked;             // every stake and hedge placed in a game
+    // The final result with the stakes still on the table handed back, the stakes that were
+    // settled, and the two added (what the settlements paid back).
+    Tally settledWin, settledStaked, settledReturn;
+    Tally limitedWin;           // the result under the session limits
+    Tally ruinSpin, targetSpin; // spin on which the limits stopped a game, 0 for none
+    MarkedGame lowestBottom, highestFinal;
 };
+
+// The pairs of progressions compared game by game: the first minus the second.
+inline constexpr int kPairs = 3;
+inline constexpr const char* kPairNames[kPairs] = {"modified_minus_martingale",
+                                                   "martingale_minus_flat", "modified_minus_flat"};
 
 // The counts of the games firstGame <= i < endGame of a run.
 struct MonteCarloCounts {
     std::uint64_t firstGame = 0, endGame = 0;
-    ProgressionCounts martingale, modified;
+    ProgressionCounts martingale, modified, flat;
+    Tally difference[kPairs]; // of the final results, game by game, in the order of kPairNames
     std::uint64_t betsOpened = 0;
     std::int64_t maxRepetitions[3] = {0, 0, 0};
 };
@@ -65,12 +98,57 @@ struct ProgressionFigures {
     std::optional<double> firstBreakdownMedian;
     std::optional<std::int64_t> firstBreakdownP95;
     double shareWithoutBreakdown = 0;
+
+    // Money: what a game staked, its settled result, and the share of the settled stakes that
+    // the settled results lost (the edge paid; none when nothing was settled).
+    double stakedMean = 0, stakedMedian = 0;
+    std::int64_t stakedP5 = 0, stakedP95 = 0;
+    double settledMean = 0;
+    Estimate settledEstimate;
+    std::optional<double> edgePaid;
+    // Its 95% interval rests on the normal approximation of a ratio of two sums (delta method);
+    // none below two games.
+    std::optional<double> edgeLow, edgeHigh;
+    double lossPerSpin = 0; // -settledMean / spins per game
+
+    // Survival: the share of games still without the event after n spins.
+    struct Survival {
+        // (n, games still without the event after n spins) at every spin where that changes;
+        // before the first n all games are without it, and the last holds up to the end.
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> curve;
+        std::uint64_t games = 0;
+        // The spins by which 10%, 50% and 90% of games had it; none when fewer did.
+        std::optional<std::uint64_t> by[3];
+        double ShareWithoutAfter(std::uint64_t n) const;
+    };
+    Survival breakdownSurvival, ruinSurvival;
+
+    // Under the session limits (all games still playing without them).
+    double shareRuined = 0, shareLeftWinning = 0, shareStillPlaying = 1;
+    double limitedMean = 0, limitedMedian = 0;
+    Estimate limitedEstimate;
+    std::int64_t limitedP5 = 0, limitedP95 = 0;
+
+    MarkedGame lowestBottom, highestFinal;
+};
+
+inline constexpr unsigned kSurvivalShares[3] = {10, 50, 90};
+// What single-zero roulette keeps of every even-money chip: a zero loses it.
+inline constexpr double kHouseEdge = 1.0 / 37;
+
+// The final results of two progressions compared on the same games.
+struct PairedFigures {
+    double mean = 0; // of the first minus the second
+    Estimate estimate;
+    double shareFirstBetter = 0, shareSecondBetter = 0; // the rest are ties
 };
 
 inline constexpr unsigned kBankrollShares[4] = {50, 90, 95, 99};
 
 struct MonteCarloResult {
-    ProgressionFigures martingale, modified;
+    ProgressionFigures martingale, modified, flat;
+    PairedFigures paired[kPairs];
+    SessionLimits limits;
     MonteCarloCounts counts; // the largest repetitions among them
 };
 
@@ -90,8 +168,9 @@ MonteCarloResult Summarize(const MonteCarloConfig& config, MonteCarloCounts coun
 MonteCarloResult RunMonteCarlo(const MonteCarloConfig& config,
                                std::atomic<std::uint64_t>* spinsDone = nullptr);
 
-// "martingale": {...}, "modified_martingale": {...}, "max_repetitions": {...} of a result.
-void AppendResultFigures(std::string& out, const MonteCarloResult& r);
+// "martingale": {...}, "modified_martingale": {...}, "max_repetitions": {...}, "flat": {...},
+// "paired": {...} of a result; without curves the survival curves are left out.
+void AppendResultFigures(std::string& out, const MonteCarloResult& r, bool curves = true);
 
 // The result as one JSON object.
 void AppendMonteCarloJson(std::string& out, const MonteCarloConfig& config,

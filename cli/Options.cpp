@@ -56,6 +56,16 @@ Settings (every mode; the run starts as the program starts):
                         without it a seed is taken from the clock and
                         reported
 
+Session limits (every mode; each progression on its own, the game plays
+on):
+  --bankroll B          chips each progression may lose,
+                        1..1000000000000: one that cannot cover its next
+                        stake (and hedge) with what is left stops,
+                        ruined, its result as before that placement
+  --target W            a progression whose settled result after a spin
+                        reaches W chips (1..1000000000000) stops, left
+                        winning
+
 Output (on standard output):
   (default)             a short summary of the final state
   --json                the final state (or the Monte Carlo result) as
@@ -103,7 +113,13 @@ bottom (the largest fall below the start), the bankroll that held in
 50/90/95/99% of games, breakdowns per 1,000 spins with standard error and
 interval, and the spin of the first breakdown: its median and 95th
 percentile over the games that had one, and the share of games without
-any. Percentiles are nearest-rank.
+any. Percentiles are nearest-rank. What it costs: chips staked per game,
+the settled result (stakes left on the table handed back), the edge paid
+on the settled stakes beside the house edge 1/37, the loss per 100 spins,
+survival to the first breakdown and to ruin, and the games with the
+lowest bottom and the highest final win; the same for a flat bet (the
+same bets with the starting bet), and the final results of the three
+compared game by game.
 
 Environment: VOSTREL_KERNEL=plain|sse4.2|avx2|avx512 plays Monte Carlo runs
 on that path of the kernel instead of the fastest the processor offers
@@ -142,6 +158,7 @@ constexpr KnownOption kOptions[] = {
     {"--plot", true},          {"--no-progress", false},   {"--help", false, 'h'},
     {"--version", false, 'V'}, {"--sweep", true, 0, true}, {"--sweep-figure", true},
     {"--shard", true},         {"--partial", true},        {"--merge", true},
+    {"--bankroll", true},      {"--target", true},
 };
 
 // The option that name stands for: itself, or the one option it is the start of.
@@ -341,6 +358,10 @@ Options ParseOptions(int argc, const char* const* argv) {
             o.settings.*(n->field) = ParseSetting(value, n->range, name);
         } else if (name == "--pairs") {
             ParsePairs(value, name, o.settings);
+        } else if (name == "--bankroll" || name == "--target") {
+            const auto chips = static_cast<std::int64_t>(
+                ParseUnsigned(value, 1, static_cast<std::uint64_t>(kMaxLimit), name));
+            (name == "--bankroll" ? o.limits.bankroll : o.limits.target) = chips;
         } else if (name == "--sweep" || name == "--sweep-figure" || name == "--shard" ||
                    name == "--partial" || name == "--merge") {
             ParseRunOption(o, name, value);

@@ -8,6 +8,7 @@
 
 #include "GameState.h"
 #include "Limits.h"
+#include "MonteCarloGame.h"
 #include "Sweep.h"
 #include "Trace.h"
 
@@ -25,6 +26,7 @@ struct Options {
     bool seedGiven = false;
     std::uint64_t seed = 0;
     Settings settings;
+    SessionLimits limits; // --bankroll, --target
     TraceFormat trace = TraceFormat::None;
     bool json = false;
     std::string plot;
@@ -42,6 +44,8 @@ struct Options {
 inline constexpr std::uint64_t kMaxSpins = 2147483647;
 inline constexpr std::uint64_t kMaxGames = 100000000;
 inline constexpr unsigned kMaxThreads = 1024;
+// Largest --bankroll and --target.
+inline constexpr std::int64_t kMaxLimit = 1'000'000'000'000;
 
 // Throws UsageError for anything malformed or contradictory.
 Options ParseOptions(int argc, const char* const* argv);

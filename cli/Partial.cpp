@@ -2,6 +2,7 @@
 #include "Partial.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -35,15 +36,44 @@ std::string Hex(std::uint64_t v) {
 // What stands between a partial file's body and its checksum.
 constexpr std::string_view kChecksumMark = ",\n \"checksum\": \"fnv1a64:";
 
-const char* const kTallyNames[5] = {"final_win", "top_win", "bottom", "breakdowns",
-                                    "first_breakdown_spin"};
+constexpr int kTallies = 12;
+const char* const kTallyNames[kTallies] = {
+    "final_win", "top_win",     "bottom",         "breakdowns",     "first_breakdown_spin",
+    "staked",    "settled_win", "settled_staked", "settled_return", "limited_win",
+    "ruin_spin", "target_spin"};
+// Tallies of counts, spins, stakes and returns, which are never negative.
+constexpr bool kNeverNegative[kTallies] = {false, false, false, true,  true, true,
+                                           false, true,  true,  false, true, true};
 
 const Tally* TallyOf(const ProgressionCounts& c, int k) {
-    const Tally* all[5] = {&c.finalWin, &c.topWin, &c.bottom, &c.breakdowns, &c.firstBreakdownSpin};
+    const Tally* all[kTallies] = {
+        &c.finalWin,           &c.topWin,     &c.bottom,     &c.breakdowns,
+        &c.firstBreakdownSpin, &c.staked,     &c.settledWin, &c.settledStaked,
+        &c.settledReturn,      &c.limitedWin, &c.ruinSpin,   &c.targetSpin};
     return all[k];
 }
+
 Tally* TallyOf(ProgressionCounts& c, int k) {
     return const_cast<Tally*>(TallyOf(static_cast<const ProgressionCounts&>(c), k));
+}
+
+constexpr int kProgressions = 3;
+const char* const kProgressionNames[kProgressions] = {"martingale", "modified_martingale", "flat"};
+std::array<const ProgressionCounts*, kProgressions> ProgressionsOf(const MonteCarloCounts& c) {
+    return {&c.martingale, &c.modified, &c.flat};
+}
+std::array<ProgressionCounts*, kProgressions> ProgressionsOf(MonteCarloCounts& c) {
+    return {&c.martingale, &c.modified, &c.flat};
+}
+
+void AppendMarked(std::string& out, const char* name, const MarkedGame& m) {
+    out += ",\n  \"";
+    out += name;
+    out += "\": {\"game\": ";
+    AppendUInt(out, m.game);
+    out += ", \"value\": ";
+    AppendInt(out, m.value);
+    out += '}';
 }
 
 void AppendTally(std::string& out, const Tally& t) {
@@ -247,7 +277,9 @@ class Fields {
 std::string Describe(const MonteCarloConfig& c) {
     return std::to_string(c.games) + " games of " + std::to_string(c.spinsPerGame) +
            " spins, seed " + std::to_string(c.seed) + ", " + SettingsText(c.settings) + ", pairs " +
-           PairsText(c.settings);
+           PairsText(c.settings) +
+           (c.limits.bankroll != 0 ? ", bankroll " + std::to_string(c.limits.bankroll) : "") +
+           (c.limits.target != 0 ? ", target " + std::to_string(c.limits.target) : "");
 }
 
 } // namespace
@@ -300,6 +332,10 @@ std::string PartialJson(const Partial& p) {
                 {"max_bet", static_cast<std::uint64_t>(s.MaxBet)},
                 {"repeats", static_cast<std::uint64_t>(s.Repeats)}});
     out += ", \"pairs\": \"" + PairsText(s) + "\"}";
+    out += ", \"limits\": {";
+    fields("", {{"bankroll", static_cast<std::uint64_t>(p.run.limits.bankroll)},
+                {"target", static_cast<std::uint64_t>(p.run.limits.target)}});
+    out += '}';
     fields(",\n ", {{"shard", p.shard},
                     {"shards", p.shards},
                     {"first_game", p.counts.firstGame},
@@ -310,18 +346,27 @@ std::string PartialJson(const Partial& p) {
                 {"even_odd", static_cast<std::uint64_t>(maxRep[1])},
                 {"red_black", static_cast<std::uint64_t>(maxRep[2])}});
     out += '}';
-    const ProgressionCounts* prog[2] = {&p.counts.martingale, &p.counts.modified};
-    const char* names[2] = {"martingale", "modified_martingale"};
-    for (int i = 0; i < 2; ++i) {
-        out += ",\n \"" + std::string(names[i]) + "\": {";
-        for (int k = 0; k < 5; ++k) {
+    const auto prog = ProgressionsOf(p.counts);
+    for (int i = 0; i < kProgressions; ++i) {
+        out += ",\n \"" + std::string(kProgressionNames[i]) + "\": {";
+        for (int k = 0; k < kTallies; ++k) {
             out += k == 0 ? "\n  \"" : ",\n  \"";
             out += kTallyNames[k];
             out += "\": ";
             AppendTally(out, *TallyOf(*prog[i], k));
         }
+        AppendMarked(out, "lowest_bottom_game", prog[i]->lowestBottom);
+        AppendMarked(out, "highest_final_game", prog[i]->highestFinal);
         out += '}';
     }
+    out += ",\n \"paired\": {";
+    for (int k = 0; k < kPairs; ++k) {
+        out += k == 0 ? "\n  \"" : ",\n  \"";
+        out += kPairNames[k];
+        out += "\": ";
+        AppendTally(out, p.counts.difference[k]);
+    }
+    out += '}';
     return WithChecksum(out);
 }
 
@@ -372,6 +417,11 @@ Partial ReadPartial(std::string_view bytes, const std::string& name) {
     if (PairsText(p.run.settings) != pairs) {
         f.Fail("\"pairs\" is not a list of pairs");
     }
+    const Value& limits = f.Get(doc, "limits", Value::Object);
+    p.run.limits.bankroll = static_cast<std::int64_t>(
+        f.UInt(limits, "bankroll", 0, static_cast<std::uint64_t>(kMaxLimit)));
+    p.run.limits.target = static_cast<std::int64_t>(
+        f.UInt(limits, "target", 0, static_cast<std::uint64_t>(kMaxLimit)));
     p.shards = f.UInt(doc, "shards", 1, p.run.games);
     p.shard = f.UInt(doc, "shard", 0, p.shards - 1);
     p.counts.firstGame = f.UInt(doc, "first_game", 0, p.run.games - 1);
@@ -384,31 +434,47 @@ Partial ReadPartial(std::string_view bytes, const std::string& name) {
             static_cast<std::int64_t>(f.UInt(reps, repNames[i], 0, INT64_MAX));
     }
     const std::uint64_t games = p.counts.endGame - p.counts.firstGame;
-    ProgressionCounts* prog[2] = {&p.counts.martingale, &p.counts.modified};
-    const char* names[2] = {"martingale", "modified_martingale"};
-    for (int i = 0; i < 2; ++i) {
-        const Value& obj = f.Get(doc, names[i], Value::Object);
-        for (int k = 0; k < 5; ++k) {
-            const Value& list = f.Get(obj, kTallyNames[k], Value::Array);
-            std::vector<std::pair<std::int64_t, std::uint64_t>> pairs;
-            std::uint64_t total = 0;
-            for (const Value& item : list.items) {
-                if (item.kind != Value::Array || item.items.size() != 2) {
-                    f.Fail(std::string("\"") + kTallyNames[k] + "\" holds a malformed count");
-                }
-                const std::int64_t v = f.Int(item.items[0], "a value");
-                const std::uint64_t c = f.UInt(item.items[1], 1, games, "a count");
-                if ((k >= 3 && v < 0) || (!pairs.empty() && v <= pairs.back().first)) {
-                    f.Fail(std::string("\"") + kTallyNames[k] + "\" is not in ascending order");
-                }
-                total += c;
-                pairs.emplace_back(v, c);
+    // A list of [value, count] pairs that counts each game once, ascending by value.
+    const auto readTally = [&](const Value& list, const char* name, bool neverNegative) {
+        std::vector<std::pair<std::int64_t, std::uint64_t>> pairs;
+        std::uint64_t total = 0;
+        for (const Value& item : list.items) {
+            if (item.kind != Value::Array || item.items.size() != 2) {
+                f.Fail(std::string("\"") + name + "\" holds a malformed count");
             }
-            if (total != games) {
-                f.Fail(std::string("\"") + kTallyNames[k] + "\" does not count every game once");
+            const std::int64_t v = f.Int(item.items[0], "a value");
+            const std::uint64_t c = f.UInt(item.items[1], 1, games, "a count");
+            if ((neverNegative && v < 0) || (!pairs.empty() && v <= pairs.back().first)) {
+                f.Fail(std::string("\"") + name + "\" is not in ascending order");
             }
-            *TallyOf(*prog[i], k) = Tally(std::move(pairs));
+            total += c;
+            pairs.emplace_back(v, c);
         }
+        if (total != games) {
+            f.Fail(std::string("\"") + name + "\" does not count every game once");
+        }
+        return Tally(std::move(pairs));
+    };
+    const auto prog = ProgressionsOf(p.counts);
+    for (int i = 0; i < kProgressions; ++i) {
+        const Value& obj = f.Get(doc, kProgressionNames[i], Value::Object);
+        for (int k = 0; k < kTallies; ++k) {
+            *TallyOf(*prog[i], k) = readTally(f.Get(obj, kTallyNames[k], Value::Array),
+                                              kTallyNames[k], kNeverNegative[k]);
+        }
+        MarkedGame* marks[2] = {&prog[i]->lowestBottom, &prog[i]->highestFinal};
+        const char* markNames[2] = {"lowest_bottom_game", "highest_final_game"};
+        for (int k = 0; k < 2; ++k) {
+            const Value& m = f.Get(obj, markNames[k], Value::Object);
+            marks[k]->any = true;
+            marks[k]->game = f.UInt(m, "game", p.counts.firstGame, p.counts.endGame - 1);
+            marks[k]->value = f.Int(f.Get(m, "value", Value::Number), "a value");
+        }
+    }
+    const Value& paired = f.Get(doc, "paired", Value::Object);
+    for (int k = 0; k < kPairs; ++k) {
+        p.counts.difference[k] =
+            readTally(f.Get(paired, kPairNames[k], Value::Array), kPairNames[k], false);
     }
     return p;
 }
@@ -419,7 +485,7 @@ Partial MergePartials(const std::vector<Partial>& parts, const std::vector<std::
         order[i] = i;
         MonteCarloConfig a = parts[0].run, b = parts[i].run;
         if (!(a.settings == b.settings) || a.games != b.games || a.spinsPerGame != b.spinsPerGame ||
-            a.seed != b.seed) {
+            a.seed != b.seed || !(a.limits == b.limits)) {
             throw UsageError("--merge: '" + names[i] + "' belongs to another run (" + Describe(b) +
                              ") than '" + names[0] + "' (" + Describe(a) + ")");
         }
@@ -432,7 +498,8 @@ Partial MergePartials(const std::vector<Partial>& parts, const std::vector<std::
     m.counts.firstGame = 0;
     m.counts.endGame = m.run.games;
     std::uint64_t covered = 0;
-    std::vector<std::pair<std::int64_t, std::uint64_t>> pairs[2][5];
+    std::vector<std::pair<std::int64_t, std::uint64_t>> pairs[kProgressions][kTallies];
+    std::vector<std::pair<std::int64_t, std::uint64_t>> differences[kPairs];
     for (std::size_t k = 0; k < order.size(); ++k) {
         const Partial& p = parts[order[k]];
         const std::string range = "games " + std::to_string(p.counts.firstGame) + " to " +
@@ -452,12 +519,21 @@ Partial MergePartials(const std::vector<Partial>& parts, const std::vector<std::
             m.counts.maxRepetitions[i] =
                 std::max(m.counts.maxRepetitions[i], p.counts.maxRepetitions[i]);
         }
-        const ProgressionCounts* prog[2] = {&p.counts.martingale, &p.counts.modified};
-        for (int i = 0; i < 2; ++i) {
-            for (int t = 0; t < 5; ++t) {
+        const auto prog = ProgressionsOf(p.counts);
+        const auto whole = ProgressionsOf(m.counts);
+        for (int i = 0; i < kProgressions; ++i) {
+            for (int t = 0; t < kTallies; ++t) {
                 const auto& s = TallyOf(*prog[i], t)->Sorted();
                 pairs[i][t].insert(pairs[i][t].end(), s.begin(), s.end());
             }
+            whole[i]->lowestBottom.Offer<true>(prog[i]->lowestBottom.game,
+                                               prog[i]->lowestBottom.value);
+            whole[i]->highestFinal.Offer<false>(prog[i]->highestFinal.game,
+                                                prog[i]->highestFinal.value);
+        }
+        for (int k = 0; k < kPairs; ++k) {
+            const auto& s = p.counts.difference[k].Sorted();
+            differences[k].insert(differences[k].end(), s.begin(), s.end());
         }
     }
     if (covered < m.run.games) {
@@ -465,11 +541,14 @@ Partial MergePartials(const std::vector<Partial>& parts, const std::vector<std::
                          std::to_string(m.run.games - 1) +
                          " are missing: no partial result covers them");
     }
-    ProgressionCounts* prog[2] = {&m.counts.martingale, &m.counts.modified};
-    for (int i = 0; i < 2; ++i) {
-        for (int t = 0; t < 5; ++t) {
+    const auto prog = ProgressionsOf(m.counts);
+    for (int i = 0; i < kProgressions; ++i) {
+        for (int t = 0; t < kTallies; ++t) {
             *TallyOf(*prog[i], t) = Tally(std::move(pairs[i][t]));
         }
+    }
+    for (int k = 0; k < kPairs; ++k) {
+        m.counts.difference[k] = Tally(std::move(differences[k]));
     }
     return m;
 }

@@ -3,19 +3,28 @@
 // Partial results: the exact counts of one share of a Monte Carlo run's games, written by
 // --shard K/N --partial FILE and combined by --merge into the result of the whole run.
 //
-// The file is one JSON object (version 1):
-//   {"format": "vostrel-sim partial result", "version": 1,
+// The file is one JSON object (version 2):
+//   {"format": "vostrel-sim partial result", "version": 2,
 //    "games": M, "spins_per_game": N, "seed": S,
 //    "settings": {"start_bet": B, "max_bet": X, "repeats": R, "pairs": "low-high,even-odd"},
+//    "limits": {"bankroll": B, "target": W},
 //    "shard": K, "shards": N, "first_game": A, "end_game": E,
 //    "bets_opened": O, "max_repetitions": {"low_high": L, "even_odd": E, "red_black": R},
 //    "martingale": {"final_win": [[value, count], ...], "top_win": [...], "bottom": [...],
-//                   "breakdowns": [...], "first_breakdown_spin": [...]},
-//    "modified_martingale": {...},
+//                   "breakdowns": [...], "first_breakdown_spin": [...], "staked": [...],
+//                   "settled_win": [...], "settled_staked": [...], "settled_return": [...],
+//                   "limited_win": [...], "ruin_spin": [...], "target_spin": [...],
+//                   "lowest_bottom_game": {"game": G, "value": V},
+//                   "highest_final_game": {"game": G, "value": V}},
+//    "modified_martingale": {...}, "flat": {...},
+//    "paired": {"modified_minus_martingale": [[value, count], ...],
+//               "martingale_minus_flat": [...], "modified_minus_flat": [...]},
 //    "checksum": "fnv1a64:<16 hex digits>"}
 // It covers the games A <= i < E. Counts are listed ascending by value; "breakdowns" counts
 // games by their number of breakdowns, "first_breakdown_spin" by the spin of their first
-// breakdown (0 for none). The checksum is FNV-1a (64 bits) of every byte before
+// breakdown (0 for none), "ruin_spin" and "target_spin" by the spin on which the limits (0 for
+// none) stopped them. Version 1 had no money figures, so its files cannot be merged into them. The
+// checksum is FNV-1a (64 bits) of every byte before
 // `, "checksum"`, so a cut or edited file is found.
 
 #include <cstdint>
@@ -27,7 +36,7 @@
 
 namespace vostrel::sim {
 
-inline constexpr int kPartialVersion = 1;
+inline constexpr int kPartialVersion = 2;
 
 struct Partial {
     MonteCarloConfig run; // settings, games, spins, seed (threads are not part of a run)

@@ -155,10 +155,77 @@ std::vector<SeriesRecorder::Bucket> SeriesRecorder::Buckets() const {
     return all;
 }
 
+std::string LimitsText(const SessionLimits& l) {
+    std::string text;
+    if (l.bankroll != 0) {
+        text += "bankroll " + std::to_string(l.bankroll);
+    }
+    if (l.target != 0) {
+        text += (text.empty() ? "target " : ", target ") + std::to_string(l.target);
+    }
+    return text;
+}
+
+std::string LimitStateText(const LimitState& s) {
+    if (s.stop == StopReason::None) {
+        return "still playing";
+    }
+    return "stopped on spin " + std::to_string(s.spin) +
+           (s.stop == StopReason::Ruined ? ", ruined" : ", left winning");
+}
+
+namespace {
+
+// The session limits of both progressions, read from the engine after every spin. A reset, or
+// a new maximum that starts the progressions again, starts them afresh; Back and Forward leave
+// them as they stand.
+class LimitFollower {
+  public:
+    explicit LimitFollower(const SessionLimits& l)
+        : limits_(l), watch_{MoneyWatch(l), MoneyWatch(l)} {}
+
+    void After(const Engine& e, const Event& ev, std::int16_t maxBefore, bool spun) {
+        if (ev.kind == EventKind::Reset ||
+            (ev.kind == EventKind::SetMaxBet && e.Settings().MaxBet != maxBefore)) {
+            watch_[0] = watch_[1] = MoneyWatch(limits_);
+            return;
+        }
+        if (!spun) {
+            return;
+        }
+        const GameState& st = e.State();
+        const auto spin = static_cast<std::uint64_t>(e.LabelValue(Label::porsz));
+        const std::int64_t placedD = st.BetOpen ? std::int64_t{st.Martingale.Stake} : 0;
+        const std::int64_t placedR =
+            st.BetOpen ? std::int64_t{st.ModifiedMartingale.Stake} + st.ModifiedMartingale.Hedge
+                       : 0;
+        watch_[0].AfterSpin(spin, placedD, e.LabelValue(Label::ap_d));
+        watch_[1].AfterSpin(spin, placedR, e.LabelValue(Label::ap_r));
+    }
+
+    void Into(const Engine& e, SingleRunResult& r) const {
+        r.limited = true;
+        const Label wins[2] = {Label::ap_d, Label::ap_r};
+        for (int i = 0; i < 2; ++i) {
+            r.limits[i].stop = watch_[i].Stop();
+            r.limits[i].spin = watch_[i].StopSpin();
+            r.limits[i].result =
+                watch_[i].Playing() ? e.LabelValue(wins[i]) : watch_[i].LimitedWin();
+        }
+    }
+
+  private:
+    SessionLimits limits_;
+    MoneyWatch watch_[2];
+};
+
+} // namespace
+
 SingleRunResult RunSingle(Session& session, EventSource& source, OutBuffer& out,
                           const SingleRunOptions& options) {
     SingleRunResult result;
     const Engine& engine = session.GetEngine();
+    LimitFollower limits(options.limits);
     if (options.trace == TraceFormat::Csv) {
         AppendCsvHeader(out);
     }
@@ -169,6 +236,7 @@ SingleRunResult RunSingle(Session& session, EventSource& source, OutBuffer& out,
     std::optional<std::string> error;
     while (source.Next(e)) {
         const std::int64_t breakdownsBefore = engine.LabelValue(Label::buk_d);
+        const std::int16_t maxBefore = engine.Settings().MaxBet;
         error = session.Play(e);
         ++result.events;
         int number = -1;
@@ -176,6 +244,9 @@ SingleRunResult RunSingle(Session& session, EventSource& source, OutBuffer& out,
             number = e.value;
         } else if (e.kind == EventKind::SpinDrawn) {
             number = static_cast<int>(engine.State().CurrentNumber);
+        }
+        if (options.limits.Any()) {
+            limits.After(engine, e, maxBefore, number >= 0 && !error);
         }
         if (error) {
             ++result.errors;
@@ -221,6 +292,9 @@ SingleRunResult RunSingle(Session& session, EventSource& source, OutBuffer& out,
             result.stoppedBy = options.stop->load();
             break;
         }
+    }
+    if (options.limits.Any()) {
+        limits.Into(engine, result);
     }
     return result;
 }

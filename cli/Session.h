@@ -12,6 +12,7 @@
 
 #include "Engine.h"
 #include "Input.h"
+#include "MonteCarloGame.h"
 #include "Output.h"
 #include "PosixFileSystem.h"
 #include "StatisticsFile.h"
@@ -134,6 +135,15 @@ struct SingleRunOptions {
     bool keepErrors = false;
     // Set (to a signal number) when the run is to stop after the event being played.
     const std::atomic<int>* stop = nullptr;
+    // Session limits, followed for each progression beside the game.
+    SessionLimits limits;
+};
+
+// Where the session limits left a progression of a single game.
+struct LimitState {
+    StopReason stop = StopReason::None;
+    std::uint64_t spin = 0;  // the spin ("Number of Rounds:") on which it stopped
+    std::int64_t result = 0; // its result under the limits
 };
 
 struct SingleRunResult {
@@ -144,7 +154,15 @@ struct SingleRunResult {
     std::optional<std::string> lastText;
     int lastNumber = -1;
     std::optional<std::string> lastError;
+    // With limits: Martingale, then the modified Martingale.
+    bool limited = false;
+    LimitState limits[2];
 };
+
+// The limits as a summary names them: "bankroll 500, target 100".
+std::string LimitsText(const SessionLimits& l);
+// "stopped on spin 57, ruined" and the like.
+std::string LimitStateText(const LimitState& s);
 
 // Plays every event of source, writing the trace into out.
 SingleRunResult RunSingle(Session& session, EventSource& source, OutBuffer& out,

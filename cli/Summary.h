@@ -17,7 +17,8 @@ void AppendGameSummary(std::string& out, const Engine& e, const SingleRunResult&
                        std::optional<std::uint64_t> seed);
 
 // The table of figures of both progressions.
-void AppendMonteCarloFigures(std::string& out, const MonteCarloResult& r);
+void AppendMonteCarloFigures(std::string& out, const MonteCarloResult& r,
+                             std::uint64_t spinsPerGame);
 
 void AppendMonteCarloSummary(std::string& out, const MonteCarloConfig& cfg,
                              const MonteCarloResult& r);

@@ -177,7 +177,9 @@ std::vector<SweepPoint> RunSweep(const MonteCarloConfig& base, const std::vector
 }
 
 double FigureOf(const MonteCarloResult& r, int progression, SweepFigure f) {
-    const ProgressionFigures& p = progression == 0 ? r.martingale : r.modified;
+    const ProgressionFigures& p = progression == 0   ? r.martingale
+                                  : progression == 1 ? r.modified
+                                                     : r.flat;
     switch (f) {
     case SweepFigure::Mean:
         return p.mean;
@@ -206,6 +208,14 @@ void AppendSweepJson(std::string& out, const MonteCarloConfig& base,
     AppendUInt(out, base.seed);
     out += ", \"threads\": ";
     AppendUInt(out, base.threads);
+    if (base.limits.bankroll != 0) {
+        out += ", \"bankroll\": ";
+        AppendInt(out, base.limits.bankroll);
+    }
+    if (base.limits.target != 0) {
+        out += ", \"target\": ";
+        AppendInt(out, base.limits.target);
+    }
     out += ", \"sweep\": [";
     for (std::size_t a = 0; a < axes.size(); ++a) {
         out += a == 0 ? "\"" : ", \"";
@@ -221,7 +231,8 @@ void AppendSweepJson(std::string& out, const MonteCarloConfig& base,
         out += ", \"repeats\": ";
         AppendInt(out, p.settings.Repeats);
         out += ", \"pairs\": \"" + PairsText(p.settings) + "\", ";
-        AppendResultFigures(out, p.result);
+        // A curve per combination would outweigh everything else a sweep reports.
+        AppendResultFigures(out, p.result, false);
         out += '}';
     }
     out += "]}";
@@ -239,10 +250,16 @@ void AppendSweepTable(std::string& out, const MonteCarloConfig& base,
     for (const SweepAxis& a : axes) {
         head.push_back(a.name);
     }
-    for (const char* h : {"mean", "bankroll 95%", "per 1,000"}) {
+    for (int k = 0; k < 2; ++k) {
+        for (const char* h : {"mean", "bankroll 95%", "per 1,000"}) {
+            head.push_back(h);
+        }
+    }
+    // The flat baseline never breaks down.
+    for (const char* h : {"mean", "bankroll 95%"}) {
         head.push_back(h);
     }
-    for (const char* h : {"mean", "bankroll 95%", "per 1,000"}) {
+    for (const char* h : {"mod-mart", "mart-flat", "mod-flat"}) {
         head.push_back(h);
     }
     rows.push_back(head);
@@ -257,6 +274,13 @@ void AppendSweepTable(std::string& out, const MonteCarloConfig& base,
                 row.push_back(Fixed(FigureOf(p.result, k, f), 2));
             }
         }
+        for (SweepFigure f : {SweepFigure::Mean, SweepFigure::Bankroll95}) {
+            row.push_back(Fixed(FigureOf(p.result, 2, f), 2));
+        }
+        for (const PairedFigures& d : p.result.paired) {
+            row.push_back(Fixed(d.mean, 2));
+        }
+
         rows.push_back(row);
     }
     std::vector<std::size_t> width(head.size(), 0);
@@ -274,11 +298,21 @@ void AppendSweepTable(std::string& out, const MonteCarloConfig& base,
     for (std::size_t c = axes.size(); c < axes.size() + 3; ++c) {
         groupWidth += width[c] + 2;
     }
+    std::size_t secondWidth = 0;
+    for (std::size_t c = axes.size() + 3; c < axes.size() + 6; ++c) {
+        secondWidth += width[c] + 2;
+    }
     std::string group = std::string(settingsWidth, ' ') + "Martingale";
     group.append(
         settingsWidth + groupWidth > group.size() ? settingsWidth + groupWidth - group.size() : 1,
         ' ');
-    out += group + "Modified Martingale\n";
+    group += "Modified Martingale";
+    const std::size_t flatAt = settingsWidth + groupWidth + secondWidth;
+    group.append(flatAt > group.size() ? flatAt - group.size() : 1, ' ');
+    group += "Flat bet";
+    const std::size_t pairedAt = flatAt + width[axes.size() + 6] + width[axes.size() + 7] + 4;
+    group.append(pairedAt > group.size() ? pairedAt - group.size() : 1, ' ');
+    out += group + "Paired, mean difference\n";
     for (const auto& row : rows) {
         std::string line;
         for (std::size_t c = 0; c < row.size(); ++c) {
@@ -289,7 +323,10 @@ void AppendSweepTable(std::string& out, const MonteCarloConfig& base,
         out += line + '\n';
     }
     out += "\nmean: mean final actual win; bankroll 95%: the bankroll that held in 95% of games; "
-           "per 1,000: breakdowns per 1,000 spins (all in chips but the last).\n";
+           "per 1,000: breakdowns per 1,000 spins (all in chips but the last); the flat bet plays "
+           "the same bets with the starting bet and never breaks down; mod-mart, mart-flat, "
+           "mod-flat: the mean of the final results' differences game by game (modified "
+           "Martingale minus Martingale, and so on).\n";
 }
 
 } // namespace vostrel::sim

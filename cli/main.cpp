@@ -184,6 +184,28 @@ class Progress {
     std::thread thread_;
 };
 
+// ", "limits": {...}": where the session limits left each progression of a single game.
+void AppendLimitsJson(std::string& out, const SessionLimits& l, const SingleRunResult& r) {
+    out += ", \"limits\": {\"bankroll\": ";
+    out += l.bankroll != 0 ? std::to_string(l.bankroll) : "null";
+    out += ", \"target\": ";
+    out += l.target != 0 ? std::to_string(l.target) : "null";
+    const char* names[2] = {"martingale", "modified_martingale"};
+    for (int i = 0; i < 2; ++i) {
+        const LimitState& s = r.limits[i];
+        out += std::string(", \"") + names[i] + "\": {\"stopped\": ";
+        out += s.stop == StopReason::None     ? "null"
+               : s.stop == StopReason::Ruined ? "\"ruined\""
+                                              : "\"left winning\"";
+        out += ", \"spin\": ";
+        out += s.stop == StopReason::None ? "null" : std::to_string(s.spin);
+        out += ", \"result\": ";
+        AppendInt(out, s.result);
+        out += '}';
+    }
+    out += '}';
+}
+
 // Plays the events; a stop signal then ends the run after the event being played.
 SingleRunResult Play(Session& session, EventSource& source, OutBuffer& out,
                      const SingleRunOptions& run) {
@@ -218,6 +240,7 @@ int RunSingleGame(const Options& o, std::uint64_t seed) {
     run.errorLog = o.trace == TraceFormat::None ? stderr : nullptr; // a trace has them already
     run.keepErrors = o.json;
     run.stop = &stopSignal;
+    run.limits = o.limits;
     SingleRunResult result;
     bool draws = false;
     std::string xLabel = "Spins played";
@@ -284,6 +307,15 @@ int RunSingleGame(const Options& o, std::uint64_t seed) {
                      SignalName(result.stoppedBy), static_cast<unsigned long long>(result.events));
         return 128 + result.stoppedBy;
     }
+    if (result.limited && o.trace != TraceFormat::None) {
+        // A trace shows the displays, which play on; where the limits stopped goes beside it.
+        const char* names[2] = {"Martingale", "Modified Martingale"};
+        for (int i = 0; i < 2; ++i) {
+            std::fprintf(stderr, "vostrel-sim: %s: %s; result under the limits %lld\n", names[i],
+                         LimitStateText(result.limits[i]).c_str(),
+                         static_cast<long long>(result.limits[i].result));
+        }
+    }
     if (draws && !o.seedGiven && (o.trace != TraceFormat::None || o.plot == "-")) {
         ReportSeed(seed);
     }
@@ -309,6 +341,9 @@ int RunSingleGame(const Options& o, std::uint64_t seed) {
             errors += '}';
         }
         errors += ']';
+        if (result.limited) {
+            AppendLimitsJson(errors, o.limits, result);
+        }
         AppendTraceJson(out, e, rec, seed, errors);
     } else if (o.trace == TraceFormat::None && o.plot != "-") {
         std::string text;
@@ -425,6 +460,7 @@ int RunMonteCarloMode(const Options& o, std::uint64_t seed) {
     cfg.spinsPerGame = o.spins;
     cfg.seed = seed;
     cfg.threads = Threads(o);
+    cfg.limits = o.limits;
     if (!o.sweep.empty()) {
         return RunSweepMode(o, cfg);
     }

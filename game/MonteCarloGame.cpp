@@ -8,17 +8,20 @@
 #include "Engine.h"
 #include "Limits.h"
 #include "MonteCarloKernel.h"
+#include "Numbers.h"
 
 namespace vostrel {
 
 namespace {
 
 // The settings the window's controls allow; the kernel's arithmetic is exact for these. Any
-// other settings, or a game longer than the kernel plays, go through the engine.
-bool KernelPlays(const Settings& s, std::uint64_t spins) {
+// other settings or limits, or a game longer than the kernel plays, go through the engine.
+bool KernelPlays(const Settings& s, std::uint64_t spins, const SessionLimits& limits) {
     const auto within = [](std::int16_t v, SettingRange r) { return v >= r.min && v <= r.max; };
+    const auto limit = [](std::int64_t v) { return v >= 0 && v <= kernel::kMaxLimit; };
     return spins <= kernel::kMaxKernelSpins && within(s.StartBet, kStartBetRange) &&
-           within(s.MaxBet, kMaxBetRange) && within(s.Repeats, kRepeatsRange);
+           within(s.MaxBet, kMaxBetRange) && within(s.Repeats, kRepeatsRange) &&
+           limit(limits.bankroll) && limit(limits.target);
 }
 
 // Lanes are filled from small batches so that no game needs memory of its own.
@@ -26,18 +29,69 @@ constexpr std::size_t kBatch = 64;
 
 } // namespace
 
-GameOutcome PlayGameOnEngine(const Settings& settings, std::uint64_t seed, std::uint64_t spins) {
+void MoneyWatch::AfterSpin(std::uint64_t spin, std::int64_t placed, std::int64_t win) {
+    staked_ += placed;
+    onTable_ = placed;
+    if (stop_ != StopReason::None) {
+        return;
+    }
+    // What the progression holds once the spin is settled, before it places anything anew.
+    const std::int64_t settled = win + placed;
+    if (limits_.target != 0 && settled >= limits_.target) {
+        stop_ = StopReason::Target;
+    } else if (limits_.bankroll != 0 && placed > 0 && limits_.bankroll + settled < placed) {
+        stop_ = StopReason::Ruined;
+    } else {
+        return;
+    }
+    limited_ = settled;
+    stopSpin_ = spin;
+}
+
+void MoneyWatch::Fill(ProgressionOutcome& o) const {
+    o.staked = staked_;
+    o.onTable = onTable_;
+    o.limitedWin = stop_ == StopReason::None ? o.finalWin : limited_;
+    o.stopSpin = stopSpin_;
+    o.stop = stop_;
+}
+
+GameOutcome PlayGameOnEngine(const Settings& settings, std::uint64_t seed, std::uint64_t spins,
+                             const SessionLimits& limits) {
     Engine e(settings, seed);
     e.SetUndoEnabled(false);
     GameOutcome g;
+    MoneyWatch watch[3] = {MoneyWatch(limits), MoneyWatch(limits), MoneyWatch(limits)};
+    // The flat stake is the first stake of every bet, as the progressions place it.
+    const auto flatStake = static_cast<std::int64_t>(
+        static_cast<std::uint32_t>(static_cast<std::int32_t>(settings.StartBet)));
+    std::int64_t flat = 0;
     for (std::uint64_t s = 1; s <= spins; ++s) {
+        const bool wasOpen = e.State().BetOpen;
+        const char kind = e.State().BetKind;
         e.SpinDrawn();
-        if (g.martingale.firstBreakdownSpin == 0 && e.State().Martingale.Breakdowns != 0) {
+        const GameState& st = e.State();
+        if (g.martingale.firstBreakdownSpin == 0 && st.Martingale.Breakdowns != 0) {
             g.martingale.firstBreakdownSpin = s;
         }
-        if (g.modified.firstBreakdownSpin == 0 && e.State().ModifiedMartingale.Breakdowns != 0) {
+        if (g.modified.firstBreakdownSpin == 0 && st.ModifiedMartingale.Breakdowns != 0) {
             g.modified.firstBreakdownSpin = s;
         }
+        const std::uint32_t n = st.CurrentNumber;
+        if (wasOpen && ((kWinMaskByKind.mask[static_cast<unsigned char>(kind)] >> n) & 1u) != 0) {
+            flat += 2 * flatStake;
+        }
+        const std::int64_t flatPlaced = st.BetOpen ? flatStake : 0;
+        flat -= flatPlaced;
+        g.flat.topWin = std::max(g.flat.topWin, flat);
+        g.flat.bottom = std::min(g.flat.bottom, flat);
+        const std::int64_t placedD = st.BetOpen ? std::int64_t{st.Martingale.Stake} : 0;
+        const std::int64_t placedR =
+            st.BetOpen ? std::int64_t{st.ModifiedMartingale.Stake} + st.ModifiedMartingale.Hedge
+                       : 0;
+        watch[0].AfterSpin(s, placedD, e.LabelValue(Label::ap_d));
+        watch[1].AfterSpin(s, placedR, e.LabelValue(Label::ap_r));
+        watch[2].AfterSpin(s, flatPlaced, flat);
     }
     const Label labels[2][3] = {{Label::ap_d, Label::csp_d, Label::mp_d},
                                 {Label::ap_r, Label::csp_r, Label::mp_r}};
@@ -47,6 +101,10 @@ GameOutcome PlayGameOnEngine(const Settings& settings, std::uint64_t seed, std::
         p[i]->topWin = e.LabelValue(labels[i][1]);
         p[i]->bottom = e.LabelValue(labels[i][2]);
     }
+    g.flat.finalWin = flat;
+    watch[0].Fill(g.martingale);
+    watch[1].Fill(g.modified);
+    watch[2].Fill(g.flat);
     g.martingale.breakdowns = e.State().Martingale.Breakdowns;
     g.modified.breakdowns = e.State().ModifiedMartingale.Breakdowns;
     g.betsOpened = e.BetsOpened();
@@ -57,20 +115,21 @@ GameOutcome PlayGameOnEngine(const Settings& settings, std::uint64_t seed, std::
     return g;
 }
 
-GameOutcome PlayGame(const Settings& settings, std::uint64_t seed, std::uint64_t spins) {
-    if (!KernelPlays(settings, spins)) {
-        return PlayGameOnEngine(settings, seed, spins);
+GameOutcome PlayGame(const Settings& settings, std::uint64_t seed, std::uint64_t spins,
+                     const SessionLimits& limits) {
+    if (!KernelPlays(settings, spins, limits)) {
+        return PlayGameOnEngine(settings, seed, spins, limits);
     }
     GameOutcome g;
-    kernel::PlayLanes(kernel::Path::Plain, &settings, &seed, 1, spins, &g);
+    kernel::PlayLanes(kernel::Path::Plain, &settings, &seed, 1, spins, &g, limits);
     return g;
 }
 
 void PlayGames(const Settings& settings, std::span<const std::uint64_t> seeds, std::uint64_t spins,
-               std::span<GameOutcome> out) {
-    if (!KernelPlays(settings, spins)) {
+               std::span<GameOutcome> out, const SessionLimits& limits) {
+    if (!KernelPlays(settings, spins, limits)) {
         for (std::size_t i = 0; i < seeds.size(); ++i) {
-            out[i] = PlayGameOnEngine(settings, seeds[i], spins);
+            out[i] = PlayGameOnEngine(settings, seeds[i], spins, limits);
         }
         return;
     }
@@ -79,7 +138,7 @@ void PlayGames(const Settings& settings, std::span<const std::uint64_t> seeds, s
     for (std::size_t i = 0; i < seeds.size(); i += kBatch) {
         const std::size_t n = std::min(kBatch, seeds.size() - i);
         kernel::PlayLanes(kernel::ChosenPath(), same.data(), seeds.data() + i, n, spins,
-                          out.data() + i);
+                          out.data() + i, limits);
     }
 }
 
@@ -88,7 +147,7 @@ std::size_t GamesSideBySide() {
 }
 
 void PlaySettings(std::span<const Settings> settings, std::uint64_t seed, std::uint64_t spins,
-                  std::span<GameOutcome> out) {
+                  std::span<GameOutcome> out, const SessionLimits& limits) {
     std::array<std::uint64_t, kBatch> seeds;
     seeds.fill(seed);
     std::array<Settings, kBatch> batch;
@@ -97,16 +156,16 @@ void PlaySettings(std::span<const Settings> settings, std::uint64_t seed, std::u
     for (std::size_t i = 0; i < settings.size();) {
         std::size_t n = 0;
         for (; i < settings.size() && n < kBatch; ++i) {
-            if (KernelPlays(settings[i], spins)) {
+            if (KernelPlays(settings[i], spins, limits)) {
                 batch[n] = settings[i];
                 where[n++] = i;
             } else {
-                out[i] = PlayGameOnEngine(settings[i], seed, spins);
+                out[i] = PlayGameOnEngine(settings[i], seed, spins, limits);
             }
         }
         if (n > 0) {
             kernel::PlayLanes(kernel::ChosenPath(), batch.data(), seeds.data(), n, spins,
-                              results.data());
+                              results.data(), limits);
             for (std::size_t k = 0; k < n; ++k) {
                 out[where[k]] = results[k];
             }

@@ -12,18 +12,46 @@
 
 namespace vostrel {
 
+// A player's session limits, applied to each progression on its own while the game itself plays
+// on unchanged; 0 means no limit.
+struct SessionLimits {
+    // Chips a progression may lose: it is ruined, and stops, when what is left of them cannot
+    // cover its next placement (the stake, and the hedge for the modified system).
+    std::int64_t bankroll = 0;
+    // A progression stops, left winning, once its settled result after a spin reaches this.
+    std::int64_t target = 0;
+
+    bool Any() const { return bankroll != 0 || target != 0; }
+    bool operator==(const SessionLimits&) const = default;
+};
+
+enum class StopReason : std::uint8_t { None, Ruined, Target };
+
 struct ProgressionOutcome {
     std::int64_t finalWin = 0; // the actual win after the last spin ("ap" display)
     std::int64_t topWin = 0;   // the top win display ("csp")
     std::int64_t bottom = 0;   // the bottom display ("mp")
     std::uint32_t breakdowns = 0;
     std::uint64_t firstBreakdownSpin = 0; // 1-based spin of the first breakdown, 0 for none
+    std::int64_t staked = 0;              // every stake and hedge placed
+    std::int64_t onTable = 0; // of those, what is still on the table after the last spin
+    // Under the session limits: the result, frozen when the progression stopped.
+    std::int64_t limitedWin = 0;
+    std::uint64_t stopSpin = 0; // 1-based spin on which it stopped, 0 while playing
+    StopReason stop = StopReason::None;
+
+    // The final result with the stakes still on the table handed back.
+    std::int64_t SettledWin() const { return finalWin + onTable; }
+    std::int64_t SettledStaked() const { return staked - onTable; }
 
     bool operator==(const ProgressionOutcome&) const = default;
 };
 
 struct GameOutcome {
     ProgressionOutcome martingale, modified;
+    // The same bets on the same spins with the starting bet every spin: no doubling, no hedge,
+    // no breakdown of its own (a bet that breaks down still ends).
+    ProgressionOutcome flat;
     std::uint64_t betsOpened = 0;
     std::int64_t maxRepetitions[3] = {0, 0, 0}; // Low/High, Even/Odd, Red/Black, with zero
 
@@ -32,11 +60,12 @@ struct GameOutcome {
 
 // Plays one game of `spins` numbers drawn by a generator seeded with seed, from the state of a
 // program start.
-GameOutcome PlayGame(const Settings& settings, std::uint64_t seed, std::uint64_t spins);
+GameOutcome PlayGame(const Settings& settings, std::uint64_t seed, std::uint64_t spins,
+                     const SessionLimits& limits = {});
 
 // Plays games side by side: out[i] is PlayGame(settings, seeds[i], spins).
 void PlayGames(const Settings& settings, std::span<const std::uint64_t> seeds, std::uint64_t spins,
-               std::span<GameOutcome> out);
+               std::span<GameOutcome> out, const SessionLimits& limits = {});
 
 // How many games PlayGames plays side by side on this processor: a thread with fewer games
 // than this leaves lanes empty.
@@ -44,10 +73,33 @@ std::size_t GamesSideBySide();
 
 // Plays one game's numbers with several settings: out[i] is PlayGame(settings[i], seed, spins).
 void PlaySettings(std::span<const Settings> settings, std::uint64_t seed, std::uint64_t spins,
-                  std::span<GameOutcome> out);
+                  std::span<GameOutcome> out, const SessionLimits& limits = {});
 
 // The same game played through the whole engine, as the windows play it; the reference that the
 // faster play above is held to.
-GameOutcome PlayGameOnEngine(const Settings& settings, std::uint64_t seed, std::uint64_t spins);
+GameOutcome PlayGameOnEngine(const Settings& settings, std::uint64_t seed, std::uint64_t spins,
+                             const SessionLimits& limits = {});
+
+// Follows one progression's money and its session limits from what the game does, spin by
+// spin: the reference for the kernel, and the limits of single games.
+class MoneyWatch {
+  public:
+    explicit MoneyWatch(const SessionLimits& limits) : limits_(limits) {}
+    // After a spin: placed is what the progression put on the table in it (every earlier
+    // placement was settled by it), win its actual win after the spin.
+    void AfterSpin(std::uint64_t spin, std::int64_t placed, std::int64_t win);
+    // Into o: staked, onTable, limitedWin, stopSpin and stop, with o.finalWin already set.
+    void Fill(ProgressionOutcome& o) const;
+    bool Playing() const { return stop_ == StopReason::None; }
+    StopReason Stop() const { return stop_; }
+    std::uint64_t StopSpin() const { return stopSpin_; }
+    std::int64_t LimitedWin() const { return limited_; }
+
+  private:
+    SessionLimits limits_;
+    std::int64_t staked_ = 0, onTable_ = 0, limited_ = 0;
+    std::uint64_t stopSpin_ = 0;
+    StopReason stop_ = StopReason::None;
+};
 
 } // namespace vostrel

@@ -140,21 +140,21 @@ void UsePath(Path p) {
 }
 
 void PlayLanes(Path p, const Settings* settings, const std::uint64_t* seeds, std::size_t count,
-               std::uint64_t spins, GameOutcome* out) {
+               std::uint64_t spins, GameOutcome* out, const SessionLimits& limits) {
     switch (p) {
 #if VOSTREL_KERNEL_X86
     case Path::Sse42:
-        sse42::Play(settings, seeds, count, spins, out);
+        sse42::Play(settings, seeds, count, spins, out, limits);
         return;
     case Path::Avx2:
-        avx2::Play(settings, seeds, count, spins, out);
+        avx2::Play(settings, seeds, count, spins, out, limits);
         return;
     case Path::Avx512:
-        avx512::Play(settings, seeds, count, spins, out);
+        avx512::Play(settings, seeds, count, spins, out, limits);
         return;
 #endif
     default:
-        plain::Play(settings, seeds, count, spins, out);
+        plain::Play(settings, seeds, count, spins, out, limits);
         return;
     }
 }

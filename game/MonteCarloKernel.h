@@ -38,11 +38,13 @@ unsigned PathLanes(Path p);
 // Longest game the kernel plays: up to here no counter of the engine wraps and no count cell
 // overflows, so the engine's game reduces exactly to the kernel's arithmetic.
 inline constexpr std::uint64_t kMaxKernelSpins = 0x7FFFFFFFu;
+inline constexpr std::int64_t kMaxLimit = 1'000'000'000'000;
 
 // Plays count games of spins numbers each (spins <= kMaxKernelSpins): game i with settings[i]
-// and numbers drawn from seeds[i], its figures into out[i]. p must be supported.
+// and numbers drawn from seeds[i], its figures into out[i]. p must be supported. The limits'
+// bankroll and target are at most kMaxLimit.
 void PlayLanes(Path p, const Settings* settings, const std::uint64_t* seeds, std::size_t count,
-               std::uint64_t spins, GameOutcome* out);
+               std::uint64_t spins, GameOutcome* out, const SessionLimits& limits = {});
 
 // The draw of PlayLanes alone, in the same lanes: the floor of its speed. sums[i] is the sum of
 // the numbers drawn for game i, the same on every path.

@@ -30,6 +30,7 @@
 #include "Input.h"
 #include "KernelChoice.h"
 #include "MonteCarlo.h"
+#include "MonteCarloGame.h"
 #include "MonteCarloKernel.h"
 #include "Output.h"
 #include "Random.h"
@@ -107,6 +108,54 @@ double MonteCarloPeakKiB(unsigned threads, std::uint64_t games, std::uint64_t sp
         return -1;
     }
     return static_cast<double>(usage.ru_maxrss);
+}
+
+// Spins per second of the kernel alone on one thread, for games with and without limits.
+double KernelSpins(const SessionLimits& limits, std::uint64_t games, std::uint64_t spins) {
+    std::vector<std::uint64_t> seeds(games);
+    for (std::uint64_t i = 0; i < games; ++i) {
+        seeds[i] = GameSeed(7, i);
+    }
+    std::vector<GameOutcome> out(games);
+    const auto start = std::chrono::steady_clock::now();
+    PlayGames(Settings{}, seeds, spins, out, limits);
+    const double s = Seconds(start);
+    if (out[0].betsOpened == 0) {
+        std::puts("");
+    }
+    return static_cast<double>(games) * static_cast<double>(spins) / s;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The kernel's speed with --bankroll and --target against its speed without them: the medians
+// of five runs each, interleaved, on one thread pinned to the core it started on.
+struct LimitsSpeed {
+    double without = 0, with = 0;
+};
+LimitsSpeed KernelWithLimits(std::uint64_t games, std::uint64_t spins) {
+    cpu_set_t before, one;
+    const bool pinned = ::sched_getaffinity(0, sizeof before, &before) == 0;
+    CPU_ZERO(&one);
+    CPU_SET(std::max(0, ::sched_getcpu()), &one);
+    if (pinned) {
+        ::sched_setaffinity(0, sizeof one, &one);
+    }
+    // Limits that stop about half the games in the middle of their spins and let the others
+    // play on, so that the lanes check every spin of the run.
+    const SessionLimits limits{3000, 600};
+    std::vector<double> without, with;
+    for (int run = 0; run < 5; ++run) {
+        without.push_back(KernelSpins({}, games, spins));
+        with.push_back(KernelSpins(limits, games, spins));
+    }
+    if (pinned) {
+        ::sched_setaffinity(0, sizeof before, &before);
+    }
+    return {Median(without), Median(with)};
 }
 
 double TraceSpins(TraceFormat format, std::uint64_t spins) {
@@ -204,6 +253,8 @@ int main(int argc, char** argv) {
     const std::uint64_t memorySpins = 10;
     const double peak4 = MonteCarloPeakKiB(cores, 10'000, memorySpins);
     const double peak7 = MonteCarloPeakKiB(cores, 10'000'000, memorySpins);
+    const LimitsSpeed limits = KernelWithLimits(quick ? 256 : 2048, quick ? 2000 : 20'000);
+    const double limitsRatio = limits.with / limits.without;
 
     Figure draw1{"bare_draws_per_s_1_thread", {}}, drawN{"bare_draws_per_s_all_threads", {}},
         mc1{"monte_carlo_spins_per_s_1_thread", {}}, mcN{"monte_carlo_spins_per_s_all_threads", {}},
@@ -271,6 +322,9 @@ int main(int argc, char** argv) {
             {"monte_carlo_peak_rss_kib_10000_games", peak4},
             {"monte_carlo_peak_rss_kib_10000000_games", peak7},
             {"monte_carlo_peak_rss_spins_per_game", static_cast<double>(memorySpins)},
+            {"kernel_spins_per_s_1_thread_pinned", limits.without},
+            {"kernel_spins_per_s_1_thread_pinned_with_limits", limits.with},
+            {"kernel_limits_speed_ratio", limitsRatio},
         };
         for (const auto& [key, value] : memory) {
             o += ", \"";
@@ -319,6 +373,9 @@ int main(int argc, char** argv) {
         std::printf("Monte Carlo peak memory, 10^4 games    %.0f KiB (%llu spins a game)\n", peak4,
                     static_cast<unsigned long long>(memorySpins));
         std::printf("Monte Carlo peak memory, 10^7 games    %.0f KiB\n", peak7);
+        std::printf("kernel, 1 thread pinned                %.2f M spins/s; with --bankroll and "
+                    "--target %.2f M spins/s (%.3f of it; goal 0.8; medians of 5)\n",
+                    limits.without / 1e6, limits.with / 1e6, limitsRatio);
         std::printf("trace jsonl to /dev/null               %.2f M spins/s %s (goal 0.5)\n",
                     traceJson.Median() / 1e6, range(traceJson, 1e-6, "%.2f").c_str());
         std::printf("trace csv to /dev/null                 %.2f M spins/s %s\n",

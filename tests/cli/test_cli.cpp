@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "CliProcess.h"
@@ -143,6 +144,10 @@ TEST_F(Cli, BadUsageGivesOneMessageAndStatus2) {
          "--start-bet: 101 is out of range (allowed: 1 to 100)"},
         {{"--spins", "5", "--max-bet=1"}, "--max-bet: 1 is out of range (allowed: 2 to 32760)"},
         {{"--spins", "5", "--repeats", "21"}, "--repeats: 21 is out of range (allowed: 1 to 20)"},
+        {{"--spins", "5", "--bankroll", "0"},
+         "--bankroll: 0 is out of range (allowed: 1 to 1000000000000)"},
+        {{"--games", "5", "--spins", "5", "--target", "1000000000001"},
+         "--target: 1000000000001 is out of range (allowed: 1 to 1000000000000)"},
         {{"--spins", "5", "--pairs", "low-high,odd"},
          "--pairs: 'odd' is not a pair (allowed: a comma list of low-high, even-odd, red-black, "
          "or none)"},
@@ -650,29 +655,65 @@ TEST_F(Cli, TheDefaultThreadCountIsTheCpusTheProcessMayUse) {
 }
 
 TEST_F(Cli, MonteCarloJsonHasExactlyTheKeys) {
-    const Result r = Run({"--games", "20", "--spins", "1000", "--seed", "3", "--json"});
-    ASSERT_EQ(r.code, 0);
-    const std::string shape =
-        std::regex_replace(r.out, std::regex(": -?[0-9]+(\\.[0-9]+)?([eE][-+]?[0-9]+)?"), ": N");
-    const std::string prog =
-        "{\"mean\": N, \"median\": N, \"p5\": N, \"p95\": N, "
-        "\"games_with_breakdown\": N, \"breakdowns\": N, "
-        "\"breakdowns_per_1000_spins\": N, \"bets_opened\": N, "
-        "\"mean_standard_error\": N, \"mean_ci95_low\": N, \"mean_ci95_high\": N, "
-        "\"breakdowns_per_1000_spins_standard_error\": N, "
-        "\"breakdowns_per_1000_spins_ci95_low\": N, \"breakdowns_per_1000_spins_ci95_high\": N, "
-        "\"top_win\": {\"mean\": N, \"median\": N, \"p95\": N}, "
-        "\"bottom\": {\"mean\": N, \"median\": N, \"p5\": N, \"p95\": N, \"p99\": N}, "
-        "\"bankroll_needed\": {\"p50\": N, \"p90\": N, \"p95\": N, \"p99\": N}, "
-        "\"first_breakdown_spin\": {\"median\": N, \"p95\": N, "
-        "\"share_of_games_without\": N}}";
-    EXPECT_EQ(shape, "{\"games\": N, \"spins_per_game\": N, \"seed\": N, \"threads\": N, "
-                     "\"martingale\": " +
-                         prog + ", \"modified_martingale\": " + prog +
-                         ", \"max_repetitions\": {\"low_high\": N, \"even_odd\": N, "
-                         "\"red_black\": N}}\n");
-    EXPECT_NE(r.out.find("\"games\": 20, \"spins_per_game\": 1000, \"seed\": 3,"),
-              std::string::npos);
+    for (const bool limits : {false, true}) {
+        std::vector<std::string> args = {"--games", "20", "--spins", "1000",
+                                         "--seed",  "3",  "--json"};
+        if (limits) {
+            args.insert(args.end(), {"--bankroll", "400", "--target", "100"});
+        }
+        const Result r = Run(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        // Numbers (and null where a figure can be missing) as N, a survival curve as [...].
+        std::string shape = std::regex_replace(
+            r.out, std::regex(": (-?[0-9]+(\\.[0-9]+)?([eE][-+]?[0-9]+)?|null)"), ": N");
+        shape = std::regex_replace(shape, std::regex("\\[(\\[[0-9]+, [-+.0-9eE]+\\](, )?)*\\]"),
+                                   "[...]");
+        const std::string survival = "{\"spins_by_which\": {\"p10\": N, \"p50\": N, \"p90\": N}, "
+                                     "\"share_without_after\": [...]}";
+        const std::string prog =
+            "{\"mean\": N, \"median\": N, \"p5\": N, \"p95\": N, "
+            "\"games_with_breakdown\": N, \"breakdowns\": N, "
+            "\"breakdowns_per_1000_spins\": N, \"bets_opened\": N, "
+            "\"mean_standard_error\": N, \"mean_ci95_low\": N, \"mean_ci95_high\": N, "
+            "\"breakdowns_per_1000_spins_standard_error\": N, "
+            "\"breakdowns_per_1000_spins_ci95_low\": N, \"breakdowns_per_1000_spins_ci95_high\": "
+            "N, "
+            "\"top_win\": {\"mean\": N, \"median\": N, \"p95\": N}, "
+            "\"bottom\": {\"mean\": N, \"median\": N, \"p5\": N, \"p95\": N, \"p99\": N}, "
+            "\"bankroll_needed\": {\"p50\": N, \"p90\": N, \"p95\": N, \"p99\": N}, "
+            "\"first_breakdown_spin\": {\"median\": N, \"p95\": N, "
+            "\"share_of_games_without\": N}, "
+            "\"staked\": {\"mean\": N, \"median\": N, \"p5\": N, \"p95\": N}, "
+            "\"settled\": {\"mean\": N, \"mean_standard_error\": N, \"mean_ci95_low\": N, "
+            "\"mean_ci95_high\": N, \"loss_per_spin\": N, \"loss_per_100_spins\": N}, "
+            "\"edge_paid\": {\"value\": N, \"ci95_low\": N, \"ci95_high\": N, "
+            "\"house_edge\": N}, "
+            "\"survival\": {\"first_breakdown\": " +
+            survival + (limits ? ", \"ruin\": " + survival : std::string()) + "}" +
+            (limits ? ", \"limits\": {\"share_ruined\": N, \"share_left_winning\": N, "
+                      "\"share_still_playing\": N, \"mean\": N, \"mean_standard_error\": N, "
+                      "\"mean_ci95_low\": N, \"mean_ci95_high\": N, \"median\": N, \"p5\": N, "
+                      "\"p95\": N}"
+                    : "") +
+            ", \"lowest_bottom_game\": {\"game\": N, \"bottom\": N}, "
+            "\"highest_final_game\": {\"game\": N, \"final_win\": N}}";
+        std::string paired;
+        for (const char* name :
+             {"modified_minus_martingale", "martingale_minus_flat", "modified_minus_flat"}) {
+            paired += std::string(paired.empty() ? "" : ", ") + "\"" + name +
+                      "\": {\"mean\": N, \"mean_standard_error\": N, \"mean_ci95_low\": N, "
+                      "\"mean_ci95_high\": N, \"share_first_better\": N, "
+                      "\"share_second_better\": N}";
+        }
+        EXPECT_EQ(shape, "{\"games\": N, \"spins_per_game\": N, \"seed\": N, \"threads\": N, " +
+                             std::string(limits ? "\"bankroll\": N, \"target\": N, " : "") +
+                             "\"martingale\": " + prog + ", \"modified_martingale\": " + prog +
+                             ", \"max_repetitions\": {\"low_high\": N, \"even_odd\": N, "
+                             "\"red_black\": N}, \"flat\": " +
+                             prog + ", \"paired\": {" + paired + "}}\n");
+        EXPECT_NE(r.out.find("\"games\": 20, \"spins_per_game\": 1000, \"seed\": 3,"),
+                  std::string::npos);
+    }
 }
 
 // Every key and value of a Monte Carlo JSON recorded from an earlier build, as "path=value"
@@ -965,6 +1006,55 @@ TEST_F(Cli, SummaryOfAGame) {
     EXPECT_EQ(r.out.find("Seed"), std::string::npos); // nothing was drawn
 }
 
+TEST_F(Cli, SessionLimitsOfASingleGame) {
+    // Start 10, repeats 3: 7 7 7 opens a bet on High. The Martingale places 10, 20, 40, the
+    // modified one 15, 25, 45 (its hedges of 5 paid back double on the losing 1s).
+    struct Case {
+        std::vector<std::string> args;
+        std::string martingale, modified; // the summary's lines
+    } cases[] = {
+        // 40 chips: after two losses 40 - 30 = 10 cannot cover 40, and 40 - 20 cannot cover 45.
+        {{"--numbers", "7 7 7 1 1 1 1", "--bankroll", "40"},
+         "Martingale: stopped on spin 5, ruined; result under the limits -30",
+         "Modified Martingale: stopped on spin 5, ruined; result under the limits -20"},
+        // A win on 20 settles the Martingale at +10 and the modified one at +5.
+        {{"--numbers", "7 7 7 20 7", "--target", "10"},
+         "Martingale: stopped on spin 4, left winning; result under the limits 10",
+         "Modified Martingale: still playing; result under the limits 5"},
+        // A reset starts the limits again: the second game is left alone by them.
+        {{"--script", "-", "--bankroll", "40"},
+         "Martingale: still playing; result under the limits -10",
+         "Modified Martingale: still playing; result under the limits -15"},
+    };
+    for (const Case& c : cases) {
+        const Result r =
+            Run(c.args, "spin 7\nspin 7\nspin 7\nspin 1\nspin 1\nreset\nspin 7\nspin 7\nspin 7\n");
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find("\n" + c.martingale + "\n" + c.modified + "\n"), std::string::npos)
+            << r.out;
+    }
+    // The displays play on as without limits; the JSON says where the limits stopped each.
+    const Result json = Run({"--numbers", "7 7 7 1 1 1 1", "--bankroll", "40", "--json"});
+    ASSERT_EQ(json.code, 0) << json.err;
+    EXPECT_NE(json.out.find("\"martingale\": {\"actual_win\": -310"), std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"limits\": {\"bankroll\": 40, \"target\": null, \"martingale\": "
+                            "{\"stopped\": \"ruined\", \"spin\": 5, \"result\": -30}, "
+                            "\"modified_martingale\": {\"stopped\": \"ruined\", \"spin\": 5, "
+                            "\"result\": -20}}"),
+              std::string::npos)
+        << json.out;
+    const Result free = Run({"--numbers", "7 7 7 1 1 1 1", "--json"});
+    EXPECT_EQ(free.out.find("\"limits\""), std::string::npos);
+    // A trace keeps its records; the limits' outcome goes to stderr.
+    const Result trace = Run({"--numbers", "7 7 7 1 1 1 1", "--bankroll", "40", "--trace", "csv"});
+    ASSERT_EQ(trace.code, 0) << trace.err;
+    EXPECT_EQ(trace.err,
+              "vostrel-sim: Martingale: stopped on spin 5, ruined; result under the limits -30\n"
+              "vostrel-sim: Modified Martingale: stopped on spin 5, ruined; result under the "
+              "limits -20\n");
+}
+
 // Standard output on a full disk: every kind of output says so and ends with status 1, a long
 // trace as soon as a write failed.
 TEST_F(Cli, WriteFailureIsNotSuccess) {
@@ -1141,6 +1231,55 @@ TEST_F(Cli, RiskFiguresOfOneGameAreThatGamesDisplays) {
     EXPECT_FALSE(std::regex_search(text.out, std::regex("percentile +-?[0-9]+ ")));
 }
 
+TEST_F(Cli, LimitsOfOneGameAreThoseOfThatGamePlayedAlone) {
+    // The kernel's limits for one game of a run, and the single game's, which follow the
+    // engine event by event, stop at the same spin with the same result.
+    int stopped = 0;
+    for (const auto& [seed, bankroll, target] : std::vector<std::tuple<int, int, int>>{
+             {8, 400, 150}, {13, 2000, 0}, {3, 0, 60}, {21, 700, 900}, {5, 90, 40}}) {
+        std::vector<std::string> limits;
+        if (bankroll != 0) {
+            limits.insert(limits.end(), {"--bankroll", std::to_string(bankroll)});
+        }
+        if (target != 0) {
+            limits.insert(limits.end(), {"--target", std::to_string(target)});
+        }
+        std::vector<std::string> run = {
+            "--games", "1", "--spins", "3000", "--seed", std::to_string(seed), "--json"};
+        run.insert(run.end(), limits.begin(), limits.end());
+        const Result mc = Run(run);
+        ASSERT_EQ(mc.code, 0) << mc.err;
+        const auto f = Figures(mc.out);
+        std::vector<std::string> alone = {
+            "--spins", "3000", "--json", "--seed",
+            std::to_string(GameSeed(static_cast<std::uint64_t>(seed), 0))};
+        alone.insert(alone.end(), limits.begin(), limits.end());
+        const Result single = Run(alone);
+        ASSERT_EQ(single.code, 0) << single.err;
+        for (const std::string prog : {"martingale", "modified_martingale"}) {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_search(
+                single.out, m,
+                std::regex("\"" + prog +
+                           "\": \\{\"stopped\": (null|\"ruined\"|\"left winning\"), \"spin\": "
+                           "(null|[0-9]+), \"result\": (-?[0-9]+)\\}")))
+                << single.out;
+            const std::string p = prog + ".";
+            EXPECT_EQ(f.at(p + "limits.mean"), m[3].str()) << seed << " " << prog;
+            EXPECT_EQ(f.at(p + "limits.share_ruined"), m[1] == "\"ruined\"" ? "1" : "0");
+            EXPECT_EQ(f.at(p + "limits.share_left_winning"),
+                      m[1] == "\"left winning\"" ? "1" : "0");
+            if (bankroll != 0) {
+                EXPECT_EQ(f.at(p + "survival.ruin.spins_by_which.p10"),
+                          m[1] == "\"ruined\"" ? m[2].str() : "null")
+                    << seed << " " << prog;
+            }
+            stopped += m[1] != "null" ? 1 : 0;
+        }
+    }
+    EXPECT_GE(stopped, 6);
+}
+
 TEST_F(Cli, SweepPlaysEveryCombinationOnTheSameGames) {
     const std::vector<std::string> run = {"--games", "30", "--spins",   "400",
                                           "--seed",  "5",  "--threads", "3"};
@@ -1166,7 +1305,12 @@ TEST_F(Cli, SweepPlaysEveryCombinationOnTheSameGames) {
             at = sweep.out.find(key, at);
             ASSERT_NE(at, std::string::npos) << key;
             const Result single = Run(with({"--repeats", repeats, "--max-bet", maxBet, "--json"}));
-            const std::string figures = FiguresPart(single.out);
+            // A sweep leaves out the survival curves; every other figure is the same.
+            const std::string figures = FiguresPart(std::regex_replace(
+                single.out, std::regex(", \"share_without_after\": \\[(\\[[^\\]]*\\](, )?)*\\]"),
+                ""));
+            EXPECT_NE(single.out.find("\"share_without_after\": [["), std::string::npos);
+            EXPECT_EQ(sweep.out.find("\"share_without_after\""), std::string::npos);
             EXPECT_EQ(FiguresPart(sweep.out.substr(at)), figures) << key;
             distinct.insert(figures);
         }
@@ -1258,6 +1402,34 @@ TEST_F(Cli, ShardsMergedEqualOneRunByteForByte) {
     }
 }
 
+TEST_F(Cli, ShardsWithSessionLimitsMergeLikeOneRun) {
+    // The limits are part of the run: every figure under them merges exactly, and shards of
+    // other limits are refused.
+    const std::vector<std::string> run = {"--games", "97",         "--spins", "800",      "--seed",
+                                          "12",      "--bankroll", "600",     "--target", "90"};
+    for (const auto& [k, file] :
+         std::vector<std::pair<std::string, std::string>>{{"0/2", "a.json"}, {"1/2", "b.json"}}) {
+        std::vector<std::string> a = run;
+        a.insert(a.end(), {"--shard", k, "--partial", Path(file)});
+        ASSERT_EQ(Run(a).code, 0);
+    }
+    std::vector<std::string> other = run;
+    other[7] = "601";
+    other.insert(other.end(), {"--shard", "1/2", "--partial", Path("other.json")});
+    ASSERT_EQ(Run(other).code, 0);
+    std::vector<std::string> one = run;
+    one.insert(one.end(), {"--json", "--threads", "3"});
+    const Result expect = Run(one);
+    ASSERT_EQ(expect.code, 0) << expect.err;
+    EXPECT_NE(expect.out.find("\"share_ruined\""), std::string::npos);
+    const Result r = Run({"--merge", Path("b.json"), Path("a.json"), "--json", "--threads", "3"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, expect.out);
+    const Result mixed = Run({"--merge", Path("a.json"), Path("other.json")});
+    EXPECT_EQ(mixed.code, 2);
+    EXPECT_NE(mixed.err.find("bankroll 601, target 90) than"), std::string::npos) << mixed.err;
+}
+
 TEST_F(Cli, BadPartialsAreRefused) {
     const std::vector<std::string> run = {"--games", "300", "--spins", "200", "--seed", "4"};
     for (const auto& [k, file] : std::vector<std::pair<std::string, std::string>>{
@@ -1277,9 +1449,12 @@ TEST_F(Cli, BadPartialsAreRefused) {
     ASSERT_NE(count, std::string::npos);
     edited[count + 2] = '2';
     WriteFile(Path("edited.json"), edited);
-    std::string version = good;
-    version.replace(version.find("\"version\": 1"), 12, "\"version\": 2");
-    WriteFile(Path("v2.json"), version);
+    // A later version, and the first one, whose files lack the money figures.
+    for (const char* v : {"3", "1"}) {
+        std::string version = good;
+        version.replace(version.find("\"version\": 2"), 12, std::string("\"version\": ") + v);
+        WriteFile(Path(std::string("v") + v + ".json"), version);
+    }
     WriteFile(Path("text.json"), "games 300\n");
 
     const std::string a = Path("a.json"), b = Path("b.json"), c = Path("c.json");
@@ -1305,10 +1480,14 @@ TEST_F(Cli, BadPartialsAreRefused) {
         {{a, Path("edited.json"), c},
          "'" + Path("edited.json") +
              "' is damaged or not a partial result (the checksum does not match the contents)"},
-        {{a, Path("v2.json"), c},
-         "'" + Path("v2.json") +
-             "' is a partial result of version 2; this vostrel-sim "
-             "reads version 1"},
+        {{a, Path("v3.json"), c},
+         "'" + Path("v3.json") +
+             "' is a partial result of version 3; this vostrel-sim "
+             "reads version 2"},
+        {{a, Path("v1.json"), c},
+         "'" + Path("v1.json") +
+             "' is a partial result of version 1; this vostrel-sim "
+             "reads version 2"},
         {{Path("text.json")}, "'" + Path("text.json") + "' is damaged or not a partial result"},
         {{Path("none.json")}, "cannot open '" + Path("none.json") + "': No such file or directory"},
     };

@@ -66,6 +66,7 @@ def main(sim, schema_dir):
             (["--numbers", "17, 0 32 5 19"], b""),
             (["--spins", "2000", "--seed", "4", "--max-bet", "80"], b""),
             (["--spins", "30"], b""),
+            (["--numbers", "7 7 7 1 1 1 1", "--bankroll", "40", "--target", "30"], b""),
             (["--script", "-"], script.encode()),
         ):
             game = json.loads(run(sim, args + ["--json"], d, stdin))
@@ -73,7 +74,8 @@ def main(sim, schema_dir):
         assert game["errors"], "a game with event errors was checked"
         mc = ["--games", "40", "--spins", "500", "--seed", "8"]
         for args in (mc, ["--games", "1", "--spins", "50", "--seed", "2"],
-                     mc + ["--pairs", "none"], mc + ["--max-bet", "2", "--start-bet", "1"]):
+                     mc + ["--pairs", "none"], mc + ["--max-bet", "2", "--start-bet", "1"],
+                     mc + ["--bankroll", "300", "--target", "200"]):
             check("monte-carlo", json.loads(run(sim, args + ["--json"], d)), args)
         for sweep in (["--sweep", "repeats=1..3"],
                       ["--sweep", "max-bet=40,320", "--sweep", "pairs=low-high;none"]):

@@ -142,6 +142,8 @@ TEST_F(Readme, EveryExampleRunsAsWritten) {
             ++commands;
         } else if (first.rfind("{", 0) == 0) {
             continue; // a trace line: compared below
+        } else if (first.rfind("$ vostrel-sim ", 0) == 0) {
+            continue; // a worked example with its output: run below
         } else {
             // A script: the example file the commands play.
             EXPECT_EQ(Joined(block), ReadFile(dir_ / "examples" / "session.txt"));
@@ -159,6 +161,32 @@ TEST_F(Readme, TheExampleFilesAreTheOnesTheCommandsName) {
         const std::string file = std::string(use).substr(std::string(use).find("examples/"));
         EXPECT_TRUE(fs::is_regular_file(dir_ / file)) << file;
     }
+}
+
+TEST_F(Readme, WorkedExamplesPrintWhatTheyShow) {
+    // "$ vostrel-sim ..." and below it lines of its output, each a whole line of what it
+    // prints, in that order.
+    ASSERT_FALSE(blocks_.empty());
+    pathLine_ = blocks_[0][0];
+    int sessions = 0;
+    for (const std::vector<std::string>& block : blocks_) {
+        if (block.front().rfind("$ vostrel-sim ", 0) != 0) {
+            continue;
+        }
+        ++sessions;
+        const Result r = RunLine(block.front().substr(2));
+        ASSERT_EQ(r.code, 0) << block.front() << "\n" << r.err;
+        const std::string out = "\n" + r.out;
+        std::size_t at = 0;
+        for (std::size_t i = 1; i < block.size(); ++i) {
+            const std::size_t found = out.find("\n" + block[i] + "\n", at);
+            EXPECT_NE(found, std::string::npos) << block.front() << ": " << block[i];
+            if (found != std::string::npos) {
+                at = found + 1;
+            }
+        }
+    }
+    EXPECT_GE(sessions, 2);
 }
 
 TEST_F(Readme, TheScriptRunsAndTheTraceLineIsWhatItGives) {

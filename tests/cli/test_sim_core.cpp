@@ -716,3 +716,159 @@ TEST(UsableCpus, AtLeastOneAndNoMoreThanTheAffinityMask) {
     EXPECT_GE(UsableCpus(), 1u);
     EXPECT_LE(UsableCpus(), mask);
 }
+
+namespace {
+
+// The nearest-rank percentile of a list of values.
+std::int64_t RankOf(std::vector<std::int64_t> v, unsigned p) {
+    std::sort(v.begin(), v.end());
+    const std::size_t rank = std::max<std::size_t>(1, (p * v.size() + 99) / 100);
+    return v[rank - 1];
+}
+
+double MeanOf(const std::vector<std::int64_t>& v) {
+    long double s = 0;
+    for (const std::int64_t x : v) {
+        s += static_cast<long double>(x);
+    }
+    return static_cast<double>(s / static_cast<long double>(v.size()));
+}
+
+} // namespace
+
+TEST(MonteCarloMoney, EveryNewFigureIsThatOfThePlainGames) {
+    // Each game played alone through the engine, and the figures computed from the lists of
+    // their outcomes in the plainest way.
+    MonteCarloConfig cfg;
+    cfg.settings.StartBet = 5;
+    cfg.settings.MaxBet = 160;
+    cfg.settings.Repeats = 2;
+    cfg.games = 257;
+    cfg.spinsPerGame = 700;
+    cfg.seed = 9;
+    cfg.threads = 3;
+    cfg.limits = {500, 120};
+    const MonteCarloResult r = RunMonteCarlo(cfg);
+    std::vector<vostrel::GameOutcome> games;
+    for (std::uint64_t i = 0; i < cfg.games; ++i) {
+        games.push_back(vostrel::PlayGameOnEngine(cfg.settings, GameSeed(cfg.seed, i),
+                                                  cfg.spinsPerGame, cfg.limits));
+    }
+    const auto n = static_cast<double>(cfg.games);
+    using Outcome = vostrel::ProgressionOutcome;
+    const std::pair<const ProgressionFigures*, Outcome vostrel::GameOutcome::*> progressions[] = {
+        {&r.martingale, &vostrel::GameOutcome::martingale},
+        {&r.modified, &vostrel::GameOutcome::modified},
+        {&r.flat, &vostrel::GameOutcome::flat}};
+    int stopsSeen = 0;
+    for (const auto& [f, member] : progressions) {
+        std::vector<std::int64_t> staked, settled, settledStaked, limited;
+        double ruined = 0, left = 0;
+        std::uint64_t lowest = 0, highest = 0;
+        for (std::size_t i = 0; i < games.size(); ++i) {
+            const Outcome& o = games[i].*member;
+            staked.push_back(o.staked);
+            settled.push_back(o.SettledWin());
+            settledStaked.push_back(o.SettledStaked());
+            limited.push_back(o.limitedWin);
+            ruined += o.stop == vostrel::StopReason::Ruined ? 1 : 0;
+            left += o.stop == vostrel::StopReason::Target ? 1 : 0;
+            if (o.bottom < (games[lowest].*member).bottom) {
+                lowest = i;
+            }
+            if (o.finalWin > (games[highest].*member).finalWin) {
+                highest = i;
+            }
+        }
+        stopsSeen += static_cast<int>(ruined + left);
+        EXPECT_DOUBLE_EQ(f->stakedMean, MeanOf(staked));
+        EXPECT_EQ(f->stakedP5, RankOf(staked, 5));
+        EXPECT_EQ(f->stakedP95, RankOf(staked, 95));
+        EXPECT_DOUBLE_EQ(f->settledMean, MeanOf(settled));
+        EXPECT_DOUBLE_EQ(f->lossPerSpin, -MeanOf(settled) / 700);
+        // The edge and its interval from the residuals themselves.
+        const double ratio = MeanOf(settled) / MeanOf(settledStaked);
+        double squares = 0;
+        for (std::size_t i = 0; i < games.size(); ++i) {
+            const double e =
+                static_cast<double>(settled[i]) - ratio * static_cast<double>(settledStaked[i]);
+            squares += e * e;
+        }
+        const double se = std::sqrt(squares / (n * (n - 1))) / MeanOf(settledStaked);
+        ASSERT_TRUE(f->edgePaid && f->edgeLow && f->edgeHigh);
+        EXPECT_NEAR(*f->edgePaid, -ratio, 1e-12);
+        EXPECT_NEAR(*f->edgeLow, -ratio - 1.96 * se, 1e-9);
+        EXPECT_NEAR(*f->edgeHigh, -ratio + 1.96 * se, 1e-9);
+        EXPECT_DOUBLE_EQ(f->shareRuined, ruined / n);
+        EXPECT_DOUBLE_EQ(f->shareLeftWinning, left / n);
+        EXPECT_DOUBLE_EQ(f->shareStillPlaying, (n - ruined - left) / n);
+        EXPECT_DOUBLE_EQ(f->limitedMean, MeanOf(limited));
+        EXPECT_EQ(f->limitedP5, RankOf(limited, 5));
+        EXPECT_EQ(f->lowestBottom.game, lowest);
+        EXPECT_EQ(f->lowestBottom.value, (games[lowest].*member).bottom);
+        EXPECT_EQ(f->highestFinal.game, highest);
+        EXPECT_EQ(f->highestFinal.value, (games[highest].*member).finalWin);
+        // Survival, spin by spin.
+        for (const bool ruin : {false, true}) {
+            const ProgressionFigures::Survival& s = ruin ? f->ruinSurvival : f->breakdownSurvival;
+            std::optional<std::uint64_t> by[3];
+            for (std::uint64_t spin = 1; spin <= cfg.spinsPerGame; ++spin) {
+                double had = 0;
+                for (const auto& g : games) {
+                    const Outcome& o = g.*member;
+                    const std::uint64_t at =
+                        ruin ? (o.stop == vostrel::StopReason::Ruined ? o.stopSpin : 0)
+                             : o.firstBreakdownSpin;
+                    had += at != 0 && at <= spin ? 1 : 0;
+                }
+                ASSERT_DOUBLE_EQ(s.ShareWithoutAfter(spin), (n - had) / n) << spin;
+                for (int k = 0; k < 3; ++k) {
+                    if (!by[k] && had >= kSurvivalShares[k] * n / 100) {
+                        by[k] = spin;
+                    }
+                }
+            }
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(s.by[k], by[k]) << ruin << " " << kSurvivalShares[k];
+            }
+        }
+    }
+    EXPECT_GT(stopsSeen, 100);
+    // Paired differences of the final results, game by game.
+    const std::pair<Outcome vostrel::GameOutcome::*, Outcome vostrel::GameOutcome::*> pairs[] = {
+        {&vostrel::GameOutcome::modified, &vostrel::GameOutcome::martingale},
+        {&vostrel::GameOutcome::martingale, &vostrel::GameOutcome::flat},
+        {&vostrel::GameOutcome::modified, &vostrel::GameOutcome::flat}};
+    for (int k = 0; k < kPairs; ++k) {
+        std::vector<std::int64_t> d;
+        double better = 0, worse = 0;
+        for (const auto& g : games) {
+            d.push_back((g.*pairs[k].first).finalWin - (g.*pairs[k].second).finalWin);
+            better += d.back() > 0 ? 1 : 0;
+            worse += d.back() < 0 ? 1 : 0;
+        }
+        EXPECT_DOUBLE_EQ(r.paired[k].mean, MeanOf(d)) << kPairNames[k];
+        EXPECT_DOUBLE_EQ(r.paired[k].shareFirstBetter, better / n) << kPairNames[k];
+        EXPECT_DOUBLE_EQ(r.paired[k].shareSecondBetter, worse / n) << kPairNames[k];
+        ASSERT_TRUE(r.paired[k].estimate.standardError);
+    }
+}
+
+TEST(MonteCarloMoney, TheEdgePaidConvergesToTheHouseEdge) {
+    // Every chip settled on an even chance loses 1/37 of itself on average, whatever the
+    // progression: over a long run each edge paid lies within its interval of 1/37, and the
+    // interval is narrow. (A fixed seed: the intervals are 95% ones.)
+    MonteCarloConfig cfg;
+    cfg.games = 10000;
+    cfg.spinsPerGame = 5000;
+    cfg.seed = 2026;
+    cfg.threads = 4;
+    const MonteCarloResult r = RunMonteCarlo(cfg);
+    for (const ProgressionFigures* f : {&r.martingale, &r.modified, &r.flat}) {
+        ASSERT_TRUE(f->edgeLow && f->edgeHigh);
+        EXPECT_LE(*f->edgeLow, kHouseEdge);
+        EXPECT_GE(*f->edgeHigh, kHouseEdge);
+        EXPECT_LT(*f->edgeHigh - *f->edgeLow, 0.0025);
+        std::printf("edge paid %.5f (%.5f to %.5f)\n", *f->edgePaid, *f->edgeLow, *f->edgeHigh);
+    }
+}

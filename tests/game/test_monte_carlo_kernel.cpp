@@ -18,7 +18,9 @@ namespace vostrel {
 
 void PrintTo(const ProgressionOutcome& p, std::ostream* os) {
     *os << "{final " << p.finalWin << ", top " << p.topWin << ", bottom " << p.bottom
-        << ", breakdowns " << p.breakdowns << ", first at " << p.firstBreakdownSpin << "}";
+        << ", breakdowns " << p.breakdowns << ", first at " << p.firstBreakdownSpin << ", staked "
+        << p.staked << ", on the table " << p.onTable << ", limited " << p.limitedWin
+        << ", stopped at " << p.stopSpin << " (" << static_cast<int>(p.stop) << ")}";
 }
 
 void PrintTo(const GameOutcome& g, std::ostream* os) {
@@ -26,6 +28,8 @@ void PrintTo(const GameOutcome& g, std::ostream* os) {
     PrintTo(g.martingale, os);
     *os << ", modified ";
     PrintTo(g.modified, os);
+    *os << ", flat ";
+    PrintTo(g.flat, os);
     *os << ", bets " << g.betsOpened << ", max repetitions " << g.maxRepetitions[0] << "/"
         << g.maxRepetitions[1] << "/" << g.maxRepetitions[2] << "}";
 }
@@ -79,21 +83,44 @@ Settings RandomSettings(Random& r, unsigned pairs) {
 }
 
 // Plays the games on the engine and on every path, and compares every figure of every game.
-void ExpectSameAsEngine(const std::vector<Settings>& settings,
-                        const std::vector<std::uint64_t>& seeds, std::uint64_t spins) {
+// Returns the engine's figures.
+std::vector<GameOutcome> ExpectSameAsEngine(const std::vector<Settings>& settings,
+                                            const std::vector<std::uint64_t>& seeds,
+                                            std::uint64_t spins, const SessionLimits& limits = {}) {
     std::vector<GameOutcome> expected;
     for (std::size_t i = 0; i < seeds.size(); ++i) {
-        expected.push_back(PlayGameOnEngine(settings[i], seeds[i], spins));
+        expected.push_back(PlayGameOnEngine(settings[i], seeds[i], spins, limits));
     }
     for (kernel::Path p : SupportedPaths()) {
         std::vector<GameOutcome> got(seeds.size());
-        kernel::PlayLanes(p, settings.data(), seeds.data(), seeds.size(), spins, got.data());
+        kernel::PlayLanes(p, settings.data(), seeds.data(), seeds.size(), spins, got.data(),
+                          limits);
         for (std::size_t i = 0; i < seeds.size(); ++i) {
             EXPECT_EQ(got[i], expected[i])
                 << kernel::PathName(p) << ", lane " << i << " of " << seeds.size() << ": "
-                << Describe(settings[i], seeds[i], spins);
+                << Describe(settings[i], seeds[i], spins) << ", bankroll " << limits.bankroll
+                << ", target " << limits.target;
         }
     }
+    return expected;
+}
+
+// No limit, a bankroll, a target or both, from a few chips (ruined on the first placements)
+// to more than a long game moves.
+SessionLimits RandomLimits(Random& r, unsigned group) {
+    SessionLimits l;
+    const auto chips = [&r] {
+        constexpr std::int64_t kScales[] = {20, 700, 20000, 3'000'000};
+        return 1 +
+               static_cast<std::int64_t>(r.Below(static_cast<std::uint32_t>(kScales[r.Below(4)])));
+    };
+    if ((group & 1u) != 0) {
+        l.bankroll = chips();
+    }
+    if ((group & 2u) != 0) {
+        l.target = chips();
+    }
+    return l;
 }
 
 TEST(MonteCarloKernel, EveryPathPlaysTheEnginesGame) {
@@ -102,6 +129,7 @@ TEST(MonteCarloKernel, EveryPathPlaysTheEnginesGame) {
     // the kernel's 32-bit money blocks.
     Random r(20261218);
     std::uint64_t engineSpins = 0;
+    std::uint64_t stops[3] = {0, 0, 0}; // by StopReason, over all three progressions
     for (unsigned group = 0; engineSpins < 12'000'000; ++group) {
         const std::size_t games = 1 + r.Below(19);
         std::uint64_t spins = r.Below(3000);
@@ -116,11 +144,108 @@ TEST(MonteCarloKernel, EveryPathPlaysTheEnginesGame) {
             settings.push_back(RandomSettings(r, (group + static_cast<unsigned>(g)) % 8));
             seeds.push_back((static_cast<std::uint64_t>(r.Next()) << 1) ^ group);
         }
-        ExpectSameAsEngine(settings, seeds, spins);
+        const SessionLimits limits = RandomLimits(r, group % 4);
+        const std::vector<GameOutcome> got = ExpectSameAsEngine(settings, seeds, spins, limits);
+        for (std::size_t g = 0; g < games && limits.Any(); ++g) {
+            // The limits change no other figure of the game.
+            GameOutcome free = PlayGameOnEngine(settings[g], seeds[g], spins);
+            GameOutcome limited = got[g];
+            for (auto [a, b] : {std::pair{&free.martingale, &limited.martingale},
+                                std::pair{&free.modified, &limited.modified},
+                                std::pair{&free.flat, &limited.flat}}) {
+                ++stops[static_cast<int>(b->stop)];
+                a->limitedWin = b->limitedWin;
+                a->stopSpin = b->stopSpin;
+                a->stop = b->stop;
+            }
+            EXPECT_EQ(limited, free) << Describe(settings[g], seeds[g], spins);
+        }
         engineSpins += games * spins;
         if (HasFailure()) {
             return; // one failing group says enough
         }
+    }
+    // Both ways of stopping came often, and many games played to the end.
+    EXPECT_GT(stops[static_cast<int>(StopReason::Ruined)], 200u);
+    EXPECT_GT(stops[static_cast<int>(StopReason::Target)], 200u);
+    EXPECT_GT(stops[static_cast<int>(StopReason::None)], 200u);
+}
+
+TEST(MoneyWatch, StopsWhenRuinedOrLeftWinning) {
+    // The Martingale of the worked run (start 10, maximum 320): after each spin what it placed
+    // and its actual win. A bet opened, lost twice, then won: placements 10, 20, 40, then none.
+    struct Step {
+        std::int64_t placed, win;
+    };
+    const std::vector<Step> run = {{10, -10}, {20, -30}, {40, -70}, {0, 10}};
+    struct Case {
+        SessionLimits limits;
+        StopReason stop;
+        std::uint64_t spin;
+        std::int64_t limited;
+    };
+    const Case cases[] = {
+        {{}, StopReason::None, 0, 10},
+        {{70, 0}, StopReason::None, 0, 10},     // 70 chips cover 10 + 20 + 40 exactly
+        {{69, 0}, StopReason::Ruined, 3, -30},  // the 39 left cannot cover 40
+        {{9, 0}, StopReason::Ruined, 1, 0},     // not even the first stake
+        {{0, 10}, StopReason::Target, 4, 10},   // the win settles at +10
+        {{0, 11}, StopReason::None, 0, 10},     // never reached
+        {{69, 10}, StopReason::Ruined, 3, -30}, // ruined before the win
+    };
+    for (const Case& c : cases) {
+        MoneyWatch w(c.limits);
+        for (std::size_t i = 0; i < run.size(); ++i) {
+            w.AfterSpin(i + 1, run[i].placed, run[i].win);
+        }
+        ProgressionOutcome o;
+        o.finalWin = 10;
+        w.Fill(o);
+        const std::string what = "bankroll " + std::to_string(c.limits.bankroll) + ", target " +
+                                 std::to_string(c.limits.target);
+        EXPECT_EQ(o.stop, c.stop) << what;
+        EXPECT_EQ(o.stopSpin, c.spin) << what;
+        EXPECT_EQ(o.limitedWin, c.limited) << what;
+        // Money staked and settled do not depend on the limits.
+        EXPECT_EQ(o.staked, 70) << what;
+        EXPECT_EQ(o.onTable, 0) << what;
+        EXPECT_EQ(o.SettledWin(), 10) << what;
+    }
+    MoneyWatch open({});
+    open.AfterSpin(1, 10, -10);
+    ProgressionOutcome o;
+    o.finalWin = -10;
+    open.Fill(o);
+    EXPECT_EQ(o.onTable, 10);
+    EXPECT_EQ(o.SettledWin(), 0);    // the stake still on the table is handed back
+    EXPECT_EQ(o.SettledStaked(), 0); // and was never settled
+}
+
+TEST(MonteCarloKernel, FlatBaselineAndMoneyAgreeWithTheGamesBets) {
+    // Plain checks of each game: the flat baseline wins or loses one starting bet on every
+    // settled spin of a bet, so its settled result and settled stakes are whole multiples of
+    // it; stakes on the table after the last spin are what each progression places, or none.
+    Random r(77);
+    for (int g = 0; g < 300; ++g) {
+        const Settings s = RandomSettings(r, 1 + static_cast<unsigned>(g) % 7);
+        const std::uint64_t spins = 1 + r.Below(2000);
+        const GameOutcome o = PlayGame(s, static_cast<std::uint64_t>(g), spins);
+        const std::int64_t start = s.StartBet, hedge = start / 2;
+        const std::string what = Describe(s, static_cast<std::uint64_t>(g), spins);
+        EXPECT_EQ(o.flat.SettledWin() % start, 0) << what;
+        EXPECT_EQ(o.flat.SettledStaked() % start, 0) << what;
+        EXPECT_LE(std::abs(o.flat.SettledWin()), o.flat.SettledStaked()) << what;
+        EXPECT_EQ(o.flat.breakdowns, 0u) << what;
+        EXPECT_TRUE(o.flat.onTable == 0 || o.flat.onTable == start) << what;
+        const bool open = o.flat.onTable != 0;
+        EXPECT_EQ(o.martingale.onTable == 0, !open) << what;
+        EXPECT_EQ(o.modified.onTable, open ? o.martingale.onTable + hedge : 0) << what;
+        // Every bet placed its first stake; the modified system places the hedge beside each.
+        EXPECT_GE(o.martingale.staked, start * static_cast<std::int64_t>(o.betsOpened)) << what;
+        EXPECT_EQ(o.flat.staked % start, 0) << what;
+        EXPECT_EQ(o.modified.staked, o.martingale.staked + hedge * (o.flat.staked / start)) << what;
+        EXPECT_EQ(o.flat.limitedWin, o.flat.finalWin) << what;
+        EXPECT_EQ(o.martingale.stop, StopReason::None) << what;
     }
 }
 
@@ -138,6 +263,10 @@ TEST(MonteCarloKernel, LanesSurviveALongLosingGame) {
         seeds.push_back(1000 + static_cast<std::uint64_t>(i));
     }
     ExpectSameAsEngine(settings, seeds, 200'000);
+    // Limits far beyond one money block's reach, and within it, over many blocks.
+    ExpectSameAsEngine(settings, seeds, 200'000, {900'000'000'000, 0});
+    ExpectSameAsEngine(settings, seeds, 200'000, {0, 40'000'000});
+    ExpectSameAsEngine(settings, seeds, 200'000, {3'000'000, 2'500'000});
 }
 
 // Seeds whose generator gives, at the draw named, an output that the unbiased draw rejects.
@@ -254,6 +383,19 @@ TEST(MonteCarloKernel, PlayGamesAndPlaySettingsGiveEachGameItsOwnFigures) {
     PlaySettings(sweep, 99, 900, swept);
     for (std::size_t i = 0; i < sweep.size(); ++i) {
         EXPECT_EQ(swept[i], PlayGameOnEngine(sweep[i], 99, 900)) << Describe(sweep[i], 99, 900);
+    }
+    // With limits too, and with limits beyond the kernel's, which the engine plays.
+    for (const SessionLimits limits :
+         {SessionLimits{300, 80}, SessionLimits{kernel::kMaxLimit + 1, 50}}) {
+        PlaySettings(sweep, 99, 900, swept, limits);
+        for (std::size_t i = 0; i < sweep.size(); ++i) {
+            EXPECT_EQ(swept[i], PlayGameOnEngine(sweep[i], 99, 900, limits))
+                << Describe(sweep[i], 99, 900) << ", bankroll " << limits.bankroll;
+        }
+        PlayGames(s, seeds, 700, games, limits);
+        for (std::size_t i = 0; i < seeds.size(); ++i) {
+            EXPECT_EQ(games[i], PlayGameOnEngine(s, seeds[i], 700, limits)) << "game " << i;
+        }
     }
 }
 
