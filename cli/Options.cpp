@@ -8,6 +8,7 @@
 #include "Input.h"
 #include "Limits.h"
 #include "Output.h"
+#include "PlotInput.h"
 
 namespace vostrel::sim {
 
@@ -33,7 +34,7 @@ Monte Carlo (with --games):
                         and ranges like 1..8 or 160,320,640; for pairs, combinations
                         separated by ';', each as --pairs takes (low-high;none);
                         may be given for several settings
-  --sweep-figure F      what the --plot heat map of a sweep shows: mean (final win,
+  --sweep-figure F      what the --plot picture of a sweep shows: mean (final win,
                         the default), bankroll-95 or breakdowns (per 1,000 spins)
   --shard K/N           play only share K of N equal shares of the games, K from 0
                         to N-1; needs --partial and --seed
@@ -55,9 +56,12 @@ Output:
   --trace jsonl|csv     one record per event: JSON lines, or CSV with a header row
                         (in JSON a text that is not UTF-8, such as a path with other
                         bytes, is written as {"hex": "..."}, two hex digits a byte)
-  --plot FILE.png       a picture: the actual win over the spins of one game; for a
-                        Monte Carlo run the distribution of final results above the
-                        share of games whose bankroll held; a heat map for a sweep
+  --plot FILE           a picture, PNG, SVG or PDF by the extension of FILE (.png,
+                        .svg, .pdf, any case): the actual win over the spins of one
+                        game; for a Monte Carlo run the distribution of final
+                        results, the share of games whose bankroll held and the
+                        share still without a breakdown after each spin; for a
+                        sweep a chart of one setting or heat maps of two
   --no-progress         no progress bar on stderr during a Monte Carlo run (there is
                         none either when stderr is not a terminal or TERM is dumb)
   --help, -h            this text
@@ -212,6 +216,10 @@ void CheckRunOptions(const Options& o, const std::set<std::string>& seen) {
     if (seen.count("--sweep-figure") != 0 && o.sweep.empty()) {
         throw UsageError("--sweep-figure needs --sweep NAME=LIST");
     }
+    if (seen.count("--sweep-figure") != 0 && o.plot.empty()) {
+        throw UsageError("--sweep-figure chooses what the picture of a sweep shows; it needs "
+                         "--plot FILE");
+    }
     if (o.sweep.size() > 2 && !o.plot.empty()) {
         throw UsageError("--plot draws a sweep over one or two settings; this one sweeps " +
                          std::to_string(o.sweep.size()));
@@ -336,9 +344,9 @@ Options ParseOptions(int argc, const char* const* argv) {
                                  "' is not a trace format (allowed: jsonl, csv)");
             }
         } else if (name == "--plot") {
-            if (value.size() < 5 || value.compare(value.size() - 4, 4, ".png") != 0) {
+            if (!PlotFormatOf(value)) {
                 throw UsageError("--plot: '" + Printable(value) +
-                                 "' does not name a PNG file (FILE.png)");
+                                 "' does not name a picture file (FILE.png, FILE.svg or FILE.pdf)");
             }
             o.plot = value;
         }
@@ -384,6 +392,10 @@ Options ParseOptions(int argc, const char* const* argv) {
         }
         if (seen.count("--threads") != 0) {
             throw UsageError("--threads is for Monte Carlo runs (--games)");
+        }
+        if (seen.count("--no-progress") != 0) {
+            throw UsageError("--no-progress is for Monte Carlo runs (--games): a single game "
+                             "shows no progress bar");
         }
         o.mode = numbers ? Mode::Numbers : script ? Mode::Script : Mode::Spins;
     }
