@@ -468,7 +468,7 @@ std::vector<QString> Wrap(const QString& text, const Metrics& m, double width) {
     return lines;
 }
 
-enum class Swatch { Line, Dashed, Dotted, Bar, Marker, Whisker };
+enum class Swatch { Line, Dashed, Dotted, Bar, Marker, Whisker, Dot };
 
 struct LegendItem {
     QString text;
@@ -567,6 +567,12 @@ void DrawLegend(Canvas& c, const QRectF& area, const std::vector<LegendItem>& it
             break;
         case Swatch::Bar:
             p.fillRect(QRectF(left + 12, y - 6, 20, 12), color);
+            break;
+        case Swatch::Dot:
+            p.setPen(QPen(color.darker(130), 1.5));
+            p.setBrush(color);
+            p.drawEllipse(QPointF(left + 22, y), 4, 4);
+            p.setBrush(Qt::NoBrush);
             break;
         case Swatch::Whisker:
             DrawWhisker(p, left + 8, left + 36, y, color);
@@ -1408,7 +1414,7 @@ void DrawSweep(Canvas& c, const SweepPlot& plot, double height) {
                 p.drawEllipse(QPointF(f.X(static_cast<double>(i)) + shift, f.Y(s.values[i])), 4, 4);
             }
             p.setBrush(Qt::NoBrush);
-            items.push_back({Q(s.name), col, Swatch::Line});
+            items.push_back({Q(s.name), col, plot.xNumeric ? Swatch::Line : Swatch::Dot});
         }
         if (whiskers) {
             items.push_back({"95% confidence interval", QColor(90, 90, 90), Swatch::Whisker});

@@ -104,11 +104,13 @@ std::string Count(std::uint64_t n, const char* one, const char* many) {
 
 const char* const kProgressionNames[2] = {"Martingale", "Modified Martingale"};
 
-// A swept setting and its values, briefly: all of a few, the ends of many.
+// A swept setting and its values, briefly: all of a few, the ends of many numbers (pairs have
+// no order, and at most eight combinations).
 std::string SweptText(const SweepAxis& a) {
-    const char* sep = a.name == "pairs" ? "; " : ", ";
+    const bool pairs = a.name == "pairs";
+    const char* sep = pairs ? "; " : ", ";
     std::string out = a.name + " ";
-    if (a.Size() <= 6) {
+    if (a.Size() <= 6 || pairs) {
         for (std::size_t i = 0; i < a.Size(); ++i) {
             out += (i == 0 ? "" : sep) + a.labels[i];
         }

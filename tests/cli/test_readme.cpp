@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <regex>
 
 #include "CliProcess.h"
@@ -127,7 +129,13 @@ TEST_F(Readme, EveryCommandLineRuns) {
             EXPECT_FALSE(ReadFile(dir_ / redirect).empty()) << line;
         }
         if (plot != words.end()) {
-            EXPECT_EQ(ReadFile(dir_ / *(plot + 1)).substr(0, 4), "\x89PNG") << line;
+            // The format the name asks for.
+            const std::string file = *(plot + 1);
+            std::string ext = file.substr(file.rfind('.') + 1);
+            std::transform(ext.begin(), ext.end(), ext.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            const std::string magic = ext == "svg" ? "<?xml" : ext == "pdf" ? "%PDF-" : "\x89PNG";
+            EXPECT_EQ(ReadFile(dir_ / file).substr(0, magic.size()), magic) << line;
         }
     }
 }
