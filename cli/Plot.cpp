@@ -288,6 +288,15 @@ std::vector<QString> CommaLines(const QString& label, const Metrics& m, double w
 
 using Lines = std::vector<QString>;
 
+// Label every k-th of things each pixels apart that need that many pixels each: k >= 1, and a
+// room too small for any label (or none at all) labels only the first.
+std::size_t Every(double need, double each) {
+    const double k = std::ceil(need / each);
+    return each > 0 && k >= 1 && k < 1e6 ? static_cast<std::size_t>(k)
+           : each > 0 && k < 1           ? 1
+                                         : 1000000;
+}
+
 double Widest(const std::vector<Lines>& labels, const Metrics& m) {
     double w = 0;
     for (const Lines& l : labels) {
@@ -309,7 +318,7 @@ Ticks FitXTicks(const AxisSpec& x, double width, std::vector<Lines>* texts) {
             all.push_back(CommaLines(n, m, std::max(each - 12, 60.0)));
         }
         const double need = Widest(all, m) + 12;
-        const auto k = static_cast<std::size_t>(std::max(1.0, std::ceil(need / each)));
+        const std::size_t k = Every(need, each);
         Ticks t;
         for (std::size_t i = 0; i < x.names.size(); i += k) {
             t.at.push_back(static_cast<double>(i));
@@ -1061,8 +1070,9 @@ void DrawSurvival(Canvas& c, const QRectF& panel, const MonteCarloPlot& plot) {
         for (double t = 0; t <= 1; t += 0.01) {
             points.push_back(path.pointAtPercent(t));
         }
+        const std::uint64_t spins = s.shares.back().first;
         items.push_back({Q(s.name) + ": " + Num(100 * s.shares.back().second, 2) + "% after " +
-                             Num(static_cast<double>(s.shares.back().first), 0) + " spins",
+                             Num(static_cast<double>(spins), 0) + (spins == 1 ? " spin" : " spins"),
                          col, s.dashed ? Swatch::Dashed : Swatch::Line});
     }
     p.setClipping(false);
@@ -1259,8 +1269,8 @@ MapGeometry MapLayout(const SweepPlot& plot, const std::vector<MapRow>& mapRows)
         lines = std::max(lines, g.xLines.back().size());
         widest = std::max(widest, Widest(g.xLines.back(), tm));
     }
-    g.every = static_cast<std::size_t>(std::max(1.0, std::ceil((widest + 8) / g.cw)));
-    g.yEvery = static_cast<std::size_t>(std::max(1.0, std::ceil((tm.Height() + 2) / g.ch)));
+    g.every = Every(widest + 8, g.cw);
+    g.yEvery = Every(tm.Height() + 2, g.ch);
     g.labelsH = static_cast<double>(lines) * tm.Height() + 6;
     // "better" above the bar and "worse" below it, clear of the values at its ends.
     const double barPad = 1.5 * tm.Height() + 6;
