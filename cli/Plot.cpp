@@ -13,6 +13,7 @@
 #include <QtSvg/QSvgGenerator>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -365,7 +366,7 @@ Axes DrawAxes(Canvas& c, const QRectF& panel, const AxisSpec& x, const AxisSpec&
     // widened until its ends differ.
     auto widen = [](double& lo, double& hi) {
         if (!(hi > lo)) {
-            const double half = std::max(0.5, std::abs(lo) * 1e-12);
+            const double half = std::max(0.5, std::abs(lo) * 8 * DBL_EPSILON);
             hi = lo + half;
             lo -= half;
         }

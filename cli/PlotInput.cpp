@@ -2,8 +2,10 @@
 #include "PlotInput.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "Partial.h"
 
@@ -40,8 +42,27 @@ std::string NumberText(double v, int decimals) {
     decimals = decimals < 0 ? 0 : decimals > 9 ? 9 : decimals;
     // The largest double has 309 digits before the point.
     char buf[340];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    std::string digits = buf;
+    std::string digits;
+    if (std::abs(v) >= 1e17) {
+        // Only the shortest digits that name this double; the rest are zeros, not the noise of
+        // its binary form (a tick at 9,223,372,036,854,760,000 reads so).
+        const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+        const std::string e(buf, r.ptr);
+        const std::size_t at = e.find('e');
+        const int exponent = std::atoi(e.c_str() + at + 1);
+        digits = e.substr(0, at);
+        if (const std::size_t point = digits.find('.'); point != std::string::npos) {
+            digits.erase(point, 1);
+        }
+        const std::size_t sign = digits[0] == '-' ? 1 : 0;
+        digits.append(static_cast<std::size_t>(exponent + 1) + sign - digits.size(), '0');
+        if (decimals > 0) {
+            digits += '.' + std::string(static_cast<std::size_t>(decimals), '0');
+        }
+    } else {
+        std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+        digits = buf;
+    }
     bool negative = false;
     if (!digits.empty() && digits[0] == '-') {
         negative = digits.find_first_not_of("-0.") != std::string::npos;

@@ -25,7 +25,8 @@ std::optional<PlotFormat> PlotFormatOf(std::string_view file);
 
 // Every number in a picture: '-' for negatives, ',' between groups of three digits and the given
 // decimals (0 to 9); a value that rounds to zero is "0" (never "-0"); "n/a" for a value that is
-// not finite. Exact for any double, so the largest results are never wrapped.
+// not finite. Any double keeps its sign and size (nothing wraps); from 10^17 on, only the
+// shortest digits that name the double are shown, followed by zeros.
 std::string NumberText(double v, int decimals);
 
 // The decimals that show every multiple of step exactly (step 0.5: 1, step 0.25: 2), at most 9.

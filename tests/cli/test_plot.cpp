@@ -220,9 +220,9 @@ TEST_F(Plots, ExtremeAndFractionalValuesAreLabelledAsTheyAre) {
     RenderMonteCarloPlot(MonteCarloPlotOf(high.config, high.result), PlotFormat::Png, &layout);
     ExpectClean(layout, "largest results");
     for (const std::string& t : Texts(layout)) {
-        EXPECT_EQ(t.find("-9,223,372,036,854,775,80"), std::string::npos) << t;
+        EXPECT_EQ(t.find("-9,223,372,036,85"), std::string::npos) << t;
     }
-    EXPECT_TRUE(HasText(layout, "9,223,372,036,854,775,80")) << "the ticks near the values";
+    EXPECT_TRUE(HasText(layout, "mean 9,223,372,036,854,776,000.00")) << "the mean of the values";
 
     const Synthetic low({{INT64_MIN + 1, 2}, {INT64_MIN + 20, 2}}, {{INT64_MIN + 1, 4}},
                         {{100, 4}});

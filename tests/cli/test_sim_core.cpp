@@ -586,9 +586,12 @@ TEST(PlotInput, OneNumberFormatForEveryValue) {
         {1234567.5, 1, "1,234,567.5"},
         {-1000, 0, "-1,000"},
         {999, 0, "999"},
-        {9223372036854775807.0, 0, "9,223,372,036,854,775,808"}, // the double nearest 2^63 - 1
-        {-9223372036854775808.0, 0, "-9,223,372,036,854,775,808"},
-        {1.8446744073709552e19, 0, "18,446,744,073,709,551,616"},
+        {9223372036854775807.0, 0, "9,223,372,036,854,776,000"}, // the double nearest 2^63 - 1
+        {-9223372036854775808.0, 2, "-9,223,372,036,854,776,000.00"},
+        {9223372036854760000.0, 0, "9,223,372,036,854,760,000"},
+        {1.8446744073709552e19, 0, "18,446,744,073,709,552,000"},
+        {99999999999999984.0, 0, "99,999,999,999,999,984"}, // below 10^17: every digit
+        {1e17, 0, "100,000,000,000,000,000"},
         {1e300, 0, nullptr},
         {std::nan(""), 2, "n/a"},
         {INFINITY, 0, "n/a"},
@@ -598,8 +601,12 @@ TEST(PlotInput, OneNumberFormatForEveryValue) {
         if (c.text != nullptr) {
             EXPECT_EQ(t, c.text) << c.value;
         } else {
-            EXPECT_EQ(t.size(), 301u + 100u) << t; // 301 digits and 100 separators
-            EXPECT_EQ(t.substr(0, 6), "1,000,");
+            // 301 digits and 100 separators: the one digit that names the double nearest
+            // 10^300, then zeros.
+            EXPECT_EQ(t.size(), 301u + 100u) << t;
+            std::string digits = t;
+            std::erase(digits, ',');
+            EXPECT_EQ(digits, "1" + std::string(300, '0'));
         }
     }
     const struct {
