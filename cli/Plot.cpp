@@ -1344,15 +1344,6 @@ double SweepHeight(const SweepPlot& plot) {
     return TitleHeight(plot.title) + static_cast<double>(rows.size()) * g.height + 16;
 }
 
-std::string UnitOf(const SweepPlot& plot) {
-    const std::size_t open = plot.figure.rfind('(');
-    const std::size_t close = plot.figure.rfind(')');
-    if (open != std::string::npos && close != std::string::npos && close > open) {
-        return plot.figure.substr(open + 1, close - open - 1);
-    }
-    return plot.figure;
-}
-
 void DrawSweep(Canvas& c, const SweepPlot& plot, double height) {
     DrawTitle(c, plot.title);
     const double top = TitleHeight(plot.title);
@@ -1434,7 +1425,7 @@ void DrawSweep(Canvas& c, const SweepPlot& plot, double height) {
         return;
     }
     // Two settings: maps of the figure, then of the differences.
-    const QString unit = Q(UnitOf(plot));
+    const QString unit = Q(plot.unit);
     const std::vector<MapRow> rows = MapRows(plot);
     const MapGeometry g = MapLayout(plot, rows);
     for (std::size_t r = 0; r < rows.size(); ++r) {

@@ -219,6 +219,7 @@ SweepPlot SweepPlotOf(const MonteCarloConfig& base, const std::vector<SweepAxis>
     if (axes.size() > 1) {
         plot.title.push_back("Cells: " + std::string(FigureName(figure)));
     }
+    plot.unit = figure == SweepFigure::Breakdowns ? "breakdowns per 1,000 spins" : "chips";
     plot.higherIsBetter = figure == SweepFigure::Mean;
     plot.decimals = figure == SweepFigure::Bankroll95 ? 0 : 2; // a bankroll is whole chips
     plot.xName = axes.empty() ? "" : axes[0].name;

@@ -104,6 +104,7 @@ struct SweepPanel {
 struct SweepPlot {
     std::vector<std::string> title;
     std::string figure; // what the values are, with the unit
+    std::string unit;   // the unit alone, for the colour bars
     bool higherIsBetter = true;
     int decimals = 2;
     std::string xName, yName; // yName empty for a sweep of one setting

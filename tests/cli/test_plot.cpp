@@ -9,8 +9,10 @@
 #include <QtGui/QImage>
 #include <QtSvg/QSvgRenderer>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -37,6 +39,20 @@ class Plots : public ::testing::Test {
     static std::unique_ptr<PlotEnvironment> env_;
 };
 std::unique_ptr<PlotEnvironment> Plots::env_;
+
+// With VOSTREL_PLOT_PICTURES set to a folder, every picture checked here is also written there,
+// to be looked at.
+void Keep(const std::string& what, const std::string& png) {
+    const char* dir = std::getenv("VOSTREL_PLOT_PICTURES");
+    if (dir == nullptr || *dir == 0) {
+        return;
+    }
+    std::string name = what;
+    for (char& ch : name) {
+        ch = std::isalnum(static_cast<unsigned char>(ch)) != 0 ? ch : '-';
+    }
+    std::ofstream(fs::path(dir) / (name + ".png"), std::ios::binary) << png;
+}
 
 // Every text inside the picture, none over another, no negative zero, no other minus sign.
 void ExpectClean(const PlotLayout& layout, const std::string& what) {
@@ -201,7 +217,7 @@ TEST_F(Plots, GamePicturesKeepEveryTextInsideAndApart) {
         plot.xLabel = "Spins played";
         plot.series = &series;
         PlotLayout layout;
-        RenderGamePlot(plot, PlotFormat::Png, &layout);
+        Keep("game " + c.what, RenderGamePlot(plot, PlotFormat::Png, &layout));
         ExpectClean(layout, c.what);
         // Legend entries only for what is drawn.
         const bool breakdowns = c.wins.size() > 5;
@@ -217,7 +233,8 @@ TEST_F(Plots, ExtremeAndFractionalValuesAreLabelledAsTheyAre) {
     // Merged results near both ends of the 64-bit range: no positive tick turns negative.
     const Synthetic high({{INT64_MAX - 10, 3}, {INT64_MAX, 2}}, {{0, 5}}, {{0, 5}});
     PlotLayout layout;
-    RenderMonteCarloPlot(MonteCarloPlotOf(high.config, high.result), PlotFormat::Png, &layout);
+    Keep("largest results", RenderMonteCarloPlot(MonteCarloPlotOf(high.config, high.result),
+                                                 PlotFormat::Png, &layout));
     ExpectClean(layout, "largest results");
     for (const std::string& t : Texts(layout)) {
         EXPECT_EQ(t.find("-9,223,372,036,85"), std::string::npos) << t;
@@ -226,12 +243,14 @@ TEST_F(Plots, ExtremeAndFractionalValuesAreLabelledAsTheyAre) {
 
     const Synthetic low({{INT64_MIN + 1, 2}, {INT64_MIN + 20, 2}}, {{INT64_MIN + 1, 4}},
                         {{100, 4}});
-    RenderMonteCarloPlot(MonteCarloPlotOf(low.config, low.result), PlotFormat::Png, &layout);
+    Keep("smallest results",
+         RenderMonteCarloPlot(MonteCarloPlotOf(low.config, low.result), PlotFormat::Png, &layout));
     ExpectClean(layout, "smallest results");
 
     // Two games of -1 and 0: the median is -0.5, not -1 and not 0.
     const Synthetic half({{-1, 1}, {0, 1}}, {{-1, 1}, {0, 1}}, {{0, 1}, {3, 1}});
-    RenderMonteCarloPlot(MonteCarloPlotOf(half.config, half.result), PlotFormat::Png, &layout);
+    Keep("median -0.5", RenderMonteCarloPlot(MonteCarloPlotOf(half.config, half.result),
+                                             PlotFormat::Png, &layout));
     ExpectClean(layout, "a median of -0.5");
     EXPECT_TRUE(HasText(layout, "median -0.50")) << ::testing::PrintToString(Texts(layout));
 }
@@ -269,7 +288,7 @@ TEST_F(Plots, MonteCarloPicturesMarkMeansMediansLevelsAndSurvival) {
     cases.push_back({"with the figures on costs", costs});
     for (const Case& c : cases) {
         PlotLayout layout;
-        RenderMonteCarloPlot(c.plot, PlotFormat::Png, &layout);
+        Keep("monte carlo " + c.what, RenderMonteCarloPlot(c.plot, PlotFormat::Png, &layout));
         ExpectClean(layout, c.what);
         for (const DistributionSeries& d : c.plot.distribution) {
             EXPECT_TRUE(HasText(layout, "mean " + NumberText(*d.mean, 2))) << c.what << d.name;
@@ -329,7 +348,7 @@ TEST_F(Plots, SweepPicturesFitLongLabelsAndManyValues) {
         }
         SweepPlot plot = SweepOf(axes, c.figure, c.scale);
         PlotLayout layout;
-        RenderSweepPlot(plot, PlotFormat::Png, &layout);
+        Keep("sweep " + c.what, RenderSweepPlot(plot, PlotFormat::Png, &layout));
         ExpectClean(layout, c.what);
         EXPECT_TRUE(HasText(layout, "swept: " + axes[0].name)) << c.what;
         if (axes.size() == 1) {
@@ -340,6 +359,7 @@ TEST_F(Plots, SweepPicturesFitLongLabelsAndManyValues) {
         } else {
             // Maps with the colour bar's unit and the difference.
             EXPECT_TRUE(HasText(layout, "better")) << c.what;
+            EXPECT_TRUE(HasText(layout, "difference, " + plot.unit)) << c.what;
             EXPECT_TRUE(HasText(layout, "Modified Martingale - Martingale")) << c.what;
         }
         // With a flat baseline: its map and the difference against it.
@@ -348,7 +368,7 @@ TEST_F(Plots, SweepPicturesFitLongLabelsAndManyValues) {
             flat.name = "Flat bet";
             flat.hue = Hue::Flat;
             plot.panels.push_back(flat);
-            RenderSweepPlot(plot, PlotFormat::Png, &layout);
+            Keep("sweep " + c.what + " flat", RenderSweepPlot(plot, PlotFormat::Png, &layout));
             ExpectClean(layout, c.what + " with a flat baseline");
             EXPECT_TRUE(HasText(layout, "Modified Martingale - Flat bet")) << c.what;
         }
