@@ -51,7 +51,10 @@ void Keep(const std::string& what, const std::string& png) {
     for (char& ch : name) {
         ch = std::isalnum(static_cast<unsigned char>(ch)) != 0 ? ch : '-';
     }
-    std::ofstream(fs::path(dir) / (name + ".png"), std::ios::binary) << png;
+    fs::create_directories(dir);
+    std::ofstream out(fs::path(dir) / (name + ".png"), std::ios::binary);
+    out << png;
+    EXPECT_TRUE(out.good()) << "cannot keep the picture in " << dir;
 }
 
 // Every text inside the picture, none over another, no negative zero, no other minus sign.
