@@ -1101,19 +1101,24 @@ void DrawMonteCarlo(Canvas& c, const MonteCarloPlot& plot) {
 
 // --- The sweep picture ---
 
+// The colour at t (0..1) along evenly spaced stops, blended between the two nearest.
+template <std::size_t N> QColor Along(const QColor (&stops)[N], double t) {
+    t = std::clamp(std::isfinite(t) ? t : 0.5, 0.0, 1.0) * static_cast<double>(N - 1);
+    const auto i = static_cast<std::size_t>(std::min(static_cast<double>(N - 2), std::floor(t)));
+    const auto u = static_cast<float>(t - static_cast<double>(i));
+    const QColor& a = stops[i];
+    const QColor& b = stops[i + 1];
+    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * u,
+                            a.greenF() + (b.greenF() - a.greenF()) * u,
+                            a.blueF() + (b.blueF() - a.blueF()) * u);
+}
+
 // Perceptually uniform: from dark violet (worse for the player) to yellow (better).
 QColor Sequential(double t) {
     static const QColor stops[] = {{68, 1, 84},    {71, 45, 123},  {59, 82, 139},
                                    {44, 114, 142}, {33, 145, 140}, {40, 174, 128},
                                    {94, 201, 98},  {173, 220, 48}, {253, 231, 37}};
-    t = std::clamp(std::isfinite(t) ? t : 0.5, 0.0, 1.0) * 8;
-    const auto i = static_cast<int>(std::min(7.0, std::floor(t)));
-    const double u = t - i;
-    const QColor& a = stops[i];
-    const QColor& b = stops[i + 1];
-    return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * u),
-                            static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * u),
-                            static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * u));
+    return Along(stops, t);
 }
 
 // Diverging about no difference: violet where the first is worse, green where it is better.
@@ -1122,14 +1127,7 @@ QColor Diverging(double t) {
                                    {194, 165, 207}, {231, 212, 232}, {247, 247, 247},
                                    {217, 240, 211}, {166, 219, 160}, {90, 174, 97},
                                    {27, 120, 55},   {0, 68, 27}};
-    t = std::clamp(std::isfinite(t) ? t : 0.5, 0.0, 1.0) * 10;
-    const auto i = static_cast<int>(std::min(9.0, std::floor(t)));
-    const double u = t - i;
-    const QColor& a = stops[i];
-    const QColor& b = stops[i + 1];
-    return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * u),
-                            static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * u),
-                            static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * u));
+    return Along(stops, t);
 }
 
 int BarTicksWanted(double barH) {
