@@ -1287,9 +1287,12 @@ void DrawMapRow(Canvas& c, const SweepPlot& plot, const MapRow& row, const MapGe
     const double lo = row.lo, hi = row.hi;
     const double top = rowTop + g.top;
     QPainter& p = c.P();
+    // A row of fewer maps than the first is centred under it.
+    const double shift =
+        static_cast<double>(plot.panels.size() - row.values.size()) * (g.panelW + g.gap) / 2;
     for (std::size_t k = 0; k < row.values.size(); ++k) {
-        const QRectF area(g.left + static_cast<double>(k) * (g.panelW + g.gap), top, g.panelW,
-                          g.gridH);
+        const QRectF area(g.left + shift + static_cast<double>(k) * (g.panelW + g.gap), top,
+                          g.panelW, g.gridH);
         c.Centred(area.center().x(), area.top() - PanelFont().Height() - 6, row.names[k],
                   PanelFont());
         for (std::size_t y = 0; y < rows; ++y) {
@@ -1326,7 +1329,12 @@ void DrawMapRow(Canvas& c, const SweepPlot& plot, const MapRow& row, const MapGe
                 c.RightAt(area.left() - 6, area.bottom() - g.ch * (static_cast<double>(y) + 0.5),
                           Q(plot.yLabels[y]), tm);
             }
-            c.Upwards(16 + nm.Height() / 2, area.center().y(), Q(plot.yName), nm);
+            double labels = 0;
+            for (const std::string& l : plot.yLabels) {
+                labels = std::max(labels, tm.Width(Q(l)));
+            }
+            c.Upwards(area.left() - 16 - labels - nm.Height() / 2, area.center().y(), Q(plot.yName),
+                      nm);
         }
     }
     const QRectF bar(g.barLeft, rowTop + g.barTop, 18, g.barH);
