@@ -84,7 +84,7 @@ QString Num(double v, int decimals) {
 
 QFont MakeFont(double px, bool bold) {
     QFont f;
-    f.setFamilies({"DejaVu Sans", "Liberation Sans"});
+    f.setFamilies({"Liberation Sans", "DejaVu Sans"});
     f.setPixelSize(static_cast<int>(px));
     f.setBold(bold);
     return f;
