@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The pictures of a build without Qt: none. The program refuses --plot before it plays.
-#include "Plot.h"
-
 #include <string>
 
 #include "Input.h"
+#include "Plot.h"
 
 namespace vostrel::sim {
 
@@ -15,17 +14,29 @@ bool PlotsAvailable() {
 PlotEnvironment::PlotEnvironment() = default;
 PlotEnvironment::~PlotEnvironment() = default;
 
-void WriteGamePlot(const std::string&, const SeriesRecorder&, const std::string&,
-                   const std::string&) {
+namespace {
+[[noreturn]] void Refuse() {
     throw UsageError(std::string("--plot: ") + kNoPictures);
 }
+} // namespace
 
-void WriteMonteCarloPlot(const std::string&, const MonteCarloResult&, const std::string&) {
-    throw UsageError(std::string("--plot: ") + kNoPictures);
+std::string RenderGamePlot(const GamePlot&, PlotFormat, PlotLayout*) {
+    Refuse();
 }
-
-void WriteHeatMap(const std::string&, const HeatMap&) {
-    throw UsageError(std::string("--plot: ") + kNoPictures);
+std::string RenderMonteCarloPlot(const MonteCarloPlot&, PlotFormat, PlotLayout*) {
+    Refuse();
+}
+std::string RenderSweepPlot(const SweepPlot&, PlotFormat, PlotLayout*) {
+    Refuse();
+}
+void WriteGamePlot(const std::string&, const GamePlot&) {
+    Refuse();
+}
+void WriteMonteCarloPlot(const std::string&, const MonteCarloPlot&) {
+    Refuse();
+}
+void WriteSweepPlot(const std::string&, const SweepPlot&) {
+    Refuse();
 }
 
 } // namespace vostrel::sim

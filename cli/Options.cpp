@@ -8,6 +8,7 @@
 #include "Input.h"
 #include "Limits.h"
 #include "Output.h"
+#include "PlotInput.h"
 
 namespace vostrel::sim {
 
@@ -37,7 +38,7 @@ Monte Carlo (with --games):
                         160,320,640; for pairs, combinations separated by
                         ';', each as --pairs takes (low-high;none); may
                         be given for several settings
-  --sweep-figure F      what the --plot heat map of a sweep shows: mean
+  --sweep-figure F      what the --plot picture of a sweep shows: mean
                         (final win, the default), bankroll-95 or
                         breakdowns (per 1,000 spins)
   --shard K/N           play only share K of N equal shares of the games,
@@ -74,11 +75,15 @@ Output (on standard output):
                         header row (in JSON a text that is not UTF-8,
                         such as a path with other bytes, is written as
                         {"hex": "..."}, two hex digits a byte)
-  --plot FILE.png|-     a picture: the actual win over the spins of one
-                        game; for a Monte Carlo run the distribution of
-                        final results above the share of games whose
-                        bankroll held; a heat map for a sweep; - writes
-                        the PNG to standard output instead of the summary
+  --plot FILE|-         a picture, PNG, SVG or PDF by the extension of
+                        FILE (.png, .svg, .pdf, any case): the actual win
+                        over the spins of one game; for a Monte Carlo run
+                        the distribution of final results, the share of
+                        games whose bankroll held and the share still
+                        without a breakdown after each spin; for a sweep
+                        a chart of one setting or heat maps of two; -
+                        writes a PNG to standard output instead of the
+                        summary
   --no-progress         no progress bar on stderr during a Monte Carlo
                         run (there is none either when stderr is not a
                         terminal or TERM is dumb)
@@ -253,6 +258,10 @@ void CheckRunOptions(const Options& o, const std::set<std::string>& seen) {
     if (seen.count("--sweep-figure") != 0 && o.sweep.empty()) {
         throw UsageError("--sweep-figure needs --sweep NAME=LIST");
     }
+    if (seen.count("--sweep-figure") != 0 && o.plot.empty()) {
+        throw UsageError("--sweep-figure chooses what the picture of a sweep shows; it needs "
+                         "--plot FILE");
+    }
     if (o.sweep.size() > 2 && !o.plot.empty()) {
         throw UsageError("--plot draws a sweep over one or two settings; this one sweeps " +
                          std::to_string(o.sweep.size()));
@@ -381,10 +390,10 @@ Options ParseOptions(int argc, const char* const* argv) {
                                  "' is not a trace format (allowed: jsonl, csv)");
             }
         } else if (name == "--plot") {
-            if (value != "-" &&
-                (value.size() < 5 || value.compare(value.size() - 4, 4, ".png") != 0)) {
+            if (value != "-" && !PlotFormatOf(value)) {
                 throw UsageError("--plot: '" + Printable(value) +
-                                 "' does not name a PNG file (FILE.png, or - for standard output)");
+                                 "' does not name a picture file (FILE.png, FILE.svg or FILE.pdf, "
+                                 "or - for standard output)");
             }
             o.plot = value;
         }
@@ -434,6 +443,10 @@ Options ParseOptions(int argc, const char* const* argv) {
         }
         if (seen.count("--threads") != 0) {
             throw UsageError("--threads is for Monte Carlo runs (--games)");
+        }
+        if (seen.count("--no-progress") != 0) {
+            throw UsageError("--no-progress is for Monte Carlo runs (--games): a single game "
+                             "shows no progress bar");
         }
         o.mode = numbers ? Mode::Numbers : script ? Mode::Script : Mode::Spins;
     }

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Pictures of a run, painted on an image with Qt's painter; no display is needed.
+// Pictures of a run, drawn with Qt's painter as PNG, SVG or PDF by one drawing code; no display
+// is needed.
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "MonteCarlo.h"
-#include "Session.h"
+#include "PlotInput.h"
 
 class QGuiApplication;
 
@@ -37,26 +36,28 @@ class PlotEnvironment {
     std::shared_ptr<QGuiApplication> app_;
 };
 
-// The actual win of both progressions over a game, breakdowns marked. Throws UsageError when the
-// picture cannot be made or written.
-void WriteGamePlot(const std::string& file, const SeriesRecorder& series, const std::string& title,
-                   const std::string& xLabel);
-
-// A Monte Carlo run in two panels: above, the distribution of the final actual win of both
-// progressions; below, the share of games whose bankroll held against the bankroll. Throws
-// UsageError when the picture cannot be made or written.
-void WriteMonteCarloPlot(const std::string& file, const MonteCarloResult& result,
-                         const std::string& title);
-
-// One figure of a settings sweep over one or two settings, a panel per progression.
-struct HeatMap {
-    std::string title, figure; // figure: what the cells show, with its unit
-    std::string xName, yName;
-    std::vector<std::string> xLabels, yLabels; // yLabels has one empty label for one setting
-    std::vector<double> values[2];             // row by row, yLabels.size() x xLabels.size()
-    std::vector<std::string> cellText[2];
+// Where the texts of a picture went, in its pixels: for checking that none is clipped or covers
+// another.
+struct TextBox {
+    std::string text;
+    double x = 0, y = 0, width = 0, height = 0;
+};
+struct PlotLayout {
+    double width = 0, height = 0;
+    std::vector<TextBox> texts;
 };
 
-void WriteHeatMap(const std::string& file, const HeatMap& map);
+// The bytes of each picture in a format; the layout, when asked for, is the same for every
+// format. Throw UsageError when the picture cannot be made.
+std::string RenderGamePlot(const GamePlot& plot, PlotFormat format, PlotLayout* layout = nullptr);
+std::string RenderMonteCarloPlot(const MonteCarloPlot& plot, PlotFormat format,
+                                 PlotLayout* layout = nullptr);
+std::string RenderSweepPlot(const SweepPlot& plot, PlotFormat format, PlotLayout* layout = nullptr);
+
+// Each picture into a file, in the format its name asks for; through the same writer as a
+// statistics file, so it replaces the file whole or not at all. Throw UsageError.
+void WriteGamePlot(const std::string& file, const GamePlot& plot);
+void WriteMonteCarloPlot(const std::string& file, const MonteCarloPlot& plot);
+void WriteSweepPlot(const std::string& file, const SweepPlot& plot);
 
 } // namespace vostrel::sim

@@ -147,6 +147,12 @@ void SeriesRecorder::Add(std::int64_t d, std::int64_t r, bool breakdown) {
     width_ *= 2;
 }
 
+void SeriesRecorder::Mark(std::string what) {
+    if (count_ != 0 && changes_.size() < kMaxChanges) {
+        changes_.push_back(Change{count_ - 1, std::move(what)});
+    }
+}
+
 std::vector<SeriesRecorder::Bucket> SeriesRecorder::Buckets() const {
     std::vector<Bucket> all = done_;
     if (inCurrent_ != 0) {
@@ -219,6 +225,11 @@ class LimitFollower {
     MoneyWatch watch_[2];
 };
 
+// Events that change what the rest of the game plot means: marked where they happen.
+bool ChangesSettings(EventKind k) {
+    return k == EventKind::SetStartBet || k == EventKind::SetMaxBet || k == EventKind::SetRepeats ||
+           k == EventKind::SetPair || k == EventKind::Reset;
+}
 } // namespace
 
 SingleRunResult RunSingle(Session& session, EventSource& source, OutBuffer& out,
@@ -281,6 +292,9 @@ SingleRunResult RunSingle(Session& session, EventSource& source, OutBuffer& out,
         if (options.series != nullptr) {
             options.series->Add(engine.LabelValue(Label::ap_d), engine.LabelValue(Label::ap_r),
                                 number >= 0 && engine.LabelValue(Label::buk_d) > breakdownsBefore);
+            if (ChangesSettings(e.kind)) {
+                options.series->Mark(e.text);
+            }
         }
         result.lastNumber = number;
         if (!result.lastText || *result.lastText != e.text) {

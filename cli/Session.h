@@ -104,8 +104,19 @@ class SeriesRecorder {
         bool breakdown = false; // a breakdown came within the bucket
     };
 
+    // A change of the settings (or a reset or load) made by the event at index event.
+    struct Change {
+        std::uint64_t event = 0;
+        std::string what;
+    };
+    // At most this many changes are kept, so that a script of any length can be drawn.
+    static constexpr std::size_t kMaxChanges = 200;
+
     explicit SeriesRecorder(std::size_t maxBuckets = 2000) : max_(maxBuckets) {}
     void Add(std::int64_t martingale, std::int64_t modified, bool breakdown);
+    // Marks the event added last as a change.
+    void Mark(std::string what);
+    const std::vector<Change>& Changes() const { return changes_; }
     // The buckets so far, the one being filled included.
     std::vector<Bucket> Buckets() const;
     std::uint64_t Count() const { return count_; }
@@ -117,6 +128,7 @@ class SeriesRecorder {
     std::uint64_t inCurrent_ = 0;
     std::uint64_t width_ = 1;
     std::uint64_t count_ = 0;
+    std::vector<Change> changes_;
 };
 
 // An event that raised an error.

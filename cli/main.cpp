@@ -354,10 +354,21 @@ int RunSingleGame(const Options& o, std::uint64_t seed) {
     out.Finish();
     if (!o.plot.empty()) {
         PlotEnvironment env;
-        const std::string title = "Actual win over " + std::to_string(result.events) +
-                                  (o.mode != Mode::Script ? " spins" : " events") + " (" +
-                                  SettingsText(o.settings) + ")";
-        WriteGamePlot(o.plot, series, title, xLabel);
+        GamePlot plot;
+        const std::string played = o.mode == Mode::Script
+                                       ? NumberText(static_cast<double>(result.events), 0) +
+                                             (result.events == 1 ? " event" : " events")
+                                       : NumberText(static_cast<double>(result.events), 0) +
+                                             (result.events == 1 ? " spin" : " spins");
+        plot.title = {
+            "Actual win of one game over " + played,
+            RunSettingsText(o.settings, draws ? std::optional<std::uint64_t>(seed) : std::nullopt) +
+                (series.Changes().empty()
+                     ? ""
+                     : " at the start; changes by the script marked where they happen")};
+        plot.xLabel = xLabel;
+        plot.series = &series;
+        WriteGamePlot(o.plot, plot);
     }
     return result.errors != 0 ? 1 : 0;
 }
@@ -386,11 +397,7 @@ void ReportMonteCarlo(const Options& o, const MonteCarloConfig& cfg,
     }
     if (!o.plot.empty()) {
         PlotEnvironment env;
-        const std::string title =
-            "Final results of " + std::to_string(cfg.games) +
-            (cfg.games == 1 ? " game of " : " games of ") + std::to_string(cfg.spinsPerGame) +
-            (cfg.spinsPerGame == 1 ? " spin (" : " spins (") + SettingsText(cfg.settings) + ")";
-        WriteMonteCarloPlot(o.plot, result, title);
+        WriteMonteCarloPlot(o.plot, MonteCarloPlotOf(cfg, result));
     }
 }
 
@@ -421,34 +428,8 @@ int RunSweepMode(const Options& o, const MonteCarloConfig& cfg) {
         ReportSeed(cfg.seed);
     }
     if (!o.plot.empty()) {
-        HeatMap map;
-        map.figure = std::string("Cells: ") + FigureName(o.sweepFigure);
-        map.title = "Sweep of " + std::to_string(cfg.games) + " games of " +
-                    std::to_string(cfg.spinsPerGame) + " spins (" + SettingsText(cfg.settings) +
-                    " unless swept)";
-        map.xName = o.sweep[0].name;
-        map.xLabels = o.sweep[0].labels;
-        if (o.sweep.size() > 1) {
-            map.yName = o.sweep[1].name;
-            map.yLabels = o.sweep[1].labels;
-        } else {
-            map.yLabels = {""};
-        }
-        const std::size_t cols = map.xLabels.size(), rows = map.yLabels.size();
-        for (int k = 0; k < 2; ++k) {
-            map.values[k].assign(cols * rows, 0);
-            map.cellText[k].assign(cols * rows, "");
-        }
-        for (const SweepPoint& p : points) {
-            const std::size_t cell = (o.sweep.size() > 1 ? p.index[1] * cols : 0) + p.index[0];
-            for (int k = 0; k < 2; ++k) {
-                const double v = FigureOf(p.result, k, o.sweepFigure);
-                map.values[k][cell] = v;
-                map.cellText[k][cell] = Fixed(v, o.sweepFigure == SweepFigure::Breakdowns ? 2 : 0);
-            }
-        }
         PlotEnvironment env;
-        WriteHeatMap(o.plot, map);
+        WriteSweepPlot(o.plot, SweepPlotOf(cfg, o.sweep, points, o.sweepFigure));
     }
     return 0;
 }

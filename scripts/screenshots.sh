@@ -1,17 +1,38 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Remakes the README's pictures from the real program under a private Xvfb: the main window
-# after a few numbers clicked on the table, and the statistics window.
-# Usage: scripts/screenshots.sh [PROGRAM] [OUTDIR]   (defaults: build/release/bin/vostrel, docs)
+# Remakes the README's pictures from the real program: the pictures vostrel-sim draws (with the
+# README's own commands), then under a private Xvfb the main window after a few numbers clicked
+# on the table, and the statistics window.
+# Usage: scripts/screenshots.sh [--plots] [PROGRAM] [OUTDIR]
+#   (defaults: build/release/bin/vostrel, docs; vostrel-sim is taken from beside PROGRAM;
+#   --plots makes only vostrel-sim's pictures, which need no display)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+plots_only=
+if [ "${1:-}" = --plots ]; then plots_only=1; shift; fi
 program=${1:-build/release/bin/vostrel}
 out=${2:-docs}
+sim=$(dirname "$program")/vostrel-sim
+[ -x "$sim" ] || { echo "screenshots: build the program first ($sim)" >&2; exit 2; }
+mkdir -p "$out"
+plot() { # NAME ARGS...: one picture of vostrel-sim
+  local name=$1
+  shift
+  "$sim" "$@" --plot "$out/$name" >/dev/null
+}
+plot plot-game.png --spins 5000 --max-bet 640 --seed 42
+plot plot-monte-carlo.png --games 2000 --spins 1000 --seed 7
+plot plot-sweep-chart.png --games 2000 --spins 1000 --seed 7 --sweep repeats=1..8
+plot plot-sweep-map.png --games 2000 --spins 1000 --seed 7 --sweep repeats=2..5 \
+  --sweep max-bet=160,320 --sweep-figure bankroll-95
+echo "screenshots: $out/plot-game.png $out/plot-monte-carlo.png $out/plot-sweep-chart.png" \
+  "$out/plot-sweep-map.png"
+[ -z "$plots_only" ] || exit 0
+
 for tool in Xvfb xdotool import; do
   command -v "$tool" >/dev/null || { echo "screenshots: needs $tool (bash scripts/setup.sh)" >&2; exit 2; }
 done
 [ -x "$program" ] || { echo "screenshots: build the program first ($program)" >&2; exit 2; }
-mkdir -p "$out"
 
 display=150
 while [ -e /tmp/.X11-unix/X$display ]; do display=$((display + 1)); done

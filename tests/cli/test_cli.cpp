@@ -164,13 +164,25 @@ TEST_F(Cli, BadUsageGivesOneMessageAndStatus2) {
         {{"--games", "5", "--spins", "5", "--threads", "0"},
          "--threads: 0 is out of range (allowed: 1 to 1024)"},
         {{"--spins", "5", "--plot", "picture.jpg"},
-         "--plot: 'picture.jpg' does not name a PNG file (FILE.png, or - for standard output)"},
+         "--plot: 'picture.jpg' does not name a picture file (FILE.png, FILE.svg or FILE.pdf, or - "
+         "for standard output)"},
         {{"--spins", "5", "--plot", "-", "--json"},
          "--plot - writes the picture to standard output; --json cannot go there as well"},
         {{"--spins", "5", "--plot", "-", "--trace", "csv"},
          "--plot - writes the picture to standard output; --trace cannot go there as well"},
         {{"--merge", "a.json", "--plot", "-", "--json"},
          "--plot - writes the picture to standard output; --json cannot go there as well"},
+        {{"--spins", "5", "--plot", ".svg"},
+         "--plot: '.svg' does not name a picture file (FILE.png, FILE.svg or FILE.pdf, or - for "
+         "standard output)"},
+        {{"--spins", "5", "--plot", "dir/.PDF"},
+         "--plot: 'dir/.PDF' does not name a picture file (FILE.png, FILE.svg or FILE.pdf, or - "
+         "for standard output)"},
+        {{"--spins", "5", "--plot", "x.png.txt"},
+         "--plot: 'x.png.txt' does not name a picture file (FILE.png, FILE.svg or FILE.pdf, or - "
+         "for standard output)"},
+        {{"--spins", "5", "--no-progress"},
+         "--no-progress is for Monte Carlo runs (--games): a single game shows no progress bar"},
         {{"--numbers", "@"},
          "--numbers: '@' must be followed by a file name, or by - for standard input"},
     };
@@ -925,6 +937,58 @@ TEST_F(Cli, PlotsAreWrittenWholeOrNotAtAll) {
     EXPECT_EQ(nowhere.err, "vostrel-sim: --plot: cannot write '" + Path("no/dir/x.png") +
                                "': No such file or directory\n");
 }
+
+TEST_F(Cli, PlotsComeInTheFormatTheirNameAsksFor) {
+    const std::vector<std::string> game = {"--spins", "300", "--seed", "2", "--plot"};
+    const struct {
+        std::string file, magic;
+    } formats[] = {{"a.png", "\x89PNG\r\n\x1a\n"},
+                   {"b.PNG", "\x89PNG\r\n\x1a\n"},
+                   {"c.Svg", "<?xml"},
+                   {"d.svg", "<?xml"},
+                   {"e.pdf", "%PDF-"},
+                   {"f.PDF", "%PDF-"}};
+    for (const auto& f : formats) {
+        std::vector<std::string> args = game;
+        args.push_back(Path(f.file));
+        const Result r = Run(args);
+        EXPECT_EQ(r.code, 0) << f.file << r.err;
+        EXPECT_EQ(ReadFile(Path(f.file)).substr(0, f.magic.size()), f.magic) << f.file;
+    }
+    // The same arguments, the same PNG.
+    EXPECT_EQ(Run({"--spins", "300", "--seed", "2", "--plot", Path("again.png")}).code, 0);
+    EXPECT_EQ(ReadFile(Path("again.png")), ReadFile(Path("a.png")));
+
+    // Titles say what was run; a script's changes are marked where they happen.
+    const Result script = Run({"--script", "-", "--seed", "5", "--plot", Path("script.svg")},
+                              "spin 7\nset repeats 1\nspin\nspin 12\nset max-bet 640\nspin\n");
+    EXPECT_EQ(script.code, 0) << script.err;
+    const std::string svg = ReadFile(Path("script.svg"));
+    for (const std::string& text :
+         {std::string("Actual win of one game over 6 events"),
+          std::string("seed 5, start bet 10, maximum 320, repeats 3, pairs "
+                      "low-high,even-odd,red-black at the start; changes by the script marked "),
+          std::string("set repeats 1"), std::string("set max-bet 640"),
+          std::string("changed by the script")}) {
+        EXPECT_NE(svg.find(text), std::string::npos) << text;
+    }
+    // No legend entry for what is not drawn: these numbers bring no breakdown.
+    EXPECT_EQ(svg.find("breakdown"), std::string::npos);
+    const Result numbers = Run({"--numbers", "1 2 3", "--plot", Path("numbers.svg")});
+    EXPECT_EQ(numbers.code, 0) << numbers.err;
+    EXPECT_EQ(ReadFile(Path("numbers.svg")).find("seed"), std::string::npos);
+    const Result mc = Run({"--games", "50", "--spins", "200", "--seed", "3", "--pairs", "even-odd",
+                           "--plot", Path("mc.svg")});
+    EXPECT_EQ(mc.code, 0) << mc.err;
+    const std::string mcSvg = ReadFile(Path("mc.svg"));
+    for (const std::string& text :
+         {std::string("Final results of 50 games of 200 spins"),
+          std::string("seed 3, start bet 10, maximum 320, repeats 3, pairs even-odd"),
+          std::string("Games still without a breakdown (%)"), std::string("mean "),
+          std::string("median ")}) {
+        EXPECT_NE(mcSvg.find(text), std::string::npos) << text;
+    }
+}
 #else
 TEST_F(Cli, WithoutQtPlotsAreRefusedBeforeAnythingIsPlayed) {
     for (const std::vector<std::string>& args :
@@ -1531,6 +1595,8 @@ TEST_F(Cli, SweepShardAndMergeUsage) {
         {{"--repeats", "2", "--sweep", "repeats=1..2"},
          "--repeats and --sweep repeats exclude each other: give the value in the sweep"},
         {{"--sweep-figure", "mean"}, "--sweep-figure needs --sweep NAME=LIST"},
+        {{"--sweep", "repeats=1", "--sweep-figure", "mean"},
+         "--sweep-figure chooses what the picture of a sweep shows; it needs --plot FILE"},
         {{"--sweep", "repeats=1", "--sweep-figure", "median"},
          "--sweep-figure: 'median' is not a figure (allowed: mean, bankroll-95, breakdowns)"},
         {{"--sweep", "repeats=1..20", "--sweep", "max-bet=2..300"},

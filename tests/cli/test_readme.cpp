@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <regex>
 
 #include "CliProcess.h"
@@ -123,7 +125,16 @@ TEST_F(Readme, EveryExampleRunsAsWritten) {
                 }
                 std::smatch picture;
                 if (std::regex_search(line, picture, std::regex("--plot ([^ ]+)"))) {
-                    EXPECT_EQ(ReadFile(dir_ / picture[1].str()).substr(0, 4), "\x89PNG") << line;
+                    // The format the name asks for.
+                    const std::string file = picture[1].str();
+                    std::string ext = file.substr(file.rfind('.') + 1);
+                    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) {
+                        return static_cast<char>(std::tolower(c));
+                    });
+                    const std::string magic = ext == "svg"   ? "<?xml"
+                                              : ext == "pdf" ? "%PDF-"
+                                                             : "\x89PNG";
+                    EXPECT_EQ(ReadFile(dir_ / file).substr(0, magic.size()), magic) << line;
                 }
             }
         } else if (first == "#!/bin/sh") {

@@ -1,0 +1,484 @@
+// SPDX-License-Identifier: MIT
+// The pictures, drawn in the test process: every text inside the picture and clear of every
+// other for long labels, one and 64 values, tiny and huge figures; the same layout in PNG, SVG
+// and PDF, each read back by a parser.
+#include <gtest/gtest.h>
+
+#include <QtCore/QByteArray>
+#include <QtCore/QXmlStreamReader>
+#include <QtGui/QImage>
+#include <QtSvg/QSvgRenderer>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "MonteCarlo.h"
+#include "Plot.h"
+#include "PlotInput.h"
+#include "Session.h"
+#include "Sweep.h"
+
+namespace fs = std::filesystem;
+using namespace vostrel::sim;
+
+namespace {
+
+class Plots : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { env_ = std::make_unique<PlotEnvironment>(); }
+    static void TearDownTestSuite() { env_.reset(); }
+    static std::unique_ptr<PlotEnvironment> env_;
+};
+std::unique_ptr<PlotEnvironment> Plots::env_;
+
+// With VOSTREL_PLOT_PICTURES set to a folder, every picture checked here is also written there,
+// to be looked at.
+void Keep(const std::string& what, const std::string& png) {
+    const char* dir = std::getenv("VOSTREL_PLOT_PICTURES");
+    if (dir == nullptr || *dir == 0) {
+        return;
+    }
+    std::string name = what;
+    for (char& ch : name) {
+        ch = std::isalnum(static_cast<unsigned char>(ch)) != 0 ? ch : '-';
+    }
+    fs::create_directories(dir);
+    std::ofstream out(fs::path(dir) / (name + ".png"), std::ios::binary);
+    out << png;
+    EXPECT_TRUE(out.good()) << "cannot keep the picture in " << dir;
+}
+
+// Every text inside the picture, none over another, no negative zero, no other minus sign.
+void ExpectClean(const PlotLayout& layout, const std::string& what) {
+    ASSERT_GT(layout.width, 0) << what;
+    ASSERT_FALSE(layout.texts.empty()) << what;
+    const std::regex negativeZero("(^|[^0-9.,])-0(\\.0+)?($|[^0-9.,])");
+    for (std::size_t i = 0; i < layout.texts.size(); ++i) {
+        const TextBox& a = layout.texts[i];
+        EXPECT_GE(a.x, 0) << what << ": '" << a.text << "'";
+        EXPECT_GE(a.y, 0) << what << ": '" << a.text << "'";
+        EXPECT_LE(a.x + a.width, layout.width) << what << ": '" << a.text << "'";
+        EXPECT_LE(a.y + a.height, layout.height) << what << ": '" << a.text << "'";
+        EXPECT_FALSE(std::regex_search(a.text, negativeZero)) << what << ": '" << a.text << "'";
+        EXPECT_EQ(a.text.find("\xe2\x88\x92"), std::string::npos) << what << ": " << a.text;
+        for (std::size_t j = i + 1; j < layout.texts.size(); ++j) {
+            const TextBox& b = layout.texts[j];
+            const double w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+            const double h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+            EXPECT_FALSE(w > 0.5 && h > 0.5)
+                << what << ": '" << a.text << "' overlaps '" << b.text << "'";
+        }
+    }
+}
+
+bool HasText(const PlotLayout& layout, const std::string& text) {
+    for (const TextBox& t : layout.texts) {
+        if (t.text.find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> Texts(const PlotLayout& layout) {
+    std::vector<std::string> out;
+    for (const TextBox& t : layout.texts) {
+        out.push_back(t.text);
+    }
+    return out;
+}
+
+// --- Inputs of each kind ---
+
+SeriesRecorder Recorded(const std::vector<std::int64_t>& wins, std::size_t changeEvery = 0,
+                        const std::string& change = "") {
+    SeriesRecorder r;
+    for (std::size_t i = 0; i < wins.size(); ++i) {
+        r.Add(wins[i], wins[i] / 2, i % 97 == 5);
+        if (changeEvery != 0 && i % changeEvery == 0) {
+            r.Mark(change + " " + std::to_string(i));
+        }
+    }
+    return r;
+}
+
+std::vector<std::int64_t> Walk(std::size_t n, std::int64_t scale) {
+    std::vector<std::int64_t> w;
+    std::int64_t v = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        v += (i * 7919 % 13 < 6 ? -1 : 1) * scale;
+        w.push_back(v);
+    }
+    return w;
+}
+
+MonteCarloConfig Config(std::uint64_t games, std::uint64_t spins) {
+    MonteCarloConfig c;
+    c.games = games;
+    c.spinsPerGame = spins;
+    c.seed = 7;
+    c.threads = 2;
+    return c;
+}
+
+// A result of the shape a run reports, with tallies of the given values.
+struct Synthetic {
+    MonteCarloConfig config = Config(4, 100);
+    MonteCarloResult result;
+    explicit Synthetic(const std::vector<std::pair<std::int64_t, std::uint64_t>>& finals,
+                       const std::vector<std::pair<std::int64_t, std::uint64_t>>& bottoms,
+                       const std::vector<std::pair<std::int64_t, std::uint64_t>>& first) {
+        for (ProgressionCounts* p : {&result.counts.martingale, &result.counts.modified}) {
+            p->finalWin = Tally(finals);
+            p->bottom = Tally(bottoms);
+            p->firstBreakdownSpin = Tally(first);
+        }
+        for (ProgressionFigures* f : {&result.martingale, &result.modified}) {
+            f->mean = result.counts.martingale.finalWin.Mean();
+            f->median = result.counts.martingale.finalWin.Median();
+            f->meanEstimate.standardError = 1;
+            f->meanEstimate.low = f->mean - 2;
+            f->meanEstimate.high = f->mean + 2;
+            const Tally depth = result.counts.martingale.bottom.Negated();
+            for (int k = 0; k < 4; ++k) {
+                f->bankrollNeeded[k] = depth.NearestRank(kBankrollShares[k]);
+            }
+        }
+        config.games = result.counts.martingale.finalWin.Count();
+    }
+};
+
+SweepAxis Axis(const std::string& text) {
+    return ParseSweepAxis(text);
+}
+
+// A sweep's picture from made-up results: figure values from a formula of the cell.
+SweepPlot SweepOf(const std::vector<SweepAxis>& axes, SweepFigure figure, double scale) {
+    std::vector<SweepPoint> points;
+    const std::size_t nx = axes[0].Size(), ny = axes.size() > 1 ? axes[1].Size() : 1;
+    for (std::size_t x = 0; x < nx; ++x) {
+        for (std::size_t y = 0; y < ny; ++y) {
+            SweepPoint p;
+            p.index = axes.size() > 1 ? std::vector<std::size_t>{x, y} : std::vector{x};
+            for (ProgressionFigures* f : {&p.result.martingale, &p.result.modified}) {
+                const double v = scale * (static_cast<double>(x) - static_cast<double>(y) * 0.5 +
+                                          (f == &p.result.modified ? 0.3 : 0));
+                f->mean = v;
+                f->meanEstimate = {1.0, v - scale * 0.2, v + scale * 0.2};
+                f->bankrollNeeded[2] = static_cast<std::int64_t>(std::abs(v));
+                f->breakdownsPer1000Spins = std::abs(v) / 100;
+                f->ratePer1000Spins = {0.1, f->breakdownsPer1000Spins - 0.1,
+                                       f->breakdownsPer1000Spins + 0.1};
+            }
+            points.push_back(p);
+        }
+    }
+    return SweepPlotOf(Config(2000, 1000), axes, points, figure);
+}
+
+} // namespace
+
+TEST_F(Plots, GamePicturesKeepEveryTextInsideAndApart) {
+    struct Case {
+        std::string what;
+        std::vector<std::int64_t> wins;
+        std::size_t changeEvery;
+        std::string change;
+        std::vector<std::string> title;
+    };
+    const std::vector<Case> cases = {
+        {"one spin", {-10}, 0, "", {"Actual win of one game over 1 spin", "seed 1"}},
+        {"a long game", Walk(100000, 10), 0, "", {"Actual win of one game over 100,000 spins"}},
+        {"huge values",
+         {INT64_MAX, INT64_MIN, INT64_MAX - 5, 0},
+         0,
+         "",
+         {"Actual win of one game over 4 spins"}},
+        {"many changes", Walk(3000, 5), 40, "set max-bet 32760", {"Actual win"}},
+        {"a long title",
+         Walk(50, 10),
+         7,
+         "set repeats",
+         {std::string(300, 'x'), "seed 18446744073709551615, start bet 100, maximum 32760, "
+                                 "repeats 20, pairs low-high,even-odd,red-black at the start; "
+                                 "changes by the script marked where they happen, and more "
+                                 "words to make the line wrap over the width of the picture"}},
+    };
+    for (const Case& c : cases) {
+        const SeriesRecorder series = Recorded(c.wins, c.changeEvery, c.change);
+        GamePlot plot;
+        plot.title = c.title;
+        plot.xLabel = "Spins played";
+        plot.series = &series;
+        PlotLayout layout;
+        Keep("game " + c.what, RenderGamePlot(plot, PlotFormat::Png, &layout));
+        ExpectClean(layout, c.what);
+        // Legend entries only for what is drawn.
+        const bool breakdowns = c.wins.size() > 5;
+        EXPECT_EQ(HasText(layout, "breakdown"), breakdowns) << c.what;
+        EXPECT_EQ(HasText(layout, "changed by the script"), c.changeEvery != 0) << c.what;
+        if (c.changeEvery != 0) {
+            EXPECT_TRUE(HasText(layout, c.change + " 0")) << c.what;
+        }
+    }
+}
+
+TEST_F(Plots, ExtremeAndFractionalValuesAreLabelledAsTheyAre) {
+    // Merged results near both ends of the 64-bit range: no positive tick turns negative.
+    const Synthetic high({{INT64_MAX - 10, 3}, {INT64_MAX, 2}}, {{0, 5}}, {{0, 5}});
+    PlotLayout layout;
+    Keep("largest results", RenderMonteCarloPlot(MonteCarloPlotOf(high.config, high.result),
+                                                 PlotFormat::Png, &layout));
+    ExpectClean(layout, "largest results");
+    for (const std::string& t : Texts(layout)) {
+        EXPECT_EQ(t.find("-9,223,372,036,85"), std::string::npos) << t;
+    }
+    EXPECT_TRUE(HasText(layout, "mean 9,223,372,036,854,776,000.00")) << "the mean of the values";
+
+    const Synthetic low({{INT64_MIN + 1, 2}, {INT64_MIN + 20, 2}}, {{INT64_MIN + 1, 4}},
+                        {{100, 4}});
+    Keep("smallest results",
+         RenderMonteCarloPlot(MonteCarloPlotOf(low.config, low.result), PlotFormat::Png, &layout));
+    ExpectClean(layout, "smallest results");
+
+    // Two games of -1 and 0: the median is -0.5, not -1 and not 0.
+    const Synthetic half({{-1, 1}, {0, 1}}, {{-1, 1}, {0, 1}}, {{0, 1}, {3, 1}});
+    Keep("median -0.5", RenderMonteCarloPlot(MonteCarloPlotOf(half.config, half.result),
+                                             PlotFormat::Png, &layout));
+    ExpectClean(layout, "a median of -0.5");
+    EXPECT_TRUE(HasText(layout, "median -0.50")) << ::testing::PrintToString(Texts(layout));
+}
+
+TEST_F(Plots, MonteCarloPicturesMarkMeansMediansLevelsAndSurvival) {
+    const MonteCarloConfig small = Config(300, 400);
+    const MonteCarloResult run = RunMonteCarlo(small);
+    const MonteCarloConfig one = Config(1, 1);
+    const MonteCarloResult single = RunMonteCarlo(one);
+    struct Case {
+        std::string what;
+        MonteCarloPlot plot;
+    };
+    std::vector<Case> cases = {{"a run", MonteCarloPlotOf(small, run)},
+                               {"one game of one spin", MonteCarloPlotOf(one, single)}};
+    // The figures of the run on costs, in the shape they will come: a settled result and a flat
+    // baseline beside the progressions, and survival without ruin.
+    MonteCarloPlot costs = MonteCarloPlotOf(small, run);
+    costs.distribution.push_back({"Martingale, open bet settled", Hue::Settled,
+                                  &run.counts.martingale.topWin, 12.5, 10.0, Interval{8, 17}});
+    costs.distribution.push_back(
+        {"Flat bet", Hue::Flat, &run.counts.modified.topWin, -3.25, -0.5, Interval{-5, -1.5}});
+    costs.bankroll.push_back(
+        {"Flat bet", Hue::Flat, &run.counts.modified.bottom, {100, 200, 300, 400}});
+    for (int k = 0; k < 2; ++k) {
+        SurvivalCurve ruin = costs.survival[static_cast<std::size_t>(k)];
+        ruin.name += ", no breakdown and no ruin with 1,000 chips";
+        ruin.dashed = true;
+        for (auto& [spin, share] : ruin.shares) {
+            share *= 0.8;
+        }
+        costs.survival.push_back(ruin);
+    }
+    costs.survivalName = "Games without a breakdown or ruin (%)";
+    cases.push_back({"with the figures on costs", costs});
+    for (const Case& c : cases) {
+        PlotLayout layout;
+        Keep("monte carlo " + c.what, RenderMonteCarloPlot(c.plot, PlotFormat::Png, &layout));
+        ExpectClean(layout, c.what);
+        for (const DistributionSeries& d : c.plot.distribution) {
+            EXPECT_TRUE(HasText(layout, "mean " + NumberText(*d.mean, 2))) << c.what << d.name;
+            EXPECT_TRUE(HasText(layout, "median " + NumberText(*d.median, 2))) << c.what;
+        }
+        for (const BankrollSeries& b : c.plot.bankroll) {
+            EXPECT_TRUE(HasText(layout, b.name + ": holds in 50% with " +
+                                            NumberText(static_cast<double>(b.needed[0]), 0)))
+                << c.what;
+            EXPECT_TRUE(
+                HasText(layout, "99% with " + NumberText(static_cast<double>(b.needed[3]), 0)))
+                << c.what;
+        }
+        for (const SurvivalCurve& s : c.plot.survival) {
+            EXPECT_TRUE(HasText(layout, s.name + ": ")) << c.what;
+        }
+        EXPECT_TRUE(HasText(layout, c.plot.survivalName)) << c.what;
+    }
+    EXPECT_TRUE(HasText(
+        [&] {
+            PlotLayout l;
+            RenderMonteCarloPlot(cases[0].plot, PlotFormat::Png, &l);
+            return l;
+        }(),
+        "seed 7, start bet 10, maximum 320, repeats 3, pairs low-high,even-odd,red-black"));
+}
+
+TEST_F(Plots, SweepPicturesFitLongLabelsAndManyValues) {
+    const std::string longPairs =
+        "pairs=low-high,even-odd,red-black;low-high,even-odd;none;red-black;even-odd,red-black;"
+        "low-high,red-black;low-high;even-odd";
+    struct Case {
+        std::string what;
+        std::vector<std::string> axes;
+        SweepFigure figure;
+        double scale;
+    };
+    const std::vector<Case> cases = {
+        {"one value", {"repeats=3"}, SweepFigure::Mean, 1},
+        {"one value of two settings", {"repeats=3", "max-bet=320"}, SweepFigure::Mean, 1},
+        {"64 values", {"max-bet=2..65"}, SweepFigure::Breakdowns, 10},
+        {"64 by 64 values", {"max-bet=2..65", "start-bet=1..64"}, SweepFigure::Mean, 1000},
+        {"long pair labels", {longPairs}, SweepFigure::Bankroll95, 100},
+        {"long pair labels of two settings", {longPairs, "repeats=1..4"}, SweepFigure::Mean, 0.1},
+        {"long pair labels down the side",
+         {"repeats=1..20", longPairs},
+         SweepFigure::Breakdowns,
+         3},
+        {"tiny figures", {"repeats=1..5", "max-bet=2..4"}, SweepFigure::Mean, 1e-4},
+        {"huge figures", {"repeats=1..8"}, SweepFigure::Mean, 1e18},
+        {"huge figures of two settings", {"repeats=1..8", "max-bet=2..3"}, SweepFigure::Mean, 4e17},
+    };
+    for (const Case& c : cases) {
+        std::vector<SweepAxis> axes;
+        for (const std::string& a : c.axes) {
+            axes.push_back(Axis(a));
+        }
+        SweepPlot plot = SweepOf(axes, c.figure, c.scale);
+        PlotLayout layout;
+        Keep("sweep " + c.what, RenderSweepPlot(plot, PlotFormat::Png, &layout));
+        ExpectClean(layout, c.what);
+        EXPECT_TRUE(HasText(layout, "swept: " + axes[0].name)) << c.what;
+        if (axes.size() == 1) {
+            // A chart with the intervals where the figure has them.
+            EXPECT_EQ(HasText(layout, "95% confidence interval"),
+                      c.figure != SweepFigure::Bankroll95)
+                << c.what;
+        } else {
+            // Maps with the colour bar's unit and the difference.
+            EXPECT_TRUE(HasText(layout, "better")) << c.what;
+            EXPECT_TRUE(HasText(layout, "difference, " + plot.unit)) << c.what;
+            EXPECT_TRUE(HasText(layout, "Modified Martingale - Martingale")) << c.what;
+        }
+        // With a flat baseline: its map and the difference against it.
+        if (axes.size() == 2) {
+            SweepPanel flat = plot.panels[0];
+            flat.name = "Flat bet";
+            flat.hue = Hue::Flat;
+            plot.panels.push_back(flat);
+            Keep("sweep " + c.what + " flat", RenderSweepPlot(plot, PlotFormat::Png, &layout));
+            ExpectClean(layout, c.what + " with a flat baseline");
+            EXPECT_TRUE(HasText(layout, "Modified Martingale - Flat bet")) << c.what;
+        }
+    }
+}
+
+TEST_F(Plots, SvgAndPdfHoldTheSameContentAsThePng) {
+    const MonteCarloConfig cfg = Config(200, 300);
+    const MonteCarloResult run = RunMonteCarlo(cfg);
+    const SeriesRecorder series = Recorded(Walk(500, 10), 100, "set repeats");
+    GamePlot game;
+    game.title = {"Actual win of one game over 500 spins", "seed 3"};
+    game.xLabel = "Spins played";
+    game.series = &series;
+    const MonteCarloPlot mc = MonteCarloPlotOf(cfg, run);
+    const SweepPlot map =
+        SweepOf({Axis("repeats=1..3"), Axis("max-bet=160,320")}, SweepFigure::Mean, 10);
+    const std::vector<std::pair<std::string, std::function<std::string(PlotFormat, PlotLayout*)>>>
+        pictures = {
+            {"game", [&](PlotFormat f, PlotLayout* l) { return RenderGamePlot(game, f, l); }},
+            {"monte carlo",
+             [&](PlotFormat f, PlotLayout* l) { return RenderMonteCarloPlot(mc, f, l); }},
+            {"sweep", [&](PlotFormat f, PlotLayout* l) { return RenderSweepPlot(map, f, l); }},
+        };
+    const fs::path dir = fs::path(::testing::TempDir()) / "vostrel-plot-formats";
+    fs::create_directories(dir);
+    const bool poppler = std::system("pdfinfo -v >/dev/null 2>&1") == 0 &&
+                         std::system("pdftotext -v >/dev/null 2>&1") == 0;
+    for (const auto& [name, render] : pictures) {
+        PlotLayout png, svg, pdf;
+        const std::string pngBytes = render(PlotFormat::Png, &png);
+        const std::string svgBytes = render(PlotFormat::Svg, &svg);
+        const std::string pdfBytes = render(PlotFormat::Pdf, &pdf);
+        // One drawing code: the same texts in the same places.
+        EXPECT_EQ(Texts(svg), Texts(png)) << name;
+        EXPECT_EQ(Texts(pdf), Texts(png)) << name;
+        ASSERT_EQ(svg.texts.size(), png.texts.size());
+        for (std::size_t i = 0; i < png.texts.size(); ++i) {
+            EXPECT_DOUBLE_EQ(svg.texts[i].x, png.texts[i].x) << name << png.texts[i].text;
+            EXPECT_DOUBLE_EQ(pdf.texts[i].y, png.texts[i].y) << name << png.texts[i].text;
+        }
+        // The same arguments give the same PNG, byte for byte.
+        EXPECT_EQ(render(PlotFormat::Png, nullptr), pngBytes) << name;
+
+        QImage image;
+        ASSERT_TRUE(image.loadFromData(QByteArray::fromStdString(pngBytes), "PNG")) << name;
+        EXPECT_EQ(image.width(), static_cast<int>(png.width));
+        EXPECT_EQ(image.height(), static_cast<int>(png.height));
+
+        const QByteArray svgData = QByteArray::fromStdString(svgBytes);
+        QSvgRenderer renderer(svgData);
+        ASSERT_TRUE(renderer.isValid()) << name;
+        EXPECT_EQ(renderer.viewBoxF(), QRectF(0, 0, png.width, png.height)) << name;
+        QXmlStreamReader xml(svgData);
+        std::string svgText;
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::Characters) {
+                svgText += xml.text().toString().toStdString();
+            }
+        }
+        EXPECT_FALSE(xml.hasError()) << name << xml.errorString().toStdString();
+        for (const std::string& t : Texts(png)) {
+            EXPECT_NE(svgText.find(t), std::string::npos) << name << ": '" << t << "'";
+        }
+
+        EXPECT_EQ(pdfBytes.substr(0, 5), "%PDF-") << name;
+        if (!poppler) {
+            continue;
+        }
+        const fs::path file = dir / (name + ".pdf");
+        std::ofstream(file, std::ios::binary) << pdfBytes;
+        auto run = [](const std::string& command) {
+            std::string out;
+            if (FILE* p = ::popen(command.c_str(), "r")) {
+                char buf[4096];
+                for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) {
+                    out.append(buf, n);
+                }
+                EXPECT_EQ(::pclose(p), 0) << command;
+            }
+            return out;
+        };
+        const std::string info = run("pdfinfo '" + file.string() + "'");
+        EXPECT_TRUE(std::regex_search(info, std::regex("\nPages: +1\n"))) << info;
+        char size[80];
+        std::snprintf(size, sizeof size, "\nPage size: +%.0f x %.0f pts\n", png.width, png.height);
+        EXPECT_TRUE(std::regex_search(info, std::regex(size))) << info;
+        std::string words = run("pdftotext -raw '" + file.string() + "' -");
+        std::erase_if(words, [](char ch) { return ch == ' ' || ch == '\n' || ch == '\f'; });
+        // The PDF keeps the font's ligatures, which the extracted text shows as such.
+        for (const auto& [ligature, letters] :
+             {std::pair<std::string, std::string>{"\xef\xac\x80", "ff"},
+              {"\xef\xac\x81", "fi"},
+              {"\xef\xac\x82", "fl"},
+              {"\xef\xac\x83", "ffi"},
+              {"\xef\xac\x84", "ffl"}}) {
+            for (std::size_t at; (at = words.find(ligature)) != std::string::npos;) {
+                words.replace(at, ligature.size(), letters);
+            }
+        }
+        for (const std::string& t : Texts(png)) {
+            std::string w = t;
+            std::erase_if(w, [](char ch) { return ch == ' '; });
+            EXPECT_NE(words.find(w), std::string::npos) << name << ": '" << t << "'";
+        }
+    }
+    if (!poppler) {
+        GTEST_SKIP() << "pdfinfo and pdftotext (poppler-utils) are missing: PDFs not parsed";
+    }
+}
