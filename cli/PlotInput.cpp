@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "Partial.h"
+#include "Session.h"
 
 namespace vostrel::sim {
 
@@ -124,6 +125,7 @@ std::string Count(std::uint64_t n, const char* one, const char* many) {
 }
 
 const char* const kProgressionNames[2] = {"Martingale", "Modified Martingale"};
+const char* const kFlatName = "Flat bet";
 
 // A swept setting and its values, briefly: all of a few, the ends of many numbers (pairs have
 // no order, and at most eight combinations).
@@ -153,16 +155,24 @@ std::string RunSettingsText(const Settings& s, std::optional<std::uint64_t> seed
 
 MonteCarloPlot MonteCarloPlotOf(const MonteCarloConfig& config, const MonteCarloResult& result) {
     MonteCarloPlot plot;
+    std::string settings = RunSettingsText(config.settings, config.seed);
+    if (const std::string limits = LimitsText(config.limits); !limits.empty()) {
+        settings += ", " + limits;
+    }
     plot.title = {"Final results of " + Count(config.games, " game", " games") + " of " +
                       Count(config.spinsPerGame, " spin", " spins"),
-                  RunSettingsText(config.settings, config.seed)};
+                  settings};
     plot.spins = config.spinsPerGame;
-    const ProgressionFigures* figures[2] = {&result.martingale, &result.modified};
-    const ProgressionCounts* counts[2] = {&result.counts.martingale, &result.counts.modified};
-    const Hue hues[2] = {Hue::Martingale, Hue::Modified};
-    for (int k = 0; k < 2; ++k) {
+    const ProgressionFigures* figures[3] = {&result.martingale, &result.modified, &result.flat};
+    const ProgressionCounts* counts[3] = {&result.counts.martingale, &result.counts.modified,
+                                          &result.counts.flat};
+    const char* const names[3] = {kProgressionNames[0], kProgressionNames[1], kFlatName};
+    const Hue hues[3] = {Hue::Martingale, Hue::Modified, Hue::Flat};
+    // The flat bet is the baseline beside the two progressions; it never breaks down, so it has
+    // no survival curve of breakdowns.
+    for (int k = 0; k < 3; ++k) {
         DistributionSeries d;
-        d.name = kProgressionNames[k];
+        d.name = names[k];
         d.hue = hues[k];
         d.values = &counts[k]->finalWin;
         d.mean = figures[k]->mean;
@@ -172,17 +182,31 @@ MonteCarloPlot MonteCarloPlotOf(const MonteCarloConfig& config, const MonteCarlo
         }
         plot.distribution.push_back(d);
         BankrollSeries b;
-        b.name = kProgressionNames[k];
+        b.name = names[k];
         b.hue = hues[k];
         b.bottom = &counts[k]->bottom;
         std::copy(std::begin(figures[k]->bankrollNeeded), std::end(figures[k]->bankrollNeeded),
                   b.needed);
         plot.bankroll.push_back(b);
-        SurvivalCurve s;
-        s.name = kProgressionNames[k];
-        s.hue = hues[k];
-        s.shares = SharesWithout(counts[k]->firstBreakdownSpin, config.spinsPerGame);
-        plot.survival.push_back(std::move(s));
+        if (k < 2) {
+            SurvivalCurve s;
+            s.name = names[k];
+            s.hue = hues[k];
+            s.shares = SharesWithout(counts[k]->firstBreakdownSpin, config.spinsPerGame);
+            plot.survival.push_back(std::move(s));
+        }
+    }
+    // With a bankroll, ruin is the other event a player meets: dashed beside the breakdowns.
+    if (config.limits.bankroll != 0) {
+        plot.survivalName = "Games still without a breakdown, or ruin (dashed) (%)";
+        for (int k = 0; k < 3; ++k) {
+            SurvivalCurve s;
+            s.name = std::string(names[k]) + ", ruin";
+            s.hue = hues[k];
+            s.dashed = true;
+            s.shares = SharesWithout(counts[k]->ruinSpin, config.spinsPerGame);
+            plot.survival.push_back(std::move(s));
+        }
     }
     return plot;
 }
@@ -231,10 +255,10 @@ SweepPlot SweepPlotOf(const MonteCarloConfig& base, const std::vector<SweepAxis>
     }
     const std::size_t cols = plot.xLabels.size();
     const std::size_t cells = cols * std::max<std::size_t>(1, plot.yLabels.size());
-    const Hue hues[2] = {Hue::Martingale, Hue::Modified};
-    for (int k = 0; k < 2; ++k) {
+    const Hue hues[3] = {Hue::Martingale, Hue::Modified, Hue::Flat};
+    for (int k = 0; k < 3; ++k) {
         SweepPanel panel;
-        panel.name = kProgressionNames[k];
+        panel.name = k < 2 ? kProgressionNames[k] : kFlatName;
         panel.hue = hues[k];
         panel.values.assign(cells, 0);
         panel.ci95.assign(cells, std::nullopt);
@@ -245,7 +269,9 @@ SweepPlot SweepPlotOf(const MonteCarloConfig& base, const std::vector<SweepAxis>
                 continue;
             }
             panel.values[cell] = FigureOf(p.result, k, figure);
-            const ProgressionFigures& f = k == 0 ? p.result.martingale : p.result.modified;
+            const ProgressionFigures& f = k == 0   ? p.result.martingale
+                                          : k == 1 ? p.result.modified
+                                                   : p.result.flat;
             const Estimate* e = figure == SweepFigure::Mean         ? &f.meanEstimate
                                 : figure == SweepFigure::Breakdowns ? &f.ratePer1000Spins
                                                                     : nullptr;

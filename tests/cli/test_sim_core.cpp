@@ -979,6 +979,24 @@ TEST(PlotInput, SurvivalOverSpinsFromTheFirstBreakdowns) {
         EXPECT_EQ(d.mean95->low, f.meanEstimate.low);
         EXPECT_EQ(plot.bankroll[static_cast<std::size_t>(k)].needed[3], f.bankrollNeeded[3]);
     }
+    // With a bankroll, ruin is drawn dashed beside the breakdowns, for the flat bet too.
+    MonteCarloConfig limited = cfg;
+    limited.limits.bankroll = 400;
+    const MonteCarloResult rl = RunMonteCarlo(limited);
+    const MonteCarloPlot pl = MonteCarloPlotOf(limited, rl);
+    ASSERT_EQ(pl.survival.size(), 5u);
+    const ProgressionCounts* ruins[3] = {&rl.counts.martingale, &rl.counts.modified,
+                                         &rl.counts.flat};
+    for (int k = 0; k < 3; ++k) {
+        const SurvivalCurve& s = pl.survival[static_cast<std::size_t>(2 + k)];
+        EXPECT_TRUE(s.dashed);
+        EXPECT_EQ(s.shares, SharesWithout(ruins[k]->ruinSpin, 300));
+    }
+    EXPECT_LT(pl.survival[2].shares.back().second, 1.0); // some Martingale games were ruined
+    EXPECT_EQ(pl.title[1], "seed 12, start bet 10, maximum 320, repeats 3, pairs "
+                           "low-high,even-odd,red-black, bankroll 400");
+    EXPECT_EQ(plot.distribution.size(), 3u);
+    EXPECT_EQ(plot.distribution[2].name, "Flat bet");
     EXPECT_EQ(plot.title[0], "Final results of 400 games of 300 spins");
     EXPECT_EQ(plot.title[1],
               "seed 12, start bet 10, maximum 320, repeats 3, pairs low-high,even-odd,red-black");
@@ -998,10 +1016,11 @@ TEST(PlotInput, SweepTitlesNameTheSweptAndTheFixedSettings) {
                              "even-odd,red-black; fixed: start bet 10, maximum 320");
     EXPECT_TRUE(mean.higherIsBetter);
     EXPECT_EQ(mean.yLabels, (std::vector<std::string>{"none", "even-odd,red-black"}));
-    ASSERT_EQ(mean.panels.size(), 2u);
+    ASSERT_EQ(mean.panels.size(), 3u); // the two progressions and the flat bet
     for (const SweepPoint& p : points) {
         const std::size_t cell = p.index[1] * 8 + p.index[0];
         EXPECT_EQ(mean.panels[1].values[cell], p.result.modified.mean);
+        EXPECT_EQ(mean.panels[2].values[cell], p.result.flat.mean);
         EXPECT_EQ(mean.panels[0].ci95[cell].has_value(),
                   p.result.martingale.meanEstimate.standardError.has_value());
     }
