@@ -23,6 +23,9 @@ Modes (exactly one):
   --games M --spins N [--threads T] [--seed S]
                         Monte Carlo: M games (1..100000000) of N drawn spins each,
                         on T threads (default: all cores)
+  --game I --spins N --seed S [--games M]
+                        play game I (0..M-1) of the Monte Carlo run of seed S alone,
+                        as the run played it: every single-game output works
   --merge FILE...       combine partial results (see --partial; - reads one from
                         standard input) into the result of the whole run; reports
                         --threads T, or all cores, as threads
@@ -81,11 +84,14 @@ end their lines with LF, CR LF or CR and may start with a UTF-8 byte order mark.
 file must be a regular file that does not change while it is read; use - for a pipe.
 
 Monte Carlo figures per progression: final actual win (mean with standard error
-and 95% confidence interval, median, 5th/95th percentile), top win, bottom (the
-largest fall below the start), the bankroll that held in 50/90/95/99% of games,
-breakdowns per 1,000 spins with standard error and interval, and the spin of the
+and 95% confidence interval, not to be trusted when fewer than 30 games had a
+breakdown; median, 5th/95th percentile), top win, bottom (the largest fall below
+the start; 1st/5th/95th/99th percentile), the bankroll that held in 50/90/95/99%
+of games (the bottom's 50th/10th/5th/1st percentile negated), breakdowns per
+1,000 spins with standard error and exact Poisson interval, and the spin of the
 first breakdown: its median and 95th percentile over the games that had one, and
-the share of games without any. Percentiles are nearest-rank.
+the share of games without any. Percentiles are nearest-rank, counted from the
+lowest value; a single game has no errors or intervals.
 
 Exit status: 0 success, 1 an event raised an error (without --trace each is
 reported on stderr as FILE: line N: EVENT: MESSAGE, and --json lists them under
@@ -118,6 +124,7 @@ constexpr KnownOption kOptions[] = {
     {"--plot", true},          {"--no-progress", false},   {"--help", false, 'h'},
     {"--version", false, 'V'}, {"--sweep", true, 0, true}, {"--sweep-figure", true},
     {"--shard", true},         {"--partial", true},        {"--merge", true},
+    {"--game", true},
 };
 
 // The option that name stands for: itself, or the one option it is the start of.
@@ -242,6 +249,30 @@ void CheckRunOptions(const Options& o, const std::set<std::string>& seen) {
     }
 }
 
+// --game plays one game of a run: the run's --spins and --seed say which run; its --games
+// and --threads may stay on the command line, --games to check the index.
+void CheckGameOptions(const Options& o, const std::set<std::string>& seen) {
+    if (seen.count("--numbers") != 0 || seen.count("--script") != 0) {
+        throw UsageError("--game plays drawn spins; it cannot be combined with " +
+                         std::string(seen.count("--numbers") != 0 ? "--numbers" : "--script"));
+    }
+    if (seen.count("--spins") == 0) {
+        throw UsageError("--game needs --spins N, the number of spins of each game of the run");
+    }
+    if (!o.seedGiven) {
+        throw UsageError("--game needs --seed S, the seed of the run");
+    }
+    if (seen.count("--games") != 0 && o.game >= o.games) {
+        throw UsageError("--game: a run of " + std::to_string(o.games) + " games has games 0 to " +
+                         std::to_string(o.games - 1) + ", not " + std::to_string(o.game));
+    }
+    for (const char* n : {"--sweep", "--sweep-figure", "--shard", "--partial"}) {
+        if (seen.count(n) != 0) {
+            throw UsageError(std::string(n) + " is for Monte Carlo runs; --game plays one game");
+        }
+    }
+}
+
 } // namespace
 
 Options ParseOptions(int argc, const char* const* argv) {
@@ -326,6 +357,9 @@ Options ParseOptions(int argc, const char* const* argv) {
                    (argv[i + 1][0] != '-' || std::string_view(argv[i + 1]) == "-")) {
                 o.merge.emplace_back(argv[++i]);
             }
+        } else if (name == "--game") {
+            o.game = ParseUnsigned(value, 0, kMaxGames - 1, "--game");
+            o.gameGiven = true;
         } else if (name == "--trace") {
             if (value == "jsonl") {
                 o.trace = TraceFormat::Jsonl;
@@ -361,7 +395,10 @@ Options ParseOptions(int argc, const char* const* argv) {
     const bool script = seen.count("--script") != 0;
     const bool spins = seen.count("--spins") != 0;
     const bool games = seen.count("--games") != 0;
-    if (games) {
+    if (o.gameGiven) {
+        CheckGameOptions(o, seen);
+        o.mode = Mode::Spins;
+    } else if (games) {
         if (numbers || script) {
             throw UsageError("--games plays drawn spins; it cannot be combined with " +
                              std::string(numbers ? "--numbers" : "--script"));

@@ -35,6 +35,9 @@ struct Options {
     std::uint64_t shard = 0, shards = 1; // shard K (0-based) of N
     std::string partial;
     std::vector<std::string> merge;
+    // --game I: game I of the Monte Carlo run of --seed and --spins, played alone.
+    bool gameGiven = false;
+    std::uint64_t game = 0;
 };
 
 // Largest values accepted, so that no count of a game can overflow and the Monte Carlo results

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Intervals.h"
 #include "Output.h"
 
 namespace vostrel::sim {
@@ -103,8 +104,25 @@ std::string StandardError(const Estimate& e) {
 std::string Interval(const Estimate& e) {
     return e.standardError ? Figure(e.low) + " to " + Figure(e.high) : "n/a";
 }
+std::string Trusted(const ProgressionFigures& f) {
+    return !f.meanEstimate.standardError ? "n/a" : f.meanIntervalTrusted ? "yes" : "no";
+}
 
 } // namespace
+
+void AppendIntervalNotes(std::string& out, const MonteCarloResult& r) {
+    out += "The bankroll that held in K% of games is the bottom's (100-K)th percentile, "
+           "negated. The interval of breakdowns is the exact Poisson interval of their count.\n";
+    for (const ProgressionFigures* f : {&r.martingale, &r.modified}) {
+        if (f->meanEstimate.standardError && !f->meanIntervalTrusted) {
+            out += "Not to be trusted: the interval of the mean rests on fewer than " +
+                   std::to_string(kMinRareGames) +
+                   " games with a breakdown; such intervals hold the true mean "
+                   "far less often than 95%.\n";
+            break;
+        }
+    }
+}
 
 void AppendMonteCarloFigures(std::string& out, const MonteCarloResult& r) {
     const std::vector<int> w = {34, 22, 22};
@@ -122,6 +140,7 @@ void AppendMonteCarloFigures(std::string& out, const MonteCarloResult& r) {
     row("  standard error of the mean", StandardError(d.meanEstimate),
         StandardError(m.meanEstimate));
     row("  95% confidence interval", Interval(d.meanEstimate), Interval(m.meanEstimate));
+    row("  interval to be trusted", Trusted(d), Trusted(m));
     row("  median", Figure(d.median), Figure(m.median));
     row("  5th percentile", Figure(d.p5), Figure(m.p5));
     row("  95th percentile", Figure(d.p95), Figure(m.p95));
@@ -132,6 +151,7 @@ void AppendMonteCarloFigures(std::string& out, const MonteCarloResult& r) {
     row("Bottom (chips)", "", "");
     row("  mean", Figure(d.bottomMean), Figure(m.bottomMean));
     row("  median", Figure(d.bottomMedian), Figure(m.bottomMedian));
+    row("  1st percentile", Figure(d.bottomP1), Figure(m.bottomP1));
     row("  5th percentile", Figure(d.bottomP5), Figure(m.bottomP5));
     row("  95th percentile", Figure(d.bottomP95), Figure(m.bottomP95));
     row("  99th percentile", Figure(d.bottomP99), Figure(m.bottomP99));
@@ -169,6 +189,7 @@ void AppendMonteCarloSummary(std::string& out, const MonteCarloConfig& cfg,
            std::to_string(r.counts.maxRepetitions[2]) + '\n';
     out += "Percentiles are nearest-rank; the median of an even count is the mean of the two "
            "middle games. The spin of the first breakdown counts the games that had one.\n";
+    AppendIntervalNotes(out, r);
 }
 
 } // namespace vostrel::sim

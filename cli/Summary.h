@@ -19,6 +19,9 @@ void AppendGameSummary(std::string& out, const Engine& e, const SingleRunResult&
 // The table of figures of both progressions.
 void AppendMonteCarloFigures(std::string& out, const MonteCarloResult& r);
 
+// What the intervals rest on, and a warning when a mean's interval is not to be trusted.
+void AppendIntervalNotes(std::string& out, const MonteCarloResult& r);
+
 void AppendMonteCarloSummary(std::string& out, const MonteCarloConfig& cfg,
                              const MonteCarloResult& r);
 

@@ -178,7 +178,9 @@ SingleRunResult Play(Session& session, EventSource& source, OutBuffer& out,
     return result;
 }
 
-int RunSingleGame(const Options& o, std::uint64_t seed) {
+int RunSingleGame(const Options& o, std::uint64_t runSeed) {
+    // Game I of a run draws from the seed the run gave it.
+    const std::uint64_t seed = o.gameGiven ? GameSeed(runSeed, o.game) : runSeed;
     Session session(o.settings, seed);
     OutBuffer out(1);
     SeriesRecorder series;
@@ -269,7 +271,12 @@ int RunSingleGame(const Options& o, std::uint64_t seed) {
         if (result.lastError) {
             rec.error = *result.lastError;
         }
-        std::string errors = ", \"errors\": [";
+        std::string errors;
+        if (o.gameGiven) {
+            errors += ", \"game\": " + std::to_string(o.game) +
+                      ", \"run_seed\": " + std::to_string(runSeed);
+        }
+        errors += ", \"errors\": [";
         for (std::size_t i = 0; i < result.errorList.size(); ++i) {
             const EventError& ee = result.errorList[i];
             errors += i == 0 ? "{\"where\": " : ", {\"where\": ";
@@ -284,6 +291,10 @@ int RunSingleGame(const Options& o, std::uint64_t seed) {
         AppendTraceJson(out, e, rec, seed, errors);
     } else if (o.trace == TraceFormat::None) {
         std::string text;
+        if (o.gameGiven) {
+            text += "Game " + std::to_string(o.game) + " of the Monte Carlo run with seed " +
+                    std::to_string(runSeed) + '\n';
+        }
         AppendGameSummary(text, e, result,
                           draws ? std::optional<std::uint64_t>(seed) : std::nullopt);
         out.Append(text);
@@ -291,9 +302,13 @@ int RunSingleGame(const Options& o, std::uint64_t seed) {
     Finish(out);
     if (!o.plot.empty()) {
         PlotEnvironment env;
-        const std::string title = "Actual win over " + std::to_string(result.events) +
-                                  (o.mode != Mode::Script ? " spins" : " events") + " (" +
-                                  SettingsText(o.settings) + ")";
+        const std::string title =
+            "Actual win over " + std::to_string(result.events) +
+            (o.mode != Mode::Script ? " spins" : " events") + " (" + SettingsText(o.settings) +
+            ")" +
+            (o.gameGiven ? ", game " + std::to_string(o.game) + " of the run with seed " +
+                               std::to_string(runSeed)
+                         : std::string());
         WriteGamePlot(o.plot, series, title, xLabel);
     }
     return result.errors != 0 ? 1 : 0;
