@@ -26,6 +26,8 @@ Modes (exactly one):
   --game I --spins N --seed S [--games M]
                         play game I (0..M-1) of the Monte Carlo run of seed S alone,
                         as the run played it: every single-game output works
+  --counts FILE.rdat    the counts of a statistics file against a fair wheel: the 37
+                        numbers and the six chances with chi-square tests
   --merge FILE...       combine partial results (see --partial; - reads one from
                         standard input) into the result of the whole run; reports
                         --threads T, or all cores, as threads
@@ -61,6 +63,9 @@ Output:
   --plot FILE.png       a picture: the actual win over the spins of one game; for a
                         Monte Carlo run the distribution of final results above the
                         share of games whose bankroll held; a heat map for a sweep
+  --fairness            with --numbers or --spins: the counts of the numbers played
+                        against a fair wheel, as --counts gives them, after the
+                        summary or in the JSON (as "fairness")
   --no-progress         no progress bar on stderr during a Monte Carlo run (there is
                         none either when stderr is not a terminal or TERM is dumb)
   --help, -h            this text
@@ -124,7 +129,7 @@ constexpr KnownOption kOptions[] = {
     {"--plot", true},          {"--no-progress", false},   {"--help", false, 'h'},
     {"--version", false, 'V'}, {"--sweep", true, 0, true}, {"--sweep-figure", true},
     {"--shard", true},         {"--partial", true},        {"--merge", true},
-    {"--game", true},
+    {"--game", true},          {"--counts", true},         {"--fairness", false},
 };
 
 // The option that name stands for: itself, or the one option it is the start of.
@@ -321,6 +326,13 @@ Options ParseOptions(int argc, const char* const* argv) {
             version = true;
         } else if (name == "--json") {
             o.json = true;
+        } else if (name == "--fairness") {
+            o.fairness = true;
+        } else if (name == "--counts") {
+            if (value.empty()) {
+                throw UsageError("--counts: the file name is empty");
+            }
+            o.counts = value;
         } else if (name == "--no-progress") {
             o.progress = false;
         } else if (name == "--numbers") {
@@ -386,6 +398,16 @@ Options ParseOptions(int argc, const char* const* argv) {
         return o;
     }
 
+    if (!o.counts.empty()) {
+        for (const std::string& n : seen) {
+            if (n != "--counts" && n != "--json") {
+                throw UsageError("--counts reads the counts of a statistics file; " + n +
+                                 " cannot be given with it (allowed: --json)");
+            }
+        }
+        o.mode = Mode::Counts;
+        return o;
+    }
     if (!o.merge.empty()) {
         CheckMergeOptions(seen);
         o.mode = Mode::Merge;
@@ -429,6 +451,16 @@ Options ParseOptions(int argc, const char* const* argv) {
                          "state after every event");
     }
     CheckRunOptions(o, seen);
+    if (o.fairness) {
+        if (o.mode != Mode::Numbers && o.mode != Mode::Spins) {
+            throw UsageError("--fairness is for the numbers of one game (--numbers or --spins); "
+                             "use --counts FILE for a statistics file");
+        }
+        if (o.trace != TraceFormat::None) {
+            throw UsageError("--fairness adds to the summary or to --json; it cannot be "
+                             "combined with --trace");
+        }
+    }
     return o;
 }
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "Fairness.h"
 #include "Input.h"
 #include "MonteCarlo.h"
 #include "Options.h"
@@ -23,6 +24,7 @@
 #include "Plot.h"
 #include "PosixFileSystem.h"
 #include "Session.h"
+#include "StatisticsFile.h"
 #include "Summary.h"
 #include "Sweep.h"
 #include "TempFiles.h"
@@ -276,6 +278,10 @@ int RunSingleGame(const Options& o, std::uint64_t runSeed) {
             errors += ", \"game\": " + std::to_string(o.game) +
                       ", \"run_seed\": " + std::to_string(runSeed);
         }
+        if (o.fairness) {
+            errors += ", \"fairness\": ";
+            AppendFairnessJson(errors, FairnessOf(e.Counts(), "--fairness"));
+        }
         errors += ", \"errors\": [";
         for (std::size_t i = 0; i < result.errorList.size(); ++i) {
             const EventError& ee = result.errorList[i];
@@ -297,6 +303,10 @@ int RunSingleGame(const Options& o, std::uint64_t runSeed) {
         }
         AppendGameSummary(text, e, result,
                           draws ? std::optional<std::uint64_t>(seed) : std::nullopt);
+        if (o.fairness) {
+            text += '\n';
+            AppendFairnessText(text, FairnessOf(e.Counts(), "--fairness"));
+        }
         out.Append(text);
     }
     Finish(out);
@@ -479,6 +489,30 @@ int RunMergeMode(const Options& o) {
     return 0;
 }
 
+// The fairness of the counts of a statistics file, read as the statistics window loads one.
+int RunCountsMode(const Options& o) {
+    const std::string name = "'" + Printable(o.counts, 200) + "'";
+    CountRows rows;
+    try {
+        PosixFileSystem fs;
+        LoadStatistics(fs, o.counts, rows);
+    } catch (const Error& e) {
+        throw UsageError("--counts: cannot read " + name + ": " + e.what());
+    }
+    const FairnessFigures f = FairnessOf(rows, "--counts: " + name);
+    std::string text;
+    if (o.json) {
+        AppendFairnessJson(text, f);
+        text += '\n';
+    } else {
+        AppendFairnessText(text, f);
+    }
+    OutBuffer out(1);
+    out.Append(text);
+    Finish(out);
+    return 0;
+}
+
 int Run(int argc, char** argv) {
     HoldClosedStandardDescriptors();
     CatchStopSignals();
@@ -505,6 +539,9 @@ int Run(int argc, char** argv) {
     }
     if (o.mode == Mode::Merge) {
         return RunMergeMode(o);
+    }
+    if (o.mode == Mode::Counts) {
+        return RunCountsMode(o);
     }
     return RunSingleGame(o, seed);
 }

@@ -214,3 +214,21 @@ TEST_F(Readme, TheWorkedExampleOfBottomAndBankrollIsWhatTheRunGives) {
     }
     EXPECT_EQ(heldAt810, 19);
 }
+
+TEST_F(Readme, TheWorkedExampleOfFairnessIsWhatTheRunGives) {
+    const std::string readme = ReadFile(VOSTREL_README);
+    const Result run = RunHere({"--spins", "3700", "--seed", "1", "--fairness"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    for (const char* claim : {"chi-square 24.70 with 36 degrees of freedom, p = 0.9226",
+                              "chi-square 0.59 with 3 degrees of freedom, p = 0.8997"}) {
+        EXPECT_NE(run.out.find(claim), std::string::npos) << claim << "\n" << run.out;
+    }
+    EXPECT_NE(run.out.find(" 21:122 "), std::string::npos);
+    EXPECT_NE(run.out.find("Red   1801       Black 1801 "), std::string::npos);
+    for (const char* claim : {"give chi-square 24.70 with 36 degrees of freedom,\np = 0.9226",
+                              "(21 came 122 times against 100 expected) and 0.59 with 3\ndegrees "
+                              "of freedom, p = 0.8997, for the chances (Red 1801, Black 1801)",
+                              "    vostrel-sim --spins 3700 --seed 1 --fairness\n"}) {
+        EXPECT_NE(readme.find(claim), std::string::npos) << claim;
+    }
+}
