@@ -17,10 +17,11 @@ CountInterval PoissonInterval95(std::uint64_t count);
 
 // The mean final win of a run is pulled down by a few games with a breakdown, each far below
 // the others; the normal interval of the mean holds the true mean about 95% of the time only
-// when the run has enough of them. In the coverage study (bench/coverage) runs that averaged
-// at least 30 such games were covered in 93-95% of runs in every setting, runs of 5 to 12 in
-// 90-93%, and runs of fewer than 3 in 56-83%.
-inline constexpr std::uint64_t kMinRareGames = 30;
+// when the run has enough of them. In the coverage study (bench/coverage, 29 settings of 1,000
+// runs each) runs with at least 20 such games held it in 95.1% of cases, and in at least 93.8%
+// in every setting; the others in 80.5%, and settings that averaged fewer than 3 such games a
+// run in only 56-80%.
+inline constexpr std::uint64_t kMinRareGames = 20;
 
 // Whether the normal 95% interval of the mean final win may be trusted for a run of games of
 // which gamesWithBreakdown had a breakdown.

@@ -89,7 +89,7 @@ end their lines with LF, CR LF or CR and may start with a UTF-8 byte order mark.
 file must be a regular file that does not change while it is read; use - for a pipe.
 
 Monte Carlo figures per progression: final actual win (mean with standard error
-and 95% confidence interval, not to be trusted when fewer than 30 games had a
+and 95% confidence interval, not to be trusted when fewer than 20 games had a
 breakdown; median, 5th/95th percentile), top win, bottom (the largest fall below
 the start; 1st/5th/95th/99th percentile), the bankroll that held in 50/90/95/99%
 of games (the bottom's 50th/10th/5th/1st percentile negated), breakdowns per

@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: MIT
 // Coverage of the 95% intervals of a Monte Carlo run: for each setting, many runs of the same
 // size are played, and the share of runs whose interval holds the true value is counted. The
-// true value is estimated from a reference run twice as large as all runs together, with
-// another seed. Runs are also pooled by how many games with a breakdown they held, which is
-// what the rule for a trusted mean interval rests on.
-// Usage: coverage_study [--quick] [--threads T]
+// true value is estimated from a reference run with another seed, at least twice as large as
+// all runs together and of at least 10^10 spins: the mean's heavy tail makes a smaller
+// reference itself too high when breakdowns are rare. Runs are also pooled by how many games with a
+// breakdown they held, which is what the rule for a trusted mean interval rests on. Usage:
+// coverage_study [--quick] [--threads T]
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -57,6 +59,15 @@ struct Tallies {
     std::uint64_t runs[kBinCount] = {}, covered[kBinCount] = {};
 };
 
+std::uint64_t KeyOf(const Case& c) {
+    std::uint64_t key = 0;
+    for (const std::uint64_t part :
+         {std::uint64_t(c.startBet), std::uint64_t(c.maxBet), std::uint64_t(c.repeats), c.spins}) {
+        key = key * 100003 + part;
+    }
+    return key;
+}
+
 bool Holds(const Estimate& e, double truth) {
     return e.standardError && e.low <= truth && truth <= e.high;
 }
@@ -78,12 +89,29 @@ int main(int argc, char** argv) {
     }
     const std::uint64_t runs = quick ? 100 : 1000;
     std::printf("Coverage of the 95%% intervals in %llu runs per setting (truth: a reference "
-                "run of 2x all runs' games)\n\n",
+                "run of at least 2x all runs' games and 10^10 spins)\n\n",
                 static_cast<unsigned long long>(runs));
     std::printf("%-28s %6s %6s %9s | %8s %8s %8s | %8s %8s\n", "start/max/repeats spins", "games",
                 "rare", "truth", "mean M", "mean MM", "trusted", "rate M", "rate MM");
     Tallies byRare[2];
+    std::map<std::uint64_t, std::pair<std::uint64_t, MonteCarloResult>> references;
+    for (const Case& c : kCases) {
+        if (quick && c.games * c.spins > 1'000'000) {
+            continue;
+        }
+        const std::uint64_t games =
+            std::max<std::uint64_t>(2 * runs * c.games, (quick ? 1e9 : 1e10) / c.spins);
+        std::uint64_t& most = references[KeyOf(c)].first;
+        most = std::max(most, games);
+    }
     std::uint64_t trustedRuns = 0, trustedCovered = 0, flaggedRuns = 0, flaggedCovered = 0;
+    // Per threshold of games with a breakdown: over all runs at or above it, and the lowest
+    // coverage of one setting's runs at or above it (settings with at least 100 such runs).
+    constexpr std::uint64_t kThresholds[] = {1, 3, 5, 10, 20, 30, 50};
+    constexpr std::size_t kThresholdCount = sizeof kThresholds / sizeof kThresholds[0];
+    std::uint64_t aboveRuns[kThresholdCount] = {}, aboveCovered[kThresholdCount] = {};
+    double worstAbove[kThresholdCount];
+    std::fill(std::begin(worstAbove), std::end(worstAbove), 100.0);
     for (const Case& c : kCases) {
         MonteCarloConfig cfg;
         cfg.settings.StartBet = static_cast<std::int16_t>(c.startBet);
@@ -96,15 +124,21 @@ int main(int argc, char** argv) {
         if (quick && c.games * c.spins > 1'000'000) {
             continue;
         }
-        MonteCarloConfig ref = cfg;
-        ref.seed = 2;
-        ref.games = 2 * runs * c.games;
-        const MonteCarloResult truth = RunMonteCarlo(ref);
+        // Settings of the same game share one reference, the largest any of them asks for.
+        auto known = references.find(KeyOf(c));
+        if (known->second.second.martingale.betsOpened == 0 && known->second.first != 0) {
+            MonteCarloConfig ref = cfg;
+            ref.seed = 2;
+            ref.games = known->second.first;
+            known->second.second = RunMonteCarlo(ref);
+        }
+        const MonteCarloResult& truth = known->second.second;
         const double truthMean[2] = {truth.martingale.mean, truth.modified.mean};
         const double truthRate[2] = {truth.martingale.breakdownsPer1000Spins,
                                      truth.modified.breakdownsPer1000Spins};
         std::uint64_t coveredMean[2] = {0, 0}, coveredRate[2] = {0, 0}, rareSum = 0;
         std::uint64_t trustedHere = 0;
+        std::uint64_t hereRuns[kThresholdCount] = {}, hereCovered[kThresholdCount] = {};
         for (std::uint64_t r = 0; r < runs; ++r) {
             const MonteCarloResult one =
                 Summarize(cfg, PlayMonteCarlo(cfg, r * c.games, (r + 1) * c.games));
@@ -119,6 +153,12 @@ int main(int argc, char** argv) {
                 const std::size_t b = BinOf(rare);
                 ++byRare[p].runs[b];
                 byRare[p].covered[b] += holds;
+                for (std::size_t t = 0; t < kThresholdCount; ++t) {
+                    if (with >= kThresholds[t]) {
+                        ++hereRuns[t];
+                        hereCovered[t] += holds;
+                    }
+                }
                 if (MeanIntervalTrusted(c.games, with)) {
                     ++trustedRuns;
                     trustedCovered += holds;
@@ -130,6 +170,15 @@ int main(int argc, char** argv) {
                 if (p == 0) {
                     rareSum += rare;
                 }
+            }
+        }
+        for (std::size_t t = 0; t < kThresholdCount; ++t) {
+            aboveRuns[t] += hereRuns[t];
+            aboveCovered[t] += hereCovered[t];
+            if (hereRuns[t] >= 100) {
+                worstAbove[t] =
+                    std::min(worstAbove[t], 100.0 * static_cast<double>(hereCovered[t]) /
+                                                static_cast<double>(hereRuns[t]));
             }
         }
         char name[64];
@@ -177,6 +226,14 @@ int main(int argc, char** argv) {
     const auto share = [](std::uint64_t k, std::uint64_t n) {
         return n == 0 ? 0.0 : 100.0 * static_cast<double>(k) / static_cast<double>(n);
     };
+    std::printf("\nRuns with at least T games with a breakdown (both progressions):\n");
+    std::printf("%6s %10s %10s %22s\n", "T", "runs", "cover", "worst setting's cover");
+    for (std::size_t t = 0; t < kThresholdCount; ++t) {
+        std::printf("%6llu %10llu %9.1f%% %21.1f%%\n",
+                    static_cast<unsigned long long>(kThresholds[t]),
+                    static_cast<unsigned long long>(aboveRuns[t]),
+                    share(aboveCovered[t], aboveRuns[t]), worstAbove[t]);
+    }
     std::printf(
         "\nIntervals the rule trusts cover the truth in %.1f%% of %llu; the flagged ones in "
         "%.1f%% of %llu.\n",

@@ -134,15 +134,15 @@ TEST(MonteCarloIntervals, OneGameHasNoIntervalAndTheMeanIsTrustedOnlyOnEnoughBre
         std::uint64_t games, withBreakdown;
         bool trusted;
     } cases[] = {
-        {1, 1, false},  {2, 2, false},       {500, 0, false},     {500, 29, false}, {500, 30, true},
-        {30, 30, true}, {10000, 9999, true}, {100000, 12, false}, {100, 100, true},
+        {1, 1, false},  {2, 2, false},       {500, 0, false},     {500, 19, false}, {500, 20, true},
+        {20, 20, true}, {10000, 9999, true}, {100000, 12, false}, {100, 100, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MeanIntervalTrusted(c.games, c.withBreakdown), c.trusted)
             << c.games << " " << c.withBreakdown;
     }
     // A run's flag follows its own games with a breakdown.
-    for (const std::uint64_t games : {20u, 400u}) {
+    for (const std::uint64_t games : {15u, 400u}) {
         MonteCarloConfig cfg;
         cfg.games = games;
         cfg.spinsPerGame = 300;
