@@ -38,7 +38,7 @@ struct MonteCarloCounts {
 };
 
 // A figure with its standard error and 95% confidence interval (for a mean, mean +- 1.96
-// standard errors); no error and no interval below two games.
+// standard errors); below two games there is no error, and the interval is not reported.
 struct Estimate {
     std::optional<double> standardError;
     double low = 0, high = 0;
@@ -55,8 +55,8 @@ struct ProgressionFigures {
 
     // The rate's interval is the exact Poisson interval of the breakdowns of all games.
     Estimate meanEstimate, ratePer1000Spins;
-    // Whether the mean's interval rests on enough games with and without a breakdown to hold
-    // the true mean about 95% of the time (see MeanIntervalTrusted).
+    // Whether the mean's interval rests on enough games with a breakdown to hold the true mean
+    // about 95% of the time (see MeanIntervalTrusted).
     bool meanIntervalTrusted = false;
     double topMean = 0, topMedian = 0;
     std::int64_t topP95 = 0;

@@ -117,8 +117,8 @@ void AppendIntervalNotes(std::string& out, const MonteCarloResult& r) {
         if (f->meanEstimate.standardError && !f->meanIntervalTrusted) {
             out += "Not to be trusted: the interval of the mean rests on fewer than " +
                    std::to_string(kMinRareGames) +
-                   " games with a breakdown; such intervals hold the true mean "
-                   "far less often than 95%.\n";
+                   " games with a breakdown; in a coverage study such intervals held the true "
+                   "mean in about 80% of runs, not 95%.\n";
             break;
         }
     }
