@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "Intervals.h"
@@ -158,46 +159,61 @@ TEST(MonteCarloIntervals, OneGameHasNoIntervalAndTheMeanIsTrustedOnlyOnEnoughBre
 
 TEST(MonteCarloIntervals, BankrollNeededIsTheBottomPercentileNegated) {
     // 200 games: (100 - K)% of 200 is a whole rank, where counting from the best and from the
-    // worst game would part. Every figure is held to the games played on the engine one by one.
-    MonteCarloConfig cfg;
-    cfg.games = 200;
-    cfg.spinsPerGame = 250;
-    cfg.seed = 31;
-    cfg.threads = 3;
-    cfg.settings.MaxBet = 640;
-    const MonteCarloResult r = RunMonteCarlo(cfg);
-    std::vector<std::int64_t> bottom[2];
-    for (std::uint64_t g = 0; g < cfg.games; ++g) {
-        const vostrel::GameOutcome o =
-            vostrel::PlayGameOnEngine(cfg.settings, GameSeed(cfg.seed, g), cfg.spinsPerGame);
-        bottom[0].push_back(o.martingale.bottom);
-        bottom[1].push_back(o.modified.bottom);
+    // worst game would part. Every figure is held to the games played on the engine one by one,
+    // for the default settings and for settings drawn at random.
+    std::mt19937 draw(2026);
+    std::vector<vostrel::Settings> settings(1);
+    settings[0].MaxBet = 640;
+    for (int i = 0; i < 3; ++i) {
+        vostrel::Settings s;
+        s.StartBet = static_cast<std::int16_t>(1 + draw() % 100);
+        s.MaxBet = static_cast<std::int16_t>(2 + draw() % 32759);
+        s.Repeats = static_cast<std::int16_t>(1 + draw() % 8);
+        s.LowHigh = draw() % 2 == 0;
+        s.EvenOdd = draw() % 2 == 0 || !s.LowHigh;
+        settings.push_back(s);
     }
-    const ProgressionFigures* f[2] = {&r.martingale, &r.modified};
     int parted = 0;
-    for (int p = 0; p < 2; ++p) {
-        std::sort(bottom[p].begin(), bottom[p].end());
-        EXPECT_EQ(f[p]->bottomP1, RankOf(bottom[p], 1));
-        EXPECT_EQ(f[p]->bottomP1, bottom[p][1]); // rank 2 of 200: the worst 1% is two games
-        EXPECT_EQ(f[p]->bottomP5, RankOf(bottom[p], 5));
-        EXPECT_EQ(f[p]->bottomP99, RankOf(bottom[p], 99));
-        for (int k = 0; k < 4; ++k) {
-            const unsigned share = kBankrollShares[k];
-            const std::int64_t b = f[p]->bankrollNeeded[k];
-            EXPECT_EQ(b, -RankOf(bottom[p], 100 - share)) << share;
-            // It held in at least that share of games.
-            const auto held = std::count_if(bottom[p].begin(), bottom[p].end(),
-                                            [&](std::int64_t v) { return v >= -b; });
-            EXPECT_GE(static_cast<unsigned>(held) * 100, share * 200) << share;
-            // Counting from the best game would have given the next shallower bottom here.
+    for (const vostrel::Settings& s : settings) {
+        MonteCarloConfig cfg;
+        cfg.games = 200;
+        cfg.spinsPerGame = 250;
+        cfg.seed = 31;
+        cfg.threads = 3;
+        cfg.settings = s;
+        const MonteCarloResult r = RunMonteCarlo(cfg);
+        std::vector<std::int64_t> bottom[2];
+        for (std::uint64_t g = 0; g < cfg.games; ++g) {
+            const vostrel::GameOutcome o =
+                vostrel::PlayGameOnEngine(cfg.settings, GameSeed(cfg.seed, g), cfg.spinsPerGame);
+            bottom[0].push_back(o.martingale.bottom);
+            bottom[1].push_back(o.modified.bottom);
+        }
+        const ProgressionFigures* f[2] = {&r.martingale, &r.modified};
+        for (int p = 0; p < 2; ++p) {
+            std::sort(bottom[p].begin(), bottom[p].end());
+            EXPECT_EQ(f[p]->bottomP1, RankOf(bottom[p], 1));
+            EXPECT_EQ(f[p]->bottomP1, bottom[p][1]); // rank 2 of 200: the worst 1% is two games
+            EXPECT_EQ(f[p]->bottomP5, RankOf(bottom[p], 5));
+            EXPECT_EQ(f[p]->bottomP99, RankOf(bottom[p], 99));
             std::vector<std::int64_t> depth(bottom[p].rbegin(), bottom[p].rend());
             for (auto& d : depth) {
                 d = -d;
             }
-            parted += RankOf(depth, share) != b;
+            for (int k = 0; k < 4; ++k) {
+                const unsigned share = kBankrollShares[k];
+                const std::int64_t b = f[p]->bankrollNeeded[k];
+                EXPECT_EQ(b, -RankOf(bottom[p], 100 - share)) << share;
+                // It held in at least that share of games.
+                const auto held = std::count_if(bottom[p].begin(), bottom[p].end(),
+                                                [&](std::int64_t v) { return v >= -b; });
+                EXPECT_GE(static_cast<unsigned>(held) * 100, share * 200) << share;
+                // Counting from the best game would have given the next shallower bottom here.
+                parted += RankOf(depth, share) != b;
+            }
+            EXPECT_EQ(f[p]->bankrollNeeded[3], -f[p]->bottomP1);
+            EXPECT_EQ(f[p]->bankrollNeeded[2], -f[p]->bottomP5);
         }
-        EXPECT_EQ(f[p]->bankrollNeeded[3], -f[p]->bottomP1);
-        EXPECT_EQ(f[p]->bankrollNeeded[2], -f[p]->bottomP5);
     }
     EXPECT_GT(parted, 0); // the fixture does tell the two directions apart
 }
