@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "Intervals.h"
 #include "MonteCarloGame.h"
 #include "Output.h"
 #include "Random.h"
@@ -307,17 +308,31 @@ MonteCarloResult Summarize(const MonteCarloConfig& cfg, MonteCarloCounts counts)
         f.ratePer1000Spins =
             Estimated(c.breakdowns, f.breakdownsPer1000Spins,
                       cfg.spinsPerGame != 0 ? 1000.0 / static_cast<double>(cfg.spinsPerGame) : 0);
+        if (f.ratePer1000Spins.standardError && spins > 0) {
+            // mean +- 1.96 errors would go below 0 for few breakdowns.
+            const CountInterval count = PoissonInterval95(f.breakdowns);
+            const long double per = 1000 / spins;
+            f.ratePer1000Spins.low = static_cast<double>(count.low * per);
+            f.ratePer1000Spins.high = static_cast<double>(count.high * per);
+        }
+        // The flat bet never breaks down: its results are sums of a few starting bets a spin,
+        // without the rare deep falls that make the normal interval too narrow, so the games'
+        // number alone decides.
+        f.meanIntervalTrusted =
+            f.meanEstimate.standardError.has_value() &&
+            (p == 2 ? games >= kMinRareGames : MeanIntervalTrusted(games, f.gamesWithBreakdown));
         f.topMean = c.topWin.Mean();
         f.topMedian = c.topWin.Median();
         f.topP95 = c.topWin.NearestRank(95);
         f.bottomMean = c.bottom.Mean();
         f.bottomMedian = c.bottom.Median();
+        f.bottomP1 = c.bottom.NearestRank(1);
         f.bottomP5 = c.bottom.NearestRank(5);
         f.bottomP95 = c.bottom.NearestRank(95);
         f.bottomP99 = c.bottom.NearestRank(99);
-        const Tally depth = c.bottom.Negated();
         for (int k = 0; k < 4; ++k) {
-            f.bankrollNeeded[k] = depth.NearestRank(kBankrollShares[k]);
+            // Bottoms stay far above the most negative value, whose negation would overflow.
+            f.bankrollNeeded[k] = -c.bottom.NearestRank(100 - kBankrollShares[k]);
         }
         const Tally first = c.firstBreakdownSpin.Without(0);
         if (!first.Empty()) {
@@ -392,10 +407,19 @@ void AppendEstimate(std::string& out, const char* name, const Estimate& e) {
     } else {
         out += "null";
     }
+    // No interval without an error: a single game gives none, as the text says "n/a".
     out += key + "_ci95_low\": ";
-    AppendDouble(out, e.low);
+    if (e.standardError) {
+        AppendDouble(out, e.low);
+    } else {
+        out += "null";
+    }
     out += key + "_ci95_high\": ";
-    AppendDouble(out, e.high);
+    if (e.standardError) {
+        AppendDouble(out, e.high);
+    } else {
+        out += "null";
+    }
 }
 
 void AppendOptional(std::string& out, const std::optional<double>& v) {
@@ -520,6 +544,8 @@ void AppendFigures(std::string& out, const ProgressionFigures& f, const SessionL
     out += ", \"bets_opened\": ";
     AppendUInt(out, f.betsOpened);
     AppendEstimate(out, "mean", f.meanEstimate);
+    out +=
+        f.meanIntervalTrusted ? ", \"mean_ci95_trusted\": true" : ", \"mean_ci95_trusted\": false";
     AppendEstimate(out, "breakdowns_per_1000_spins", f.ratePer1000Spins);
     out += ", \"top_win\": {\"mean\": ";
     AppendDouble(out, f.topMean);
@@ -531,6 +557,8 @@ void AppendFigures(std::string& out, const ProgressionFigures& f, const SessionL
     AppendDouble(out, f.bottomMean);
     out += ", \"median\": ";
     AppendDouble(out, f.bottomMedian);
+    out += ", \"p1\": ";
+    AppendInt(out, f.bottomP1);
     out += ", \"p5\": ";
     AppendInt(out, f.bottomP5);
     out += ", \"p95\": ";

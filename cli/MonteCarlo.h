@@ -70,8 +70,8 @@ struct MonteCarloCounts {
     std::int64_t maxRepetitions[3] = {0, 0, 0};
 };
 
-// A mean with its standard error and 95% confidence interval (mean +- 1.96 standard errors);
-// no error below two games.
+// A figure with its standard error and 95% confidence interval (for a mean, mean +- 1.96
+// standard errors); below two games there is no error, and the interval is not reported.
 struct Estimate {
     std::optional<double> standardError;
     double low = 0, high = 0;
@@ -86,13 +86,19 @@ struct ProgressionFigures {
     double breakdownsPer1000Spins = 0;
     std::uint64_t betsOpened = 0;
 
+    // The rate's interval is the exact Poisson interval of the breakdowns of all games.
     Estimate meanEstimate, ratePer1000Spins;
+    // Whether the mean's interval rests on enough games with a breakdown to hold the true mean
+    // about 95% of the time (see MeanIntervalTrusted).
+    bool meanIntervalTrusted = false;
     double topMean = 0, topMedian = 0;
     std::int64_t topP95 = 0;
     // "Bottom:" of each game: the largest fall below the start, 0 or negative.
     double bottomMean = 0, bottomMedian = 0;
-    std::int64_t bottomP5 = 0, bottomP95 = 0, bottomP99 = 0;
-    // The smallest bankroll that the bottom never went below in 50, 90, 95 and 99% of games.
+    std::int64_t bottomP1 = 0, bottomP5 = 0, bottomP95 = 0, bottomP99 = 0;
+    // A bankroll that the bottom never went below in at least 50, 90, 95 and 99% of games: the
+    // depth of the bottom's nearest-rank percentile 50, 10, 5 and 1, so that the two read alike
+    // (the bankroll for 99% of games is -bottomP1).
     std::int64_t bankrollNeeded[4] = {0, 0, 0, 0};
     // Spin of the first breakdown, over the games that had one; none when no game had one.
     std::optional<double> firstBreakdownMedian;

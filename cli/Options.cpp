@@ -26,6 +26,13 @@ Modes (exactly one):
                         Monte Carlo: M games (1..100000000) of N drawn
                         spins each, on T threads (default: as many as the
                         CPUs it may use, by affinity and cgroup quota)
+  --game I --spins N --seed S [--games M]
+                        play game I (0..M-1) of the Monte Carlo run of
+                        seed S alone, as the run played it: every
+                        single-game output works
+  --counts FILE.rdat    the counts of a statistics file against a fair
+                        wheel: the 37 numbers and the six chances with
+                        chi-square tests
   --merge FILE...       combine partial results (see --partial; - reads
                         one from standard input) into the result of the
                         whole run; reports --threads T, or the CPUs it
@@ -84,6 +91,10 @@ Output (on standard output):
                         a chart of one setting or heat maps of two; -
                         writes a PNG to standard output instead of the
                         summary
+  --fairness            with --numbers or --spins: the counts of the
+                        numbers played against a fair wheel, as --counts
+                        gives them, after the summary or in the JSON (as
+                        "fairness")
   --no-progress         no progress bar on stderr during a Monte Carlo
                         run (there is none either when stderr is not a
                         terminal or TERM is dumb)
@@ -113,16 +124,19 @@ UTF-8 byte order mark. A regular file must not change while it is read;
 a pipe or FIFO is read as standard input is (kept in a temporary file).
 
 Monte Carlo figures per progression: final actual win (mean with standard
-error and 95% confidence interval, median, 5th/95th percentile), top win,
-bottom (the largest fall below the start), the bankroll that held in
-50/90/95/99% of games, breakdowns per 1,000 spins with standard error and
-interval, and the spin of the first breakdown: its median and 95th
-percentile over the games that had one, and the share of games without
-any. Percentiles are nearest-rank. What it costs: chips staked per game,
-the settled result (stakes left on the table handed back), the edge paid
-on the settled stakes beside the house edge 1/37, the loss per 100 spins,
-survival to the first breakdown and to ruin, and the games with the
-lowest bottom and the highest final win; the same for a flat bet (the
+error and 95% confidence interval, not to be trusted when fewer than 20
+games had a breakdown; median, 5th/95th percentile), top win, bottom (the
+largest fall below the start; 1st/5th/95th/99th percentile), the bankroll
+that held in 50/90/95/99% of games (the bottom's 50th/10th/5th/1st
+percentile negated), breakdowns per 1,000 spins with standard error and
+exact Poisson interval, and the spin of the first breakdown: its median
+and 95th percentile over the games that had one, and the share of games
+without any. Percentiles are nearest-rank, counted from the lowest value;
+a single game has no errors or intervals. What it costs: chips staked per
+game, the settled result (stakes left on the table handed back), the edge
+paid on the settled stakes beside the house edge 1/37, the loss per 100
+spins, survival to the first breakdown and to ruin, and the games with
+the lowest bottom and the highest final win; the same for a flat bet (the
 same bets with the starting bet), and the final results of the three
 compared game by game.
 
@@ -163,7 +177,8 @@ constexpr KnownOption kOptions[] = {
     {"--plot", true},          {"--no-progress", false},   {"--help", false, 'h'},
     {"--version", false, 'V'}, {"--sweep", true, 0, true}, {"--sweep-figure", true},
     {"--shard", true},         {"--partial", true},        {"--merge", true},
-    {"--bankroll", true},      {"--target", true},
+    {"--bankroll", true},      {"--target", true},         {"--game", true},
+    {"--counts", true},        {"--fairness", false},
 };
 
 // The option that name stands for: itself, or the one option it is the start of.
@@ -292,6 +307,30 @@ void CheckRunOptions(const Options& o, const std::set<std::string>& seen) {
     }
 }
 
+// --game plays one game of a run: the run's --spins and --seed say which run; its --games
+// and --threads may stay on the command line, --games to check the index.
+void CheckGameOptions(const Options& o, const std::set<std::string>& seen) {
+    if (seen.count("--numbers") != 0 || seen.count("--script") != 0) {
+        throw UsageError("--game plays drawn spins; it cannot be combined with " +
+                         std::string(seen.count("--numbers") != 0 ? "--numbers" : "--script"));
+    }
+    if (seen.count("--spins") == 0) {
+        throw UsageError("--game needs --spins N, the number of spins of each game of the run");
+    }
+    if (!o.seedGiven) {
+        throw UsageError("--game needs --seed S, the seed of the run");
+    }
+    if (seen.count("--games") != 0 && o.game >= o.games) {
+        throw UsageError("--game: a run of " + std::to_string(o.games) + " games has games 0 to " +
+                         std::to_string(o.games - 1) + ", not " + std::to_string(o.game));
+    }
+    for (const char* n : {"--sweep", "--sweep-figure", "--shard", "--partial"}) {
+        if (seen.count(n) != 0) {
+            throw UsageError(std::string(n) + " is for Monte Carlo runs; --game plays one game");
+        }
+    }
+}
+
 } // namespace
 
 Options ParseOptions(int argc, const char* const* argv) {
@@ -340,6 +379,13 @@ Options ParseOptions(int argc, const char* const* argv) {
             version = true;
         } else if (name == "--json") {
             o.json = true;
+        } else if (name == "--fairness") {
+            o.fairness = true;
+        } else if (name == "--counts") {
+            if (value.empty()) {
+                throw UsageError("--counts: the file name is empty");
+            }
+            o.counts = value;
         } else if (name == "--no-progress") {
             o.progress = false;
         } else if (name == "--numbers") {
@@ -380,6 +426,9 @@ Options ParseOptions(int argc, const char* const* argv) {
                    (argv[i + 1][0] != '-' || std::string_view(argv[i + 1]) == "-")) {
                 o.merge.emplace_back(argv[++i]);
             }
+        } else if (name == "--game") {
+            o.game = ParseUnsigned(value, 0, kMaxGames - 1, "--game");
+            o.gameGiven = true;
         } else if (name == "--trace") {
             if (value == "jsonl") {
                 o.trace = TraceFormat::Jsonl;
@@ -407,6 +456,16 @@ Options ParseOptions(int argc, const char* const* argv) {
         return o;
     }
 
+    if (!o.counts.empty()) {
+        for (const std::string& n : seen) {
+            if (n != "--counts" && n != "--json") {
+                throw UsageError("--counts reads the counts of a statistics file; " + n +
+                                 " cannot be given with it (allowed: --json)");
+            }
+        }
+        o.mode = Mode::Counts;
+        return o;
+    }
     if (!o.merge.empty()) {
         CheckMergeOptions(seen);
         if (o.plot == "-" && o.json) {
@@ -420,7 +479,10 @@ Options ParseOptions(int argc, const char* const* argv) {
     const bool script = seen.count("--script") != 0;
     const bool spins = seen.count("--spins") != 0;
     const bool games = seen.count("--games") != 0;
-    if (games) {
+    if (o.gameGiven) {
+        CheckGameOptions(o, seen);
+        o.mode = Mode::Spins;
+    } else if (games) {
         if (numbers || script) {
             throw UsageError("--games plays drawn spins; it cannot be combined with " +
                              std::string(numbers ? "--numbers" : "--script"));
@@ -459,6 +521,16 @@ Options ParseOptions(int argc, const char* const* argv) {
                          "state after every event");
     }
     CheckRunOptions(o, seen);
+    if (o.fairness) {
+        if (o.mode != Mode::Numbers && o.mode != Mode::Spins) {
+            throw UsageError("--fairness is for the numbers of one game (--numbers or --spins); "
+                             "use --counts FILE for a statistics file");
+        }
+        if (o.trace != TraceFormat::None) {
+            throw UsageError("--fairness adds to the summary or to --json; it cannot be "
+                             "combined with --trace");
+        }
+    }
     return o;
 }
 

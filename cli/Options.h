@@ -14,7 +14,7 @@
 
 namespace vostrel::sim {
 
-enum class Mode { Help, Version, Numbers, Spins, Script, MonteCarlo, Merge };
+enum class Mode { Help, Version, Numbers, Spins, Script, MonteCarlo, Merge, Counts };
 
 struct Options {
     Mode mode = Mode::Help;
@@ -37,6 +37,13 @@ struct Options {
     std::uint64_t shard = 0, shards = 1; // shard K (0-based) of N
     std::string partial;
     std::vector<std::string> merge;
+    // --counts FILE: the fairness of the counts of a statistics file; --fairness: of the
+    // numbers of a single game, after its summary or in its JSON.
+    std::string counts;
+    bool fairness = false;
+    // --game I: game I of the Monte Carlo run of --seed and --spins, played alone.
+    bool gameGiven = false;
+    std::uint64_t game = 0;
 };
 
 // Largest values accepted, so that no count of a game can overflow and the Monte Carlo results

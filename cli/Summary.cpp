@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Intervals.h"
 #include "Output.h"
 
 namespace vostrel::sim {
@@ -129,8 +130,25 @@ std::string Marked(const MarkedGame& m) {
     text += " (" + Figure(m.value) + ")";
     return text;
 }
+std::string Trusted(const ProgressionFigures& f) {
+    return !f.meanEstimate.standardError ? "n/a" : f.meanIntervalTrusted ? "yes" : "no";
+}
 
 } // namespace
+
+void AppendIntervalNotes(std::string& out, const MonteCarloResult& r) {
+    out += "The bankroll that held in K% of games is the bottom's (100-K)th percentile, "
+           "negated. The interval of breakdowns is the exact Poisson interval of their count.\n";
+    for (const ProgressionFigures* f : {&r.martingale, &r.modified}) {
+        if (f->meanEstimate.standardError && !f->meanIntervalTrusted) {
+            out += "Not to be trusted: the interval of the mean rests on fewer than " +
+                   std::to_string(kMinRareGames) +
+                   " games with a breakdown; in a coverage study such intervals held the true "
+                   "mean in about 80% of runs, not 95%.\n";
+            break;
+        }
+    }
+}
 
 void AppendMonteCarloFigures(std::string& out, const MonteCarloResult& r,
                              std::uint64_t spinsPerGame) {
@@ -157,6 +175,7 @@ void AppendMonteCarloFigures(std::string& out, const MonteCarloResult& r,
         StandardError(m.meanEstimate), StandardError(f.meanEstimate));
     row("  95% confidence interval", Interval(d.meanEstimate), Interval(m.meanEstimate),
         Interval(f.meanEstimate));
+    row("  interval to be trusted", Trusted(d), Trusted(m), Trusted(f));
     row("  median", Figure(d.median), Figure(m.median), Figure(f.median));
     row("  5th percentile", Figure(d.p5), Figure(m.p5), Figure(f.p5));
     row("  95th percentile", Figure(d.p95), Figure(m.p95), Figure(f.p95));
@@ -167,6 +186,7 @@ void AppendMonteCarloFigures(std::string& out, const MonteCarloResult& r,
     row("Bottom (chips)", "", "", "");
     row("  mean", Figure(d.bottomMean), Figure(m.bottomMean), Figure(f.bottomMean));
     row("  median", Figure(d.bottomMedian), Figure(m.bottomMedian), Figure(f.bottomMedian));
+    row("  1st percentile", Figure(d.bottomP1), Figure(m.bottomP1), Figure(f.bottomP1));
     row("  5th percentile", Figure(d.bottomP5), Figure(m.bottomP5), Figure(f.bottomP5));
     row("  95th percentile", Figure(d.bottomP95), Figure(m.bottomP95), Figure(f.bottomP95));
     row("  99th percentile", Figure(d.bottomP99), Figure(m.bottomP99), Figure(f.bottomP99));
@@ -296,6 +316,7 @@ void AppendMonteCarloSummary(std::string& out, const MonteCarloConfig& cfg,
     out += "A settled result hands back the stakes still on the table at the end; the edge paid "
            "is the settled loss per settled chip staked (its interval rests on the normal "
            "approximation of a ratio). Paired figures compare the final results game by game.\n";
+    AppendIntervalNotes(out, r);
 }
 
 } // namespace vostrel::sim

@@ -20,6 +20,9 @@ void AppendGameSummary(std::string& out, const Engine& e, const SingleRunResult&
 void AppendMonteCarloFigures(std::string& out, const MonteCarloResult& r,
                              std::uint64_t spinsPerGame);
 
+// What the intervals rest on, and a warning when a mean's interval is not to be trusted.
+void AppendIntervalNotes(std::string& out, const MonteCarloResult& r);
+
 void AppendMonteCarloSummary(std::string& out, const MonteCarloConfig& cfg,
                              const MonteCarloResult& r);
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "Cpus.h"
+#include "Fairness.h"
 #include "Input.h"
 #include "KernelChoice.h"
 #include "MonteCarlo.h"
@@ -25,6 +26,7 @@
 #include "Plot.h"
 #include "PosixFileSystem.h"
 #include "Session.h"
+#include "StatisticsFile.h"
 #include "Summary.h"
 #include "Sweep.h"
 #include "TempFiles.h"
@@ -230,7 +232,9 @@ void ReportSeed(std::uint64_t seed) {
                  static_cast<unsigned long long>(seed), static_cast<unsigned long long>(seed));
 }
 
-int RunSingleGame(const Options& o, std::uint64_t seed) {
+int RunSingleGame(const Options& o, std::uint64_t runSeed) {
+    // Game I of a run draws from the seed the run gave it.
+    const std::uint64_t seed = o.gameGiven ? GameSeed(runSeed, o.game) : runSeed;
     Session session(o.settings, seed);
     OutBuffer out(1);
     SeriesRecorder series;
@@ -329,7 +333,16 @@ int RunSingleGame(const Options& o, std::uint64_t seed) {
         if (result.lastError) {
             rec.error = *result.lastError;
         }
-        std::string errors = ", \"errors\": [";
+        std::string errors;
+        if (o.gameGiven) {
+            errors += ", \"game\": " + std::to_string(o.game) +
+                      ", \"run_seed\": " + std::to_string(runSeed);
+        }
+        if (o.fairness) {
+            errors += ", \"fairness\": ";
+            AppendFairnessJson(errors, FairnessOf(e.Counts(), "--fairness"));
+        }
+        errors += ", \"errors\": [";
         for (std::size_t i = 0; i < result.errorList.size(); ++i) {
             const EventError& ee = result.errorList[i];
             errors += i == 0 ? "{\"where\": " : ", {\"where\": ";
@@ -347,8 +360,16 @@ int RunSingleGame(const Options& o, std::uint64_t seed) {
         AppendTraceJson(out, e, rec, seed, errors);
     } else if (o.trace == TraceFormat::None && o.plot != "-") {
         std::string text;
+        if (o.gameGiven) {
+            text += "Game " + std::to_string(o.game) + " of the Monte Carlo run with seed " +
+                    std::to_string(runSeed) + '\n';
+        }
         AppendGameSummary(text, e, result,
                           draws ? std::optional<std::uint64_t>(seed) : std::nullopt);
+        if (o.fairness) {
+            text += '\n';
+            AppendFairnessText(text, FairnessOf(e.Counts(), "--fairness"));
+        }
         out.Append(text);
     }
     out.Finish();
@@ -366,6 +387,10 @@ int RunSingleGame(const Options& o, std::uint64_t seed) {
                 (series.Changes().empty()
                      ? ""
                      : " at the start; changes by the script marked where they happen")};
+        if (o.gameGiven) {
+            plot.title[0] += ", game " + std::to_string(o.game) + " of the run with seed " +
+                             std::to_string(runSeed);
+        }
         plot.xLabel = xLabel;
         plot.series = &series;
         WriteGamePlot(o.plot, plot);
@@ -518,6 +543,30 @@ int RunMergeMode(const Options& o) {
     return 0;
 }
 
+// The fairness of the counts of a statistics file, read as the statistics window loads one.
+int RunCountsMode(const Options& o) {
+    const std::string name = "'" + Printable(o.counts, 200) + "'";
+    CountRows rows;
+    try {
+        PosixFileSystem fs;
+        LoadStatistics(fs, o.counts, rows);
+    } catch (const Error& e) {
+        throw UsageError("--counts: cannot read " + name + ": " + e.what());
+    }
+    const FairnessFigures f = FairnessOf(rows, "--counts: " + name);
+    std::string text;
+    if (o.json) {
+        AppendFairnessJson(text, f);
+        text += '\n';
+    } else {
+        AppendFairnessText(text, f);
+    }
+    OutBuffer out(1);
+    out.Append(text);
+    out.Finish();
+    return 0;
+}
+
 int Run(int argc, char** argv) {
     HoldClosedStandardDescriptors();
     CatchStopSignals();
@@ -556,6 +605,9 @@ int Run(int argc, char** argv) {
     }
     if (o.mode == Mode::Merge) {
         return RunMergeMode(o);
+    }
+    if (o.mode == Mode::Counts) {
+        return RunCountsMode(o);
     }
     return RunSingleGame(o, seed);
 }

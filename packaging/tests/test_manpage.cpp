@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -83,6 +85,41 @@ TEST(ManPage, CarriesTheVersionTheProgramReports) {
     const std::string man = ManPageText();
     EXPECT_NE(man.find("\"vostrel " + m[1].str() + "\""), std::string::npos)
         << "the manual page's title line does not name version " << m[1].str();
+}
+
+TEST(ManPage, ExamplesOfOneGameAndOfFairnessRun) {
+    // The examples of --game, --counts and --fairness and the run they come from, run in a
+    // folder of their own as a shell runs them there, after a session saved counts.rdat.
+    const std::string man = ManPageText();
+    const std::size_t from = man.find(".SH EXAMPLES\n.nf\n");
+    ASSERT_NE(from, std::string::npos);
+    const std::size_t to = man.find("\n.fi", from);
+    std::istringstream lines(man.substr(from, to - from));
+    char dir[] = "/tmp/vostrel-man-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string sim = "'" VOSTREL_SIM "'";
+    int status = 0;
+    RunCommand("cd '" + std::string(dir) +
+                   "' && printf 'spin 7\\nspin 0\\nsave counts.rdat\\n' | " + sim + " --script -",
+               &status);
+    EXPECT_EQ(status, 0);
+    int ran = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("vostrel-sim ", 0) != 0 || (line.find("--game ") == std::string::npos &&
+                                                   line.find("--games 20 ") == std::string::npos &&
+                                                   line.find("--counts") == std::string::npos &&
+                                                   line.find("--fairness") == std::string::npos)) {
+            continue;
+        }
+        const std::string out = RunCommand(
+            "cd '" + std::string(dir) + "' && " + sim + line.substr(11) + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << line << "\n" << out;
+        EXPECT_TRUE(!out.empty() || line.find(" > ") != std::string::npos) << line;
+        ++ran;
+    }
+    EXPECT_EQ(ran, 4);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 } // namespace

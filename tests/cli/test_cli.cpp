@@ -678,6 +678,8 @@ TEST_F(Cli, MonteCarloJsonHasExactlyTheKeys) {
         // Numbers (and null where a figure can be missing) as N, a survival curve as [...].
         std::string shape = std::regex_replace(
             r.out, std::regex(": (-?[0-9]+(\\.[0-9]+)?([eE][-+]?[0-9]+)?|null)"), ": N");
+        shape = std::regex_replace(shape, std::regex("\"mean_ci95_trusted\": (true|false)"),
+                                   "\"mean_ci95_trusted\": B");
         shape = std::regex_replace(shape, std::regex("\\[(\\[[0-9]+, [-+.0-9eE]+\\](, )?)*\\]"),
                                    "[...]");
         const std::string survival = "{\"spins_by_which\": {\"p10\": N, \"p50\": N, \"p90\": N}, "
@@ -687,11 +689,13 @@ TEST_F(Cli, MonteCarloJsonHasExactlyTheKeys) {
             "\"games_with_breakdown\": N, \"breakdowns\": N, "
             "\"breakdowns_per_1000_spins\": N, \"bets_opened\": N, "
             "\"mean_standard_error\": N, \"mean_ci95_low\": N, \"mean_ci95_high\": N, "
+            "\"mean_ci95_trusted\": B, "
             "\"breakdowns_per_1000_spins_standard_error\": N, "
             "\"breakdowns_per_1000_spins_ci95_low\": N, \"breakdowns_per_1000_spins_ci95_high\": "
             "N, "
             "\"top_win\": {\"mean\": N, \"median\": N, \"p95\": N}, "
-            "\"bottom\": {\"mean\": N, \"median\": N, \"p5\": N, \"p95\": N, \"p99\": N}, "
+            "\"bottom\": {\"mean\": N, \"median\": N, \"p1\": N, \"p5\": N, \"p95\": N, "
+            "\"p99\": N}, "
             "\"bankroll_needed\": {\"p50\": N, \"p90\": N, \"p95\": N, \"p99\": N}, "
             "\"first_breakdown_spin\": {\"median\": N, \"p95\": N, "
             "\"share_of_games_without\": N}, "
@@ -1277,7 +1281,12 @@ TEST_F(Cli, RiskFiguresOfOneGameAreThatGamesDisplays) {
                       first == "null" ? "1" : "0");
             // A single game has no spread to estimate an error from.
             EXPECT_EQ(f.at(p + "mean_standard_error"), "null");
-            EXPECT_EQ(f.at(p + "mean_ci95_low"), last[1].str());
+            // ... and no interval either, in JSON as in the text's "n/a".
+            EXPECT_EQ(f.at(p + "mean_ci95_low"), "null");
+            EXPECT_EQ(f.at(p + "mean_ci95_high"), "null");
+            EXPECT_EQ(f.at(p + "breakdowns_per_1000_spins_ci95_low"), "null");
+            EXPECT_EQ(f.at(p + "mean_ci95_trusted"), "false");
+            EXPECT_EQ(f.at(p + "bottom.p1"), last[3].str()) << seed;
             if (seed == 3) {
                 EXPECT_EQ(first, "null"); // the short game has no breakdown
             } else {
@@ -1290,6 +1299,15 @@ TEST_F(Cli, RiskFiguresOfOneGameAreThatGamesDisplays) {
                             "  95% confidence interval", "Top win (chips)"}) {
         EXPECT_NE(text.out.find(std::string("\n") + row), std::string::npos) << row;
     }
+    // With one game, both intervals read "n/a" (and null in JSON, above).
+    const Result single = Run({"--games", "1", "--spins", "900", "--seed", "13"});
+    EXPECT_EQ(std::count(single.out.begin(), single.out.end(), '\n'),
+              std::count(text.out.begin(), text.out.end(), '\n') - 1)
+        << single.out; // the same rows, without the warning of the three games
+    EXPECT_TRUE(std::regex_search(
+        single.out, std::regex("\n  95% confidence interval +n/a +n/a +n/a\n(.*\n)*  95% "
+                               "confidence interval +n/a +n/a +n/a\n")))
+        << single.out;
     // One number format: every figure that is not a count has two decimals.
     EXPECT_TRUE(std::regex_search(text.out, std::regex("\n  median +-?[0-9]+\\.[0-9]{2} ")));
     EXPECT_FALSE(std::regex_search(text.out, std::regex("percentile +-?[0-9]+ ")));

@@ -32,7 +32,7 @@ def statistics_file(rows):
 def main(sim, schema_dir):
     sim = os.path.abspath(sim)
     schemas = {}
-    for name in ("trace", "game", "monte-carlo", "sweep", "partial"):
+    for name in ("trace", "game", "monte-carlo", "sweep", "partial", "fairness"):
         with open(os.path.join(schema_dir, name + ".schema.json"), encoding="utf-8") as f:
             schemas[name] = json.load(f)
         jsonschema.Draft202012Validator.check_schema(schemas[name])
@@ -72,6 +72,15 @@ def main(sim, schema_dir):
             game = json.loads(run(sim, args + ["--json"], d, stdin))
             check("game", game, args)
         assert game["errors"], "a game with event errors was checked"
+        for args in (["--numbers", "17, 0 32 5 19", "--fairness"],
+                     ["--spins", "3700", "--seed", "1", "--fairness"]):
+            game = json.loads(run(sim, args + ["--json"], d))
+            check("game", game, args)
+            check("fairness", game["fairness"], args)
+        for args in (["--game", "4", "--spins", "100", "--seed", "3"],
+                     ["--games", "20", "--game", "19", "--spins", "100", "--seed", "3"]):
+            check("game", json.loads(run(sim, args + ["--json"], d)), args)
+        check("fairness", json.loads(run(sim, ["--counts", "s.rdat", "--json"], d)), "--counts")
         mc = ["--games", "40", "--spins", "500", "--seed", "8"]
         for args in (mc, ["--games", "1", "--spins", "50", "--seed", "2"],
                      mc + ["--pairs", "none"], mc + ["--max-bet", "2", "--start-bet", "1"],

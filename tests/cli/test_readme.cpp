@@ -69,6 +69,13 @@ class Readme : public CliFolder {
         l.env.push_back("PATH=/usr/bin:/bin");
         return Run(l);
     }
+    // vostrel-sim itself in the project's root, with these arguments.
+    Result RunHere(std::vector<std::string> args) {
+        Launch l;
+        l.args = std::move(args);
+        l.cwd = dir_.string();
+        return Run(l);
+    }
     std::vector<std::vector<std::string>> blocks_;
     std::string pathLine_;
 };
@@ -233,3 +240,76 @@ TEST_F(Readme, TheScriptRunsAndTheTraceLineIsWhatItGives) {
 }
 
 } // namespace
+
+namespace {
+
+// The number after "key": in the first object named name of a JSON text.
+std::string FigureOf(const std::string& json, const std::string& name, const std::string& key) {
+    const std::size_t at = json.find("\"" + name + "\": {");
+    if (at == std::string::npos) {
+        return "";
+    }
+    std::smatch m;
+    const std::string rest = json.substr(at);
+    if (!std::regex_search(rest, m, std::regex("\"" + key + "\": (-?[0-9.]+|true|false|null)"))) {
+        return "";
+    }
+    return m[1].str();
+}
+
+} // namespace
+
+TEST_F(Readme, TheWorkedExampleOfBottomAndBankrollIsWhatTheRunGives) {
+    const std::string readme = ReadFile(VOSTREL_README);
+    for (const char* claim :
+         {"−830 (game 4) and −810 (game 6)", "`bottom.p5` is −830 and `bankroll_needed.p95` is 830",
+          "`bankroll_needed.p90` is 810, which held\n  in 19 games", "13.29 to 250.71, rests on 4",
+          "    vostrel-sim --games 20 --spins 100 --seed 3 --json\n"}) {
+        EXPECT_NE(readme.find(claim), std::string::npos) << claim;
+    }
+    const Result run = RunHere({"--games", "20", "--spins", "100", "--seed", "3", "--json"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(FigureOf(run.out, "bottom", "p1"), "-830");
+    EXPECT_EQ(FigureOf(run.out, "bottom", "p5"), "-830");
+    EXPECT_EQ(FigureOf(run.out, "bankroll_needed", "p95"), "830");
+    EXPECT_EQ(FigureOf(run.out, "bankroll_needed", "p90"), "810");
+    EXPECT_EQ(FigureOf(run.out, "martingale", "games_with_breakdown"), "4");
+    EXPECT_EQ(FigureOf(run.out, "martingale", "mean_ci95_trusted"), "false");
+    EXPECT_EQ(FigureOf(run.out, "martingale", "mean_ci95_low").substr(0, 5), "13.29");
+    EXPECT_EQ(FigureOf(run.out, "martingale", "mean_ci95_high").substr(0, 6), "250.70");
+    // The games alone: 4 and 6 are the two worst, and 19 of 20 stayed at or above -810.
+    int heldAt810 = 0;
+    for (int g = 0; g < 20; ++g) {
+        const Result one =
+            RunHere({"--game", std::to_string(g), "--spins", "100", "--seed", "3", "--json"});
+        ASSERT_EQ(one.code, 0) << one.err;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(one.out, m,
+                                      std::regex("\"martingale\": \\{\"actual_win\": -?[0-9]+, "
+                                                 "\"top_win\": [0-9]+, \"bottom\": (-?[0-9]+)")))
+            << one.out;
+        const int b = std::stoi(m[1]);
+        EXPECT_EQ(b == -830, g == 4) << g;
+        EXPECT_EQ(b == -810, g == 6) << g;
+        heldAt810 += b >= -810;
+    }
+    EXPECT_EQ(heldAt810, 19);
+}
+
+TEST_F(Readme, TheWorkedExampleOfFairnessIsWhatTheRunGives) {
+    const std::string readme = ReadFile(VOSTREL_README);
+    const Result run = RunHere({"--spins", "3700", "--seed", "1", "--fairness"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    for (const char* claim : {"chi-square 24.70 with 36 degrees of freedom, p = 0.9226",
+                              "chi-square 0.59 with 3 degrees of freedom, p = 0.8997"}) {
+        EXPECT_NE(run.out.find(claim), std::string::npos) << claim << "\n" << run.out;
+    }
+    EXPECT_NE(run.out.find(" 21:122 "), std::string::npos);
+    EXPECT_NE(run.out.find("Red   1801       Black 1801 "), std::string::npos);
+    for (const char* claim : {"give chi-square 24.70 with 36 degrees of freedom,\np = 0.9226",
+                              "(21 came 122 times against 100 expected) and 0.59 with 3\ndegrees "
+                              "of freedom, p = 0.8997, for the chances (Red 1801, Black 1801)",
+                              "    vostrel-sim --spins 3700 --seed 1 --fairness\n"}) {
+        EXPECT_NE(readme.find(claim), std::string::npos) << claim;
+    }
+}

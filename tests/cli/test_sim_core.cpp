@@ -288,8 +288,9 @@ TEST(MonteCarlo, RiskFiguresAreThoseOfTheGamesPlayedOneByOne) {
             const double se = std::sqrt(sq / 8) / 3 * 1000 / static_cast<double>(spins);
             ASSERT_TRUE(f[p]->ratePer1000Spins.standardError.has_value());
             EXPECT_NEAR(*f[p]->ratePer1000Spins.standardError, se, 1e-9 * (1 + se));
-            EXPECT_NEAR(f[p]->ratePer1000Spins.high - f[p]->ratePer1000Spins.low, 2 * 1.96 * se,
-                        1e-9 * (1 + se));
+            // The rate's interval is the exact Poisson interval of all breakdowns (its own test).
+            EXPECT_LE(f[p]->ratePer1000Spins.low, f[p]->breakdownsPer1000Spins);
+            EXPECT_GE(f[p]->ratePer1000Spins.high, f[p]->breakdownsPer1000Spins);
             EXPECT_NEAR(f[p]->meanEstimate.high + f[p]->meanEstimate.low, 2 * f[p]->mean, 1e-6);
         }
         if (spins == 900) {
