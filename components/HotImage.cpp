@@ -1065,6 +1065,10 @@ void THotImage::mousePressEvent(QMouseEvent* event) {
 }
 
 void THotImage::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!doubleClicks_) {
+        mousePressEvent(event); // a press like any other
+        return;
+    }
     HitTest(event->position().toPoint());
     QWidget::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton) {

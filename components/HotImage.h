@@ -249,6 +249,12 @@ class THotImage : public QWidget {
     bool HotAreasOnly() const { return hotAreasOnly_; }
     void SetHotAreasOnly(bool on) { hotAreasOnly_ = on; }
 
+    // Whether the second press of a quick second click is a double click (starts true: it
+    // raises DblClick, and its release no Click). Off, it is a press like any other, so every
+    // click counts, however quick.
+    bool DoubleClicks() const { return doubleClicks_; }
+    void SetDoubleClicks(bool on) { doubleClicks_ = on; }
+
     // Cursor over a spot (starts as the pointing hand) and elsewhere (starts as the arrow).
     QCursor HotCursor() const { return hotCursor_; }
     void SetHotCursor(const QCursor& cursor);
@@ -395,6 +401,7 @@ class THotImage : public QWidget {
     QString typed_;
     QString hint_;
     bool hotAreasOnly_ = true;
+    bool doubleClicks_ = true;
     QCursor hotCursor_{Qt::PointingHandCursor};
     QCursor cursor_{Qt::ArrowCursor};
 };

@@ -149,6 +149,9 @@ void TForm1::ShowAutoPicture() {
 void TForm1::LoadTable() {
     vostrel::THotImage* table = ui_->HotImage1;
     table->SetHotAreasOnly(true);
+    // A player following a wheel may click one number twice in quick succession: each click
+    // is a spin.
+    table->SetDoubleClicks(false);
     table->SetHotCursor(QCursor(Qt::PointingHandCursor));
     table->OnClick = [this](vostrel::THotImage&) { HotImage1Click(); };
     // For the keyboard and screen readers: a field is named by its number and colour; its key

@@ -353,6 +353,19 @@ TEST_F(HotImageWidget, DoubleClickRaisesOneClickAndOneDoubleClickOverASpot) {
     EXPECT_TRUE(doubles.empty());
 }
 
+TEST_F(HotImageWidget, WithoutDoubleClicksTheSecondPressIsAClickOfItsOwn) {
+    std::vector<int> doubles;
+    image->OnDblClick = [&doubles](THotImage& img) { doubles.push_back(img.HotSpotIndex()); };
+    image->SetDoubleClicks(false);
+    QTest::mouseDClick(Window(), Qt::LeftButton, {}, InWindow(QPoint(40, 10)));
+    EXPECT_EQ(clicks, (std::vector<int>{1, 1}));
+    EXPECT_TRUE(doubles.empty());
+    EXPECT_FALSE(image->Pressed());
+    clicks.clear();
+    QTest::mouseDClick(Window(), Qt::LeftButton, {}, InWindow(QPoint(27, 10)));
+    EXPECT_TRUE(clicks.empty()) << "between the spots";
+}
+
 TEST_F(HotImageWidget, PressedSpotKeepsTheMouseWhereAnEarlierSpotOverlapsIt) {
     THotSpots& spots = image->HotSpots();
     spots.Clear();

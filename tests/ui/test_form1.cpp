@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -695,6 +696,58 @@ TEST_F(Form1Test, AClickOnTheTablePlaysTheNumberUnderTheMouse) {
             ExpectDisplaysMatchEngine();
         }
     }
+    EXPECT_TRUE(errors.empty());
+}
+
+// Clicks at a point of the window as quickly as a hand does: presses gapMs apart, each
+// released 30 ms after it, stamped so that the platform itself makes every second press a
+// double click. Returns how many double-click presses reached the receiver.
+int QuickClicks(QWindow* window, QWidget* receiver, QPoint at, int count, int gapMs) {
+    struct Counter : QObject {
+        int doubles = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            doubles += e->type() == QEvent::MouseButtonDblClick;
+            return false;
+        }
+    } counter;
+    receiver->installEventFilter(&counter);
+    const QPointF local(at);
+    const QPointF global(window->mapToGlobal(at));
+    int t = QTest::lastMouseTimestamp + 1000;
+    for (int i = 0; i < count; ++i, t += gapMs) {
+        qt_handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton,
+                            QEvent::MouseButtonPress, {}, t);
+        QApplication::processEvents();
+        qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton,
+                            QEvent::MouseButtonRelease, {}, t + 30);
+        QApplication::processEvents();
+    }
+    QTest::lastMouseTimestamp = t + 1000; // later clicks start afresh
+    receiver->removeEventFilter(&counter);
+    return counter.doubles;
+}
+
+TEST_F(Form1Test, QuickClicksOnOneFieldEachPlayIt) {
+    QWindow* window = form->windowHandle();
+    const QPoint field17 = Table()->mapTo(form.get(), QPoint(97, 188));
+    QTest::mouseMove(window, field17);
+    struct Case {
+        int clicks, gapMs;
+    };
+    for (const Case& c : {Case{10, 100}, Case{2, 200}, Case{3, 60}}) {
+        const std::uint32_t spins = form->Game().State().SpinCount;
+        const unsigned rounds = Text("porsz").toUInt();
+        const int doubles = QuickClicks(window, Table(), field17, c.clicks, c.gapMs);
+        // The platform saw double clicks; none of them was lost.
+        EXPECT_EQ(doubles, c.clicks / 2) << c.clicks << " at " << c.gapMs;
+        EXPECT_EQ(form->Game().State().SpinCount, spins + c.clicks)
+            << c.clicks << " at " << c.gapMs;
+        EXPECT_EQ(form->Game().State().CurrentNumber, 17u);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->DisplaysCurrent(); }, 5000));
+        EXPECT_EQ(Text("porsz").toUInt(), rounds + c.clicks);
+        EXPECT_FALSE(Table()->Pressed());
+    }
+    ExpectDisplaysMatchEngine();
     EXPECT_TRUE(errors.empty());
 }
 
