@@ -207,14 +207,15 @@ void TForm1::SyncSettings() {
 }
 
 void TForm1::SpeedButton1Click() {
-    Run([this] {
-        const bool down = ui_->SpeedButton1->isChecked();
-        DXTimer1->SetEnabled(down);
-        ui_->beszp->setEnabled(!down);
-        ui_->Edit2->setEnabled(ui_->beszp->isEnabled());
-        ui_->maxp->setEnabled(!down);
-        ui_->Edit3->setEnabled(ui_->maxp->isEnabled());
-    });
+    Run([this] { SetAuto(ui_->SpeedButton1->isChecked()); });
+}
+
+void TForm1::SetAuto(bool down) {
+    DXTimer1->SetEnabled(down);
+    ui_->beszp->setEnabled(!down);
+    ui_->Edit2->setEnabled(ui_->beszp->isEnabled());
+    ui_->maxp->setEnabled(!down);
+    ui_->Edit3->setEnabled(ui_->maxp->isEnabled());
 }
 
 void TForm1::Edit1Change() {
@@ -318,7 +319,16 @@ void TForm1::DXTimer1Timer(QObject* Sender, int LagCount) {
                 engine_.SpinNumber(static_cast<std::uint32_t>(LagCount));
             }
         },
-        [this] { RefreshDisplays(); });
+        [&] {
+            // A drawn spin that fails fails again at the next tick, which at a short delay
+            // comes before the user can reach "Auto" once the box is closed: Auto comes up
+            // first, then the error is shown.
+            if (Sender != nullptr && ui_->SpeedButton1->isChecked()) {
+                ui_->SpeedButton1->setChecked(false);
+                SetAuto(false);
+            }
+            RefreshDisplays();
+        });
     AfterSpin();
 }
 

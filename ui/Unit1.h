@@ -91,6 +91,8 @@ class TForm1 : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Automatic spins on or off, with the bet controls that they lock.
+    void SetAuto(bool down);
     void ShowAutoPicture();
     void LoadTable();
     // Puts the table's highlight on the engine's latest number, or takes it off for none.

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -356,16 +357,19 @@ TEST_F(Form1Test, BadDelayUnderAutoShowsTheErrorAndSpinsGoOn) {
     ExpectDisplaysMatchEngine();
 }
 
-TEST_F(Form1Test, FailingSpinUnderAutoShowsOneBoxPerTickNeverAStack) {
-    // Count cells that hold no number make every spin stop with the conversion error.
+// Count cells that hold no number make every spin stop with the conversion error.
+void BreakCounts(vostrel::Engine& game) {
     std::string low, high;
     for (int i = 0; i < 19; ++i) {
         low += "x\r\n";
         high += i < 18 ? "x\r\n" : "";
     }
-    form->Game().SetCountRowText(vostrel::CountGrid::LowNumbers, low);
-    form->Game().SetCountRowText(vostrel::CountGrid::HighNumbers, high);
+    game.SetCountRowText(vostrel::CountGrid::LowNumbers, low);
+    game.SetCountRowText(vostrel::CountGrid::HighNumbers, high);
+}
 
+TEST_F(Form1Test, AFailingAutomaticSpinBringsAutoUpBeforeItsOneBox) {
+    BreakCounts(form->Game());
     int ticks = 0;
     int ticksWhileOpen = 0;
     const TDXTimer::TimerEvent spin = form->DXTimer1->OnTimer;
@@ -373,9 +377,14 @@ TEST_F(Form1Test, FailingSpinUnderAutoShowsOneBoxPerTickNeverAStack) {
         ++ticks;
         spin(sender, lag);
     };
+    auto* autoButton = W<QToolButton>("SpeedButton1");
     // A box that stays open for a while, running its own event loop as a modal box does.
     ErrorBox::SetRecorder([&](const QString& caption, const QString& text) {
         errors.push_back({caption, text});
+        EXPECT_FALSE(autoButton->isChecked()) << "Auto is up before the box shows";
+        EXPECT_FALSE(form->DXTimer1->Enabled());
+        EXPECT_TRUE(Edit("Edit2")->isEnabled());
+        EXPECT_TRUE(Edit("Edit3")->isEnabled());
         ExpectDisplaysMatchEngine();
         const int before = ticks;
         QEventLoop loop;
@@ -385,18 +394,62 @@ TEST_F(Form1Test, FailingSpinUnderAutoShowsOneBoxPerTickNeverAStack) {
     });
 
     Paste(Edit("Edit1"), QStringLiteral("0"));
-    ClickAuto();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() >= 3; }, 20000));
-    ClickAuto();
+    for (int round = 1; round <= 3; ++round) {
+        ClickAuto();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return errors.size() >= static_cast<std::size_t>(round); }, 20000));
+        // Passes of the loop at delay 0 would each tick while Auto were down.
+        for (int i = 0; i < 20; ++i) {
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(errors.size(), static_cast<std::size_t>(round));
+        EXPECT_EQ(ticks, round);
+        EXPECT_FALSE(autoButton->isChecked());
+    }
     EXPECT_EQ(ticksWhileOpen, 0);
-    EXPECT_EQ(static_cast<int>(errors.size()), ticks);
     for (const Shown& e : errors) {
         EXPECT_EQ(e.text, "'x' is not a valid integer value.");
     }
     // Each failed spin got as far as shifting the board; nothing was counted.
     EXPECT_EQ(Text("porsz"), "0");
-    EXPECT_TRUE(W<QToolButton>("SpeedButton1")->isEnabled());
     ExpectDisplaysMatchEngine();
+}
+
+// The same with the real box, closed with the mouse: the user can always get out.
+TEST_F(Form1Test, AfterTheBoxOfAFailingAutomaticSpinAutoStaysUp) {
+    BreakCounts(form->Game());
+    ErrorBox::SetRecorder({});
+    int boxes = 0;
+    // Clicks OK on every box that comes up.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) {
+            return;
+        }
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        ASSERT_NE(ok, nullptr);
+        ++boxes;
+        QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {},
+                          ok->mapTo(box, ok->rect().center()));
+    });
+    closer.start(5);
+    Paste(Edit("Edit1"), QStringLiteral("0"));
+    auto* autoButton = W<QToolButton>("SpeedButton1");
+    for (int round = 1; round <= 2; ++round) {
+        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
+                          autoButton->mapTo(form.get(), autoButton->rect().center()));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return boxes == round && QApplication::activeModalWidget() == nullptr; }, 20000));
+        for (int i = 0; i < 20; ++i) {
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(boxes, round);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_FALSE(autoButton->isChecked());
+        EXPECT_FALSE(form->DXTimer1->Enabled());
+    }
+    closer.stop();
 }
 
 TEST_F(Form1Test, UpDown1WrapsAtBothEnds) {
