@@ -3,6 +3,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -38,6 +39,32 @@ void GroupBox::paintEvent(QPaintEvent* /*event*/) {
     p.setRenderHint(QPainter::Antialiasing, false);
     style()->drawItemText(&p, caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextHideMnemonic,
                           palette(), isEnabled(), title(), QPalette::WindowText);
+}
+
+// --- CheckBox -------------------------------------------------------------------------------
+
+namespace {
+
+// The style's click area of a check box is the whole box: what assistive technology reports
+// (it asks the style) is then where the box takes its clicks.
+class WholeCheckBoxStyle : public QProxyStyle {
+  public:
+    QRect subElementRect(SubElement element, const QStyleOption* option,
+                         const QWidget* widget) const override {
+        if (element == SE_CheckBoxClickRect && option != nullptr) {
+            return option->rect;
+        }
+        return QProxyStyle::subElementRect(element, option, widget);
+    }
+};
+
+} // namespace
+
+CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) {
+    // One for all boxes, kept to the end of the program: a widget holds its style by a plain
+    // pointer, also while it is destroyed.
+    static QStyle* const style = new WholeCheckBoxStyle;
+    setStyle(style);
 }
 
 // --- SpeedButton ----------------------------------------------------------------------------

@@ -27,7 +27,7 @@ class CheckBox : public QCheckBox {
     Q_OBJECT
 
   public:
-    using QCheckBox::QCheckBox;
+    explicit CheckBox(QWidget* parent = nullptr);
 
   protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }

@@ -399,12 +399,11 @@ void TForm1::ShowHighlight() {
     highlightDue_ = false;
     shownHighlight_ = number;
     vostrel::THotImage* table = ui_->HotImage1;
-    if (number < 0) {
-        table->HighlightSpot(nullptr, 0);
-    } else {
-        // Unchanged spot and state redraw nothing.
-        table->HighlightSpot(table->HotSpots().FindByID(number), 1);
-    }
+    vostrel::TSpot* spot = number < 0 ? nullptr : table->HotSpots().FindByID(number);
+    // Unchanged spot and state redraw nothing.
+    table->HighlightSpot(spot, number < 0 ? 0 : 1);
+    // Told to a screen reader whatever the mouse does with the highlight.
+    table->SetCurrentSpot(spot);
 }
 
 void TForm1::ShowBoard() {
