@@ -5,6 +5,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHelpEvent>
@@ -41,6 +42,15 @@ int Clamped(std::int32_t v) {
 std::span<const std::uint8_t> AsBytes(const QByteArray& block) {
     return {reinterpret_cast<const std::uint8_t*>(block.constData()),
             static_cast<std::size_t>(block.size())};
+}
+
+std::int64_t MonotonicMs() {
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer c;
+        c.start();
+        return c;
+    }();
+    return clock.elapsed();
 }
 
 std::int32_t LoadI32(const std::uint8_t* p) {
@@ -1411,6 +1421,10 @@ void THotImage::focusOutEvent(QFocusEvent* event) {
     }
 }
 
+void THotImage::SetKeyClock(KeyClock clock) {
+    keyClock_ = std::move(clock);
+}
+
 void THotImage::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers mods =
         event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
@@ -1418,6 +1432,12 @@ void THotImage::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
         return;
     }
+    // As in a list view, keys typed after a pause start a new key.
+    const std::int64_t now = keyClock_ ? keyClock_() : MonotonicMs();
+    if (now - typedAtMs_ > kTypeAheadMs) {
+        typed_.clear();
+    }
+    typedAtMs_ = now;
     if (!focusFrameShown_ && focusSpot_ != nullptr) {
         focusFrameShown_ = true;
         update(FocusFrameArea(focusSpot_));

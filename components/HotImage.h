@@ -298,8 +298,14 @@ class THotImage : public QWidget {
     void ActivateSpot(TSpot* spot);
     QString SpotName(TSpot* spot) const;
     QString SpotKey(TSpot* spot) const;
-    // The keys typed so far towards a spot's key.
+    // The keys typed so far towards a spot's key; forgotten after kTypeAheadMs without a key,
+    // with Escape, and when the focus goes.
     const QString& TypedKey() const { return typed_; }
+    static constexpr std::int64_t kTypeAheadMs = 1000;
+    // The clock of typed keys, in milliseconds (starts as a monotonic clock; tests set their
+    // own).
+    using KeyClock = std::function<std::int64_t()>;
+    void SetKeyClock(KeyClock clock);
     // The spot the application names as current (a table: the number last played), or none;
     // not owned. Every call announces it to assistive technology, the same spot again too.
     TSpot* CurrentSpot() const { return currentSpot_; }
@@ -412,6 +418,8 @@ class THotImage : public QWidget {
     bool leaveDeferred_ = false; // a leave while a modal window blocked ours, not acted on yet
     TSpot* currentSpot_ = nullptr;
     QString typed_;
+    std::int64_t typedAtMs_ = 0; // when the last key was typed
+    KeyClock keyClock_;
     QString hint_;
     bool hotAreasOnly_ = true;
     bool doubleClicks_ = true;

@@ -107,6 +107,35 @@ TEST_F(Form1Keyboard, KeyboardOnlySessionPlaysTypedAndChosenNumbers) {
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(Form1Keyboard, DigitsTypedAfterAPauseStartANewNumber) {
+    std::int64_t now = 0;
+    table->SetKeyClock([&now] { return now; });
+    ASSERT_TRUE(TabToTable());
+    struct Case {
+        std::int64_t pause; // between the two digits
+        std::uint32_t played;
+    };
+    for (const Case& c : {Case{60'000, 7}, Case{vostrel::THotImage::kTypeAheadMs + 1, 7},
+                          Case{vostrel::THotImage::kTypeAheadMs, 17}, Case{200, 17}}) {
+        now += 10'000;
+        Type("1");
+        // The frame goes to the number typed so far.
+        EXPECT_EQ(table->FocusSpot(), table->HotSpots().FindByID(1));
+        now += c.pause;
+        Type("7");
+        EXPECT_EQ(table->FocusSpot(), table->HotSpots().FindByID(static_cast<int>(c.played)));
+        Key(Qt::Key_Return);
+        EXPECT_EQ(Number(), c.played) << c.pause;
+    }
+    // Escape forgets the digits typed.
+    Type("1");
+    Key(Qt::Key_Escape);
+    Type("7");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Number(), 7u);
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(Form1Keyboard, TypedNumberPlaysAtOnceWhileAutoIsDown) {
     auto* delay = form->findChild<QLineEdit*>(QStringLiteral("Edit1"));
     ASSERT_NE(delay, nullptr);
