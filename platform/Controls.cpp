@@ -7,11 +7,36 @@
 #include <QStyle>
 #include <QStyleOption>
 
+#include <algorithm>
+
 // --- GroupBox -------------------------------------------------------------------------------
 
+namespace {
+constexpr int kCaptionLeft = 8;
+// Room kept on the right: the gap beside the caption, the frame's line and a pixel of face.
+constexpr int kCaptionRightRoom = 6;
+} // namespace
+
+QFont GroupBox::CaptionFont() const {
+    QFont f = font();
+    const QString text = title();
+    const int room = width() - kCaptionLeft - kCaptionRightRoom;
+    const int spaces = static_cast<int>(text.count(QLatin1Char(' ')));
+    const QFontMetrics fm(f);
+    const int over = fm.horizontalAdvance(text) - room;
+    if (over <= 0 || spaces == 0) {
+        return f;
+    }
+    // Every space a whole pixel narrower, but never gone.
+    const int narrower = std::min((over + spaces - 1) / spaces,
+                                  std::max(0, fm.horizontalAdvance(QLatin1Char(' ')) - 1));
+    f.setWordSpacing(f.wordSpacing() - narrower);
+    return f;
+}
+
 QRect GroupBox::CaptionRect() const {
-    const QFontMetrics fm(font());
-    return {8, 0, fm.horizontalAdvance(title()), fm.height()};
+    const QFontMetrics fm(CaptionFont());
+    return {kCaptionLeft, 0, fm.horizontalAdvance(title()), fm.height()};
 }
 
 QRect GroupBox::FrameRect() const {
@@ -37,6 +62,7 @@ void GroupBox::paintEvent(QPaintEvent* /*event*/) {
     p.drawRoundedRect(QRectF(frame).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
     p.setClipping(false);
     p.setRenderHint(QPainter::Antialiasing, false);
+    p.setFont(CaptionFont());
     style()->drawItemText(&p, caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextHideMnemonic,
                           palette(), isEnabled(), title(), QPalette::WindowText);
 }

@@ -7,6 +7,7 @@
 #include <QFont>
 
 class QFileDialog;
+class QWidget;
 
 // The windows' font: an Arial-metric sans at the 11 pixels the layouts were made for.
 QFont WindowFont();
@@ -24,3 +25,16 @@ class NameOnlyIconProvider : public QFileIconProvider {
 // Sets up one of the program's file dialogs: the windows' font, names-only file types, and no
 // completion list left on the screen once the dialog has closed.
 void PrepareFileDialog(QFileDialog* dialog);
+
+// Tells the window manager that a top-level window of fixed size cannot be resized: no resize
+// function and no resize handles in its Motif hints (Qt always offers both under X11). Call it
+// once the native window exists and before it is mapped (from the first show event). Does
+// nothing on other platforms.
+void AdvertiseFixedSize(QWidget* window);
+
+// The Motif hints that the window manager reads for a window: flags, functions, decorations;
+// none where there are none or the platform has no such hints.
+struct MotifHints {
+    unsigned flags = 0, functions = 0, decorations = 0;
+};
+bool ReadMotifHints(QWidget* window, MotifHints& hints);

@@ -132,6 +132,12 @@ void TForm1::SetForm2(TForm2* form2) {
     }
 }
 
+void TForm1::ShowAtStart() {
+    show();
+    raise();
+    activateWindow();
+}
+
 void TForm1::ShowAutoPicture() {
     // The picture's bottom-left pixel gives its transparent colour.
     RunHandler([this] {
@@ -181,6 +187,8 @@ void TForm1::FormCreate() {
 void TForm1::showEvent(QShowEvent* event) {
     if (!centred_) {
         centred_ = true;
+        // Before the window is mapped, so that the window manager offers no resizing at all.
+        AdvertiseFixedSize(this);
         if (const QScreen* screen = this->screen()) {
             QRect frame = frameGeometry();
             frame.moveCenter(screen->availableGeometry().center());

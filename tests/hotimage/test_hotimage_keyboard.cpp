@@ -48,6 +48,7 @@ class HotImageKeyboard : public ::testing::Test {
         }
         image->OnClick = [this](THotImage& img) { clicks.push_back(img.HotSpot()->ID); };
         parent.show();
+        parent.activateWindow(); // also where no window manager activates it
         ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
         before->setFocus();
     }

@@ -854,17 +854,17 @@ TEST_F(Form1Test, TheLatestNumberIsHighlightedUntilTheMouseTakesTheHighlight) {
 
     // Clicked with the mouse, which then leaves the picture.
     Play(17);
-    QTest::mouseMove(form.get(), {600, 450});
+    QTest::mouseMove(form->windowHandle(), {600, 450});
     EXPECT_EQ(form->Game().Highlighted(), 17);
     EXPECT_TRUE(rendered.Grey(table, field17));
     EXPECT_FALSE(rendered.Grey(table, field5));
 
     // A spin from the timer highlights its number too; 17 again, after the mouse had moved the
     // highlight away.
-    QTest::mouseMove(table, {97, 81});
+    QTest::mouseMove(form->windowHandle(), table->mapTo(form.get(), QPoint(97, 81)));
     EXPECT_TRUE(rendered.Grey(table, field5));
     EXPECT_FALSE(rendered.Grey(table, field17));
-    QTest::mouseMove(form.get(), {600, 450});
+    QTest::mouseMove(form->windowHandle(), {600, 450});
     EXPECT_FALSE(rendered.Grey(table, field5));
     EXPECT_FALSE(rendered.Grey(table, field17));
     form->DXTimer1Timer(nullptr, 17);
