@@ -1,14 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "WindowLook.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeDatabase>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSplitter>
+#include <QStyle>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -54,6 +60,98 @@ QString NameOnlyIconProvider::type(const QFileInfo& info) const {
     return suffix.isEmpty() ? QFileDialog::tr("File") : QFileDialog::tr("%1 File").arg(suffix);
 }
 
+namespace {
+
+// A press outside the completion list closes the list and, on a button of the dialog, clicks
+// that button too: one click on Cancel cancels, list or no list.
+class PressThroughCompletionList : public QObject {
+  public:
+    PressThroughCompletionList(QWidget* popup, QFileDialog* dialog)
+        : QObject(popup), popup_(popup), dialog_(dialog) {
+        // The press is handled here; the platform must not deliver it a second time.
+        popup->setAttribute(Qt::WA_NoMouseReplay, true);
+        popup->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != popup_ || event->type() != QEvent::MouseButtonPress) {
+            return false;
+        }
+        const auto* press = static_cast<QMouseEvent*>(event);
+        const QPoint global = press->globalPosition().toPoint();
+        if (popup_->rect().contains(popup_->mapFromGlobal(global))) {
+            return false;
+        }
+        popup_->hide();
+        if (press->button() == Qt::LeftButton && dialog_ != nullptr) {
+            QWidget* under = dialog_->childAt(dialog_->mapFromGlobal(global));
+            auto* button = qobject_cast<QAbstractButton*>(under);
+            if (button == nullptr && under != nullptr) {
+                button = qobject_cast<QAbstractButton*>(under->parentWidget());
+            }
+            if (button != nullptr && button->isEnabled() && button->isVisible()) {
+                button->click();
+            }
+        }
+        return true;
+    }
+
+  private:
+    QWidget* popup_;
+    QPointer<QFileDialog> dialog_;
+};
+
+// Widens the side bar of places to its longest name whenever the dialog is shown.
+class WholeSidebarNames : public QObject {
+  public:
+    explicit WholeSidebarNames(QFileDialog* dialog) : QObject(dialog), dialog_(dialog) {
+        dialog->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == dialog_ && event->type() == QEvent::Show) {
+            FitSidebar(dialog_);
+        }
+        return false;
+    }
+
+  private:
+    QFileDialog* dialog_;
+};
+
+} // namespace
+
+int FitSidebar(QFileDialog* dialog) {
+    auto* sidebar = dialog->findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
+    if (sidebar == nullptr || sidebar->model() == nullptr) {
+        return 0;
+    }
+    const QFontMetrics fm(sidebar->font());
+    int widest = 0;
+    const QAbstractItemModel* model = sidebar->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString name = model->index(row, 0).data(Qt::DisplayRole).toString();
+        widest = std::max(widest, fm.horizontalAdvance(name));
+    }
+    const int icon = sidebar->iconSize().isValid() ? sidebar->iconSize().width() : fm.height();
+    // Icon, the gaps of the item, the frame and a scroll bar's room.
+    const int width = widest + icon + 4 * fm.averageCharWidth() + 2 * sidebar->frameWidth() +
+                      sidebar->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    sidebar->setMinimumWidth(width);
+    if (auto* splitter = qobject_cast<QSplitter*>(sidebar->parentWidget())) {
+        QList<int> sizes = splitter->sizes();
+        const int at = splitter->indexOf(sidebar);
+        if (at >= 0 && at + 1 < sizes.size() && sizes[at] < width) {
+            sizes[at + 1] = std::max(0, sizes[at + 1] - (width - sizes[at]));
+            sizes[at] = width;
+            splitter->setSizes(sizes);
+        }
+    }
+    return width;
+}
+
 void PrepareFileDialog(QFileDialog* dialog) {
     // Lives as long as the program (dialogs keep a plain pointer to it) and is never destroyed:
     // its cached icons must not outlive the application object.
@@ -72,8 +170,10 @@ void PrepareFileDialog(QFileDialog* dialog) {
     for (QCompleter* completer : dialog->findChildren<QCompleter*>()) {
         if (QAbstractItemView* popup = completer->popup(); popup != nullptr) {
             popup->setFont(WindowFont());
+            new PressThroughCompletionList(popup, dialog);
         }
     }
+    new WholeSidebarNames(dialog);
 }
 
 #if VOSTREL_WITH_XCB
