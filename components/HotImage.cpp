@@ -18,6 +18,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -1048,6 +1049,11 @@ void THotImage::HighlightSpot(TSpot* spot, std::uint8_t state) {
 
 void THotImage::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    // At a fractional scale of the screen whole picture pixels cannot all become the same
+    // number of screen pixels: the picture is drawn smoothly there, so that every line of it
+    // keeps one width. At whole scales (and within the widget's own mapping) pixels stay sharp.
+    const qreal dpr = painter.deviceTransform().m11(); // the screen's scale, also when rendered
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, std::abs(dpr - std::round(dpr)) > 1e-3);
     const TPictureMapping mapping = GetPictureMapping();
     const QTransform toClient = mapping.Transform();
     const bool drawPicture = !drawnPicture_.isNull() && mapping.Wd > 0 && mapping.Hd > 0;

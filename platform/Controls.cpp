@@ -121,6 +121,8 @@ QRect SpeedButton::PictureRect() const {
 
 void SpeedButton::paintEvent(QPaintEvent* /*event*/) {
     QPainter p(this);
+    // The picture is scaled smoothly where the screen's scale is not a whole number.
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     QStyleOptionButton panel;
     panel.initFrom(this);
     const bool down = isDown() || isChecked();
