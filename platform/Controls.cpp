@@ -8,6 +8,7 @@
 #include <QStyleOption>
 
 #include <algorithm>
+#include <cmath>
 
 // --- GroupBox -------------------------------------------------------------------------------
 
@@ -121,8 +122,10 @@ QRect SpeedButton::PictureRect() const {
 
 void SpeedButton::paintEvent(QPaintEvent* /*event*/) {
     QPainter p(this);
-    // The picture is scaled smoothly where the screen's scale is not a whole number.
-    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    // The picture is scaled smoothly where the screen's scale is not a whole number; at whole
+    // scales its pixels stay sharp.
+    const qreal scale = p.deviceTransform().m11();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, std::abs(scale - std::round(scale)) > 1e-3);
     QStyleOptionButton panel;
     panel.initFrom(this);
     const bool down = isDown() || isChecked();
