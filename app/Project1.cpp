@@ -22,6 +22,6 @@ int main(int argc, char** argv) {
     Form2.setAttribute(Qt::WA_QuitOnClose, false);
     Form1.SetForm2(&Form2);
 
-    Form1.show();
+    Form1.ShowAtStart();
     return QApplication::exec();
 }

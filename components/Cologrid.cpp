@@ -13,6 +13,7 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace vostrel {
@@ -795,6 +796,43 @@ void TMgrid::changeEvent(QEvent* event) {
 
 // --- painting --------------------------------------------------------------------------------
 
+namespace {
+
+// Where the painter puts grid coordinates on the screen's pixels. At a fractional scale a
+// line of one grid pixel would cover one or two screen pixels by where it falls; lines are
+// given one width in screen pixels instead, and the cells fill what lies between them.
+struct ScreenPixels {
+    qreal scale = 1, dx = 0, dy = 0;
+
+    explicit ScreenPixels(const QPainter& painter) {
+        const QTransform t = painter.deviceTransform();
+        scale = t.m11() > 0 ? t.m11() : 1;
+        dx = t.dx();
+        dy = t.dy();
+    }
+    int X(int x) const { return qRound(dx + scale * x); }
+    int Y(int y) const { return qRound(dy + scale * y); }
+    int Width(int w) const { return w <= 0 ? 0 : std::max(1, qRound(scale * w)); }
+    // Screen pixels [x0, x1) x [y0, y1) in the painter's coordinates.
+    QRectF Area(int x0, int y0, int x1, int y1) const {
+        return {(x0 - dx) / scale, (y0 - dy) / scale, (x1 - x0) / scale, (y1 - y0) / scale};
+    }
+};
+
+} // namespace
+
+// The screen pixels of a cell: from the end of the line before it to the start of the line
+// after it.
+QRectF TMgrid::CellArea(const QPainter& painter, int col, int row, const QRect& cell) const {
+    const ScreenPixels px(painter);
+    const int vw = VertLineWidth();
+    const int hw = HorzLineWidth();
+    const int left = col > 0 && vw > 0 ? px.X(cell.left() - vw) + px.Width(vw) : px.X(cell.left());
+    const int top = row > 0 && hw > 0 ? px.Y(cell.top() - hw) + px.Width(hw) : px.Y(cell.top());
+    return px.Area(left, top, std::max(left, px.X(cell.right() + 1)),
+                   std::max(top, px.Y(cell.bottom() + 1)));
+}
+
 void TMgrid::paintEvent(QPaintEvent* event) {
     const QRegion region = event->region();
     QPainter painter(this);
@@ -803,8 +841,16 @@ void TMgrid::paintEvent(QPaintEvent* event) {
         PaintArea(painter, region);
         return;
     }
-    const QRect bounds = region.boundingRect();
-    const qreal dpr = devicePixelRatioF();
+    QRect bounds = region.boundingRect();
+    const qreal dpr = painter.deviceTransform().m11(); // the screen's scale, also when rendered
+    // The buffer starts on a whole screen pixel, so that every repaint puts the lines on the
+    // same screen pixels (at a scale of 1.5 every second grid pixel, at 1.25 every fourth).
+    for (int i = 0; i < 4 && std::abs(bounds.left() * dpr - std::round(bounds.left() * dpr)) > 1e-6;
+         ++i)
+        bounds.setLeft(bounds.left() - 1);
+    for (int i = 0; i < 4 && std::abs(bounds.top() * dpr - std::round(bounds.top() * dpr)) > 1e-6;
+         ++i)
+        bounds.setTop(bounds.top() - 1);
     QImage buffer((QSizeF(bounds.size()) * dpr).toSize(), QImage::Format_RGB32);
     buffer.setDevicePixelRatio(dpr);
     // Fonts are sized for the widget's resolution, not the image's default one.
@@ -886,10 +932,16 @@ void TMgrid::PaintLines(QPainter& painter, int col, int row) {
     const QColor black(Qt::black);
     const QColor vertical = fixed && (options_ & goFixedVertLine) ? black : lineColor;
     const QColor horizontal = fixed && (options_ & goFixedHorzLine) ? black : lineColor;
+    const ScreenPixels px(painter);
+    const QRectF area = CellArea(painter, col, row, cell);
+    const int left = px.X(cell.right() + 1);
+    const int top = px.Y(cell.bottom() + 1);
+    const int cellLeft = qRound(px.dx + px.scale * area.left());
+    const int cellTop = qRound(px.dy + px.scale * area.top());
     if (vw > 0)
-        painter.fillRect(QRect(cell.right() + 1, cell.top(), vw, cell.height() + hw), vertical);
+        painter.fillRect(px.Area(left, cellTop, left + px.Width(vw), top + px.Width(hw)), vertical);
     if (hw > 0)
-        painter.fillRect(QRect(cell.left(), cell.bottom() + 1, cell.width(), hw), horizontal);
+        painter.fillRect(px.Area(cellLeft, top, left, top + px.Width(hw)), horizontal);
 }
 
 void TMgrid::DrawCell(QPainter& painter, int col, int row, const QRect& rect) {
@@ -912,7 +964,8 @@ void TMgrid::DrawCell(QPainter& painter, int col, int row, const QRect& rect) {
         brush = evenRowPattern_.isNull() ? QBrush(ColorFromTColor(evenRowColor_, palette()))
                                          : QBrush(evenRowPattern_);
     }
-    painter.fillRect(rect, brush);
+    const QRectF area = CellArea(painter, col, row, rect);
+    painter.fillRect(area, brush);
 
     if (onSetting_) {
         bool bold = cellFont.bold();
@@ -939,12 +992,19 @@ void TMgrid::DrawCell(QPainter& painter, int col, int row, const QRect& rect) {
     }
 
     if (fixed && ctl3D_ && rect.width() > 0 && rect.height() > 0) {
-        painter.setPen(ColorFromTColor(clBtnHighlight, palette()));
-        painter.drawLine(rect.topLeft(), rect.topRight());
-        painter.drawLine(rect.topLeft(), rect.bottomLeft());
-        painter.setPen(ColorFromTColor(clBtnShadow, palette()));
-        painter.drawLine(rect.bottomLeft(), rect.bottomRight());
-        painter.drawLine(rect.topRight(), rect.bottomRight());
+        // Raised edges one grid pixel wide, as whole screen pixels along the cell's own.
+        const ScreenPixels px(painter);
+        const int l = qRound(px.dx + px.scale * area.left());
+        const int t = qRound(px.dy + px.scale * area.top());
+        const int r = qRound(px.dx + px.scale * area.right());
+        const int b = qRound(px.dy + px.scale * area.bottom());
+        const int w = px.Width(1);
+        const QColor light = ColorFromTColor(clBtnHighlight, palette());
+        const QColor shadow = ColorFromTColor(clBtnShadow, palette());
+        painter.fillRect(px.Area(l, t, r, t + w), light);
+        painter.fillRect(px.Area(l, t, l + w, b), light);
+        painter.fillRect(px.Area(l, b - w, r, b), shadow);
+        painter.fillRect(px.Area(r - w, t, r, b), shadow);
     }
 
     if (isEnabled() && hasFocus() && col == col_ && row == row_ && rect.width() > 1 &&

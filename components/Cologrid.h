@@ -196,6 +196,7 @@ class TMgrid : public QFrame {
     void MoveTo(int col, int row, bool extend);
     void PaintArea(QPainter& painter, const QRegion& region);
     void PaintLines(QPainter& painter, int col, int row);
+    QRectF CellArea(const QPainter& painter, int col, int row, const QRect& cell) const;
     void DrawCell(QPainter& painter, int col, int row, const QRect& rect);
     void NotifyAccessibleCell(int col, int row);
     void NotifyAccessibleReset();

@@ -5,6 +5,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHelpEvent>
@@ -17,6 +18,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -41,6 +43,15 @@ int Clamped(std::int32_t v) {
 std::span<const std::uint8_t> AsBytes(const QByteArray& block) {
     return {reinterpret_cast<const std::uint8_t*>(block.constData()),
             static_cast<std::size_t>(block.size())};
+}
+
+std::int64_t MonotonicMs() {
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer c;
+        c.start();
+        return c;
+    }();
+    return clock.elapsed();
 }
 
 std::int32_t LoadI32(const std::uint8_t* p) {
@@ -679,7 +690,16 @@ class HotImageAccessible : public QAccessibleWidget {
         return spot == nullptr ? nullptr : child(Image()->HotSpots().IndexOf(spot));
     }
     QString text(QAccessible::Text t) const override {
-        return t == QAccessible::Name ? Image()->AccessibleText() : QAccessibleWidget::text(t);
+        switch (t) {
+        case QAccessible::Name:
+            return Image()->AccessibleText();
+        case QAccessible::Value:
+            return Image()->SpotName(Image()->CurrentSpot());
+        case QAccessible::Description:
+            return Image()->AccessibleDescription();
+        default:
+            return QAccessibleWidget::text(t);
+        }
     }
 
   private:
@@ -713,6 +733,19 @@ bool InstallAccessibleFactory() {
 
 } // namespace
 
+void THotImage::Announce(QAccessibleEvent& event) {
+    // The platform passes events on only while assistive technology listens.
+    if (const auto observer = AccessibleEventObserver()) {
+        observer(event);
+    }
+    QAccessible::updateAccessibility(&event);
+}
+
+std::function<void(const QAccessibleEvent&)>& THotImage::AccessibleEventObserver() {
+    static std::function<void(const QAccessibleEvent&)> observer;
+    return observer;
+}
+
 THotImage::THotImage(QWidget* parent)
     : QWidget((InstallAccessibleFactory(), parent)), hotSpots_(std::make_unique<THotSpots>(this)) {
     setMouseTracking(true);
@@ -728,7 +761,7 @@ THotImage::~THotImage() {
     hotSpot_ = nullptr;
     highlightedSpot_ = nullptr;
     focusSpot_ = nullptr;
-    announcedSpot_ = nullptr;
+    currentSpot_ = nullptr;
     OnSelectSpot = nullptr;
     highlightBitmap_ = QImage();
     hotSpots_.reset();
@@ -927,13 +960,16 @@ void THotImage::SpotRemoved(TSpot* spot) {
         update(FocusFrameArea(spot));
         focusSpot_ = nullptr;
     }
-    if (spot == announcedSpot_) {
-        announcedSpot_ = nullptr;
+    if (spot == currentSpot_) {
+        currentSpot_ = nullptr;
     }
 }
 
 void THotImage::UpdateAccessibleText() {
     setAccessibleDescription(hotSpot_ != nullptr ? QString::fromLatin1(hotSpot_->HintText) : hint_);
+    // The spot under the mouse is told apart from the current one, in the description.
+    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+    Announce(event);
 }
 
 bool THotImage::GetMaskOffset(TSpot* spot, std::uint8_t& state, QPoint& position) const {
@@ -1009,11 +1045,15 @@ void THotImage::HighlightSpot(TSpot* spot, std::uint8_t state) {
         update(mapping.ToClient(box));
     }
     highlightVisible_ = image;
-    AnnounceHighlight();
 }
 
 void THotImage::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    // At a fractional scale of the screen whole picture pixels cannot all become the same
+    // number of screen pixels: the picture is drawn smoothly there, so that every line of it
+    // keeps one width. At whole scales (and within the widget's own mapping) pixels stay sharp.
+    const qreal dpr = painter.deviceTransform().m11(); // the screen's scale, also when rendered
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, std::abs(dpr - std::round(dpr)) > 1e-3);
     const TPictureMapping mapping = GetPictureMapping();
     const QTransform toClient = mapping.Transform();
     const bool drawPicture = !drawnPicture_.isNull() && mapping.Wd > 0 && mapping.Hd > 0;
@@ -1065,6 +1105,10 @@ void THotImage::mousePressEvent(QMouseEvent* event) {
 }
 
 void THotImage::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!doubleClicks_) {
+        mousePressEvent(event); // a press like any other
+        return;
+    }
     HitTest(event->position().toPoint());
     QWidget::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton) {
@@ -1099,6 +1143,7 @@ void THotImage::mouseReleaseEvent(QMouseEvent* event) {
 
 void THotImage::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
+    mouseInside_ = rect().contains(pos);
     if (pressed_) {
         if (rect().contains(pos)) {
             HitTest(pos);
@@ -1116,6 +1161,8 @@ void THotImage::mouseMoveEvent(QMouseEvent* event) {
 
 void THotImage::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
+    mouseInside_ = false;
+    UpdateAccessibleText();
     // A modal window that opens over this one (an error box raised by a click here) takes the
     // mouse from it while the mouse stays where it was: the highlight stays as the click's
     // handler set it.
@@ -1136,6 +1183,7 @@ void THotImage::leaveEvent(QEvent* event) {
 
 void THotImage::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
+    mouseInside_ = true;
     EndDeferredLeave();
 }
 
@@ -1225,22 +1273,39 @@ QString THotImage::SpotKey(TSpot* spot) const {
 
 QString THotImage::AccessibleText() const {
     const QString name = accessibleName();
-    if (!highlightVisible_ || highlightedSpot_ == nullptr) {
+    if (currentSpot_ == nullptr) {
         return name;
     }
-    return name + QStringLiteral(", ") + SpotName(highlightedSpot_);
+    return name + QStringLiteral(", ") + SpotName(currentSpot_);
 }
 
-void THotImage::AnnounceHighlight() {
-    TSpot* shown = highlightVisible_ ? highlightedSpot_ : nullptr;
-    if (shown == announcedSpot_) {
+QString THotImage::AccessibleDescription() const {
+    // The hot spot stays as it was when the mouse leaves; a mouse elsewhere hovers nothing.
+    if (hotSpot_ == nullptr || !mouseInside_) {
+        return hint_;
+    }
+    QString text = SpotName(hotSpot_);
+    if (!hotSpot_->HintText.empty() && text != QString::fromLatin1(hotSpot_->HintText)) {
+        text += QStringLiteral(", ") + QString::fromLatin1(hotSpot_->HintText);
+    }
+    return text;
+}
+
+void THotImage::SetCurrentSpot(TSpot* spot) {
+    if (spot != nullptr && hotSpots_->IndexOf(spot) < 0) {
+        spot = nullptr;
+    }
+    const bool changed = spot != currentSpot_;
+    currentSpot_ = spot;
+    if (!changed && spot == nullptr) {
         return;
     }
-    announcedSpot_ = shown;
-    if (QAccessible::isActive()) {
-        QAccessibleEvent event(this, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&event);
-    }
+    // The name tells it to a reader looking at the widget; the value change is what a screen
+    // reader speaks as it happens.
+    QAccessibleEvent name(this, QAccessible::NameChanged);
+    Announce(name);
+    QAccessibleValueChangeEvent value(this, SpotName(spot));
+    Announce(value);
 }
 
 void THotImage::AnnounceFocusSpot() {
@@ -1252,7 +1317,7 @@ void THotImage::AnnounceFocusSpot() {
         self == nullptr ? nullptr : self->child(hotSpots_->IndexOf(focusSpot_));
     if (child != nullptr) {
         QAccessibleEvent event(child, QAccessible::Focus);
-        QAccessible::updateAccessibility(&event);
+        Announce(event);
     }
 }
 
@@ -1362,6 +1427,10 @@ void THotImage::focusOutEvent(QFocusEvent* event) {
     }
 }
 
+void THotImage::SetKeyClock(KeyClock clock) {
+    keyClock_ = std::move(clock);
+}
+
 void THotImage::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers mods =
         event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
@@ -1369,6 +1438,12 @@ void THotImage::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
         return;
     }
+    // As in a list view, keys typed after a pause start a new key.
+    const std::int64_t now = keyClock_ ? keyClock_() : MonotonicMs();
+    if (now - typedAtMs_ > kTypeAheadMs) {
+        typed_.clear();
+    }
+    typedAtMs_ = now;
     if (!focusFrameShown_ && focusSpot_ != nullptr) {
         focusFrameShown_ = true;
         update(FocusFrameArea(focusSpot_));

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+class QAccessibleEvent;
 class QByteArray;
 class QPainter;
 
@@ -249,6 +250,12 @@ class THotImage : public QWidget {
     bool HotAreasOnly() const { return hotAreasOnly_; }
     void SetHotAreasOnly(bool on) { hotAreasOnly_ = on; }
 
+    // Whether the second press of a quick second click is a double click (starts true: it
+    // raises DblClick, and its release no Click). Off, it is a press like any other, so every
+    // click counts, however quick.
+    bool DoubleClicks() const { return doubleClicks_; }
+    void SetDoubleClicks(bool on) { doubleClicks_ = on; }
+
     // Cursor over a spot (starts as the pointing hand) and elsewhere (starts as the arrow).
     QCursor HotCursor() const { return hotCursor_; }
     void SetHotCursor(const QCursor& cursor);
@@ -279,22 +286,39 @@ class THotImage : public QWidget {
     // --- Keyboard and assistive technology ---------------------------------------------
     // The widget takes the focus from the keyboard (Tab), never from a click, so a mouse user
     // sees nothing of this. With the focus (once the keyboard is used), a dotted frame marks
-    // the focus spot; the arrow
-    // keys move it to the nearest active spot in their direction, Space or Enter plays it as a
-    // click on it would. Typing a spot's key (its ID in decimal unless OnGetSpotKey says
-    // otherwise) moves the focus spot to it; Enter then plays it. Every spot is an accessible
-    // button named by SpotName, whose press action plays it, and a change of the highlighted
-    // spot changes the widget's accessible name to tell which it is.
+    // the focus spot; the arrow keys move it to the nearest active spot in their direction,
+    // Space or Enter plays it as a click on it would. Typing a spot's key (its ID in decimal
+    // unless OnGetSpotKey says otherwise) moves the focus spot to it; Enter then plays it.
+    // Every spot is an accessible button named by SpotName, whose press action plays it. The
+    // widget's accessible name and value tell the current spot (SetCurrentSpot), its
+    // description the spot under the mouse.
     TSpot* FocusSpot() const { return focusSpot_; }
     void SetFocusSpot(TSpot* spot);
     // Plays spot as a click on it would: it becomes the hot and highlighted spot, then Click.
     void ActivateSpot(TSpot* spot);
     QString SpotName(TSpot* spot) const;
     QString SpotKey(TSpot* spot) const;
-    // The keys typed so far towards a spot's key.
+    // The keys typed so far towards a spot's key; forgotten after kTypeAheadMs without a key,
+    // with Escape, and when the focus goes.
     const QString& TypedKey() const { return typed_; }
-    // The widget's accessible name: its own, then the highlighted spot's name.
+    static constexpr std::int64_t kTypeAheadMs = 1000;
+    // The clock of typed keys, in milliseconds (starts as a monotonic clock; tests set their
+    // own).
+    using KeyClock = std::function<std::int64_t()>;
+    void SetKeyClock(KeyClock clock);
+    // The spot the application names as current (a table: the number last played), or none;
+    // not owned. Every call announces it to assistive technology, the same spot again too.
+    TSpot* CurrentSpot() const { return currentSpot_; }
+    void SetCurrentSpot(TSpot* spot);
+    // The widget's accessible name: its own, then the current spot's name.
     QString AccessibleText() const;
+    // The widget's accessible description: the spot under the mouse (its name, then its hint),
+    // else the widget's hint.
+    QString AccessibleDescription() const;
+
+    // Sees every accessibility event that the widgets of this class send, whether or not
+    // assistive technology is listening (tests install one).
+    static std::function<void(const QAccessibleEvent&)>& AccessibleEventObserver();
 
     // The spot under a widget point (first active spot in list order), or null. The point is
     // taken to the picture through GetPictureMapping.
@@ -360,12 +384,12 @@ class THotImage : public QWidget {
     // The nearest active spot from the focus spot in a direction (dx, dy), or null.
     TSpot* SpotToward(int dx, int dy) const;
     TSpot* SpotWithKey(const QString& key, bool prefix) const;
-    void AnnounceHighlight();
     void EndDeferredLeave();
     void AnnounceFocusSpot();
     void Click();
     void DblClick();
     void UpdateAccessibleText();
+    void Announce(QAccessibleEvent& event);
 
     QImage picture_;
     QImage drawnPicture_;
@@ -386,15 +410,19 @@ class THotImage : public QWidget {
     TSpot* highlightedSpot_ = nullptr;
     std::uint8_t highlightState_ = 0;
     bool pressed_ = false;
+    bool mouseInside_ = false; // the mouse is over the widget (for the description)
     bool clickArmed_ = false;
     bool hitPosKnown_ = true; // false after a keyboard play: the next mouse message hit-tests
     TSpot* focusSpot_ = nullptr;
     bool focusFrameShown_ = false;
     bool leaveDeferred_ = false; // a leave while a modal window blocked ours, not acted on yet
-    TSpot* announcedSpot_ = nullptr;
+    TSpot* currentSpot_ = nullptr;
     QString typed_;
+    std::int64_t typedAtMs_ = 0; // when the last key was typed
+    KeyClock keyClock_;
     QString hint_;
     bool hotAreasOnly_ = true;
+    bool doubleClicks_ = true;
     QCursor hotCursor_{Qt::PointingHandCursor};
     QCursor cursor_{Qt::ArrowCursor};
 };

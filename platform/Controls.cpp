@@ -3,14 +3,41 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleOption>
 
+#include <algorithm>
+#include <cmath>
+
 // --- GroupBox -------------------------------------------------------------------------------
 
+namespace {
+constexpr int kCaptionLeft = 8;
+// Room kept on the right: the gap beside the caption, the frame's line and a pixel of face.
+constexpr int kCaptionRightRoom = 6;
+} // namespace
+
+QFont GroupBox::CaptionFont() const {
+    QFont f = font();
+    const QString text = title();
+    const int room = width() - kCaptionLeft - kCaptionRightRoom;
+    const int spaces = static_cast<int>(text.count(QLatin1Char(' ')));
+    const QFontMetrics fm(f);
+    const int over = fm.horizontalAdvance(text) - room;
+    if (over <= 0 || spaces == 0) {
+        return f;
+    }
+    // Every space a whole pixel narrower, but never gone.
+    const int narrower = std::min((over + spaces - 1) / spaces,
+                                  std::max(0, fm.horizontalAdvance(QLatin1Char(' ')) - 1));
+    f.setWordSpacing(f.wordSpacing() - narrower);
+    return f;
+}
+
 QRect GroupBox::CaptionRect() const {
-    const QFontMetrics fm(font());
-    return {8, 0, fm.horizontalAdvance(title()), fm.height()};
+    const QFontMetrics fm(CaptionFont());
+    return {kCaptionLeft, 0, fm.horizontalAdvance(title()), fm.height()};
 }
 
 QRect GroupBox::FrameRect() const {
@@ -36,8 +63,35 @@ void GroupBox::paintEvent(QPaintEvent* /*event*/) {
     p.drawRoundedRect(QRectF(frame).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
     p.setClipping(false);
     p.setRenderHint(QPainter::Antialiasing, false);
+    p.setFont(CaptionFont());
     style()->drawItemText(&p, caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextHideMnemonic,
                           palette(), isEnabled(), title(), QPalette::WindowText);
+}
+
+// --- CheckBox -------------------------------------------------------------------------------
+
+namespace {
+
+// The style's click area of a check box is the whole box: what assistive technology reports
+// (it asks the style) is then where the box takes its clicks.
+class WholeCheckBoxStyle : public QProxyStyle {
+  public:
+    QRect subElementRect(SubElement element, const QStyleOption* option,
+                         const QWidget* widget) const override {
+        if (element == SE_CheckBoxClickRect && option != nullptr) {
+            return option->rect;
+        }
+        return QProxyStyle::subElementRect(element, option, widget);
+    }
+};
+
+} // namespace
+
+CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent) {
+    // One for all boxes, kept to the end of the program: a widget holds its style by a plain
+    // pointer, also while it is destroyed.
+    static QStyle* const style = new WholeCheckBoxStyle;
+    setStyle(style);
 }
 
 // --- SpeedButton ----------------------------------------------------------------------------
@@ -68,6 +122,10 @@ QRect SpeedButton::PictureRect() const {
 
 void SpeedButton::paintEvent(QPaintEvent* /*event*/) {
     QPainter p(this);
+    // The picture is scaled smoothly where the screen's scale is not a whole number; at whole
+    // scales its pixels stay sharp.
+    const qreal scale = p.deviceTransform().m11();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, std::abs(scale - std::round(scale)) > 1e-3);
     QStyleOptionButton panel;
     panel.initFrom(this);
     const bool down = isDown() || isChecked();

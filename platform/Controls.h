@@ -14,8 +14,11 @@ class GroupBox : public QGroupBox {
 
   public:
     using QGroupBox::QGroupBox;
-    // The caption's rectangle: at the top, 8 pixels in.
+    // The caption's rectangle: at the top, 8 pixels in, ending clear of the right edge.
     QRect CaptionRect() const;
+    // The caption's font: the group's, with its spaces narrowed as far as the caption needs
+    // to fit the frame (captions that place words over columns with runs of spaces).
+    QFont CaptionFont() const;
     // The frame's rectangle: its top line halfway down the caption.
     QRect FrameRect() const;
 
@@ -27,7 +30,7 @@ class CheckBox : public QCheckBox {
     Q_OBJECT
 
   public:
-    using QCheckBox::QCheckBox;
+    explicit CheckBox(QWidget* parent = nullptr);
 
   protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }

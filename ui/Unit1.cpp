@@ -132,6 +132,12 @@ void TForm1::SetForm2(TForm2* form2) {
     }
 }
 
+void TForm1::ShowAtStart() {
+    show();
+    raise();
+    activateWindow();
+}
+
 void TForm1::ShowAutoPicture() {
     // The picture's bottom-left pixel gives its transparent colour.
     RunHandler([this] {
@@ -149,6 +155,9 @@ void TForm1::ShowAutoPicture() {
 void TForm1::LoadTable() {
     vostrel::THotImage* table = ui_->HotImage1;
     table->SetHotAreasOnly(true);
+    // A player following a wheel may click one number twice in quick succession: each click
+    // is a spin.
+    table->SetDoubleClicks(false);
     table->SetHotCursor(QCursor(Qt::PointingHandCursor));
     table->OnClick = [this](vostrel::THotImage&) { HotImage1Click(); };
     // For the keyboard and screen readers: a field is named by its number and colour; its key
@@ -178,6 +187,8 @@ void TForm1::FormCreate() {
 void TForm1::showEvent(QShowEvent* event) {
     if (!centred_) {
         centred_ = true;
+        // Before the window is mapped, so that the window manager offers no resizing at all.
+        AdvertiseFixedSize(this);
         if (const QScreen* screen = this->screen()) {
             QRect frame = frameGeometry();
             frame.moveCenter(screen->availableGeometry().center());
@@ -204,14 +215,15 @@ void TForm1::SyncSettings() {
 }
 
 void TForm1::SpeedButton1Click() {
-    Run([this] {
-        const bool down = ui_->SpeedButton1->isChecked();
-        DXTimer1->SetEnabled(down);
-        ui_->beszp->setEnabled(!down);
-        ui_->Edit2->setEnabled(ui_->beszp->isEnabled());
-        ui_->maxp->setEnabled(!down);
-        ui_->Edit3->setEnabled(ui_->maxp->isEnabled());
-    });
+    Run([this] { SetAuto(ui_->SpeedButton1->isChecked()); });
+}
+
+void TForm1::SetAuto(bool down) {
+    DXTimer1->SetEnabled(down);
+    ui_->beszp->setEnabled(!down);
+    ui_->Edit2->setEnabled(ui_->beszp->isEnabled());
+    ui_->maxp->setEnabled(!down);
+    ui_->Edit3->setEnabled(ui_->maxp->isEnabled());
 }
 
 void TForm1::Edit1Change() {
@@ -315,7 +327,16 @@ void TForm1::DXTimer1Timer(QObject* Sender, int LagCount) {
                 engine_.SpinNumber(static_cast<std::uint32_t>(LagCount));
             }
         },
-        [this] { RefreshDisplays(); });
+        [&] {
+            // A drawn spin that fails fails again at the next tick, which at a short delay
+            // comes before the user can reach "Auto" once the box is closed: Auto comes up
+            // first, then the error is shown.
+            if (Sender != nullptr && ui_->SpeedButton1->isChecked()) {
+                ui_->SpeedButton1->setChecked(false);
+                SetAuto(false);
+            }
+            RefreshDisplays();
+        });
     AfterSpin();
 }
 
@@ -386,12 +407,11 @@ void TForm1::ShowHighlight() {
     highlightDue_ = false;
     shownHighlight_ = number;
     vostrel::THotImage* table = ui_->HotImage1;
-    if (number < 0) {
-        table->HighlightSpot(nullptr, 0);
-    } else {
-        // Unchanged spot and state redraw nothing.
-        table->HighlightSpot(table->HotSpots().FindByID(number), 1);
-    }
+    vostrel::TSpot* spot = number < 0 ? nullptr : table->HotSpots().FindByID(number);
+    // Unchanged spot and state redraw nothing.
+    table->HighlightSpot(spot, number < 0 ? 0 : 1);
+    // Told to a screen reader whatever the mouse does with the highlight.
+    table->SetCurrentSpot(spot);
 }
 
 void TForm1::ShowBoard() {

@@ -38,6 +38,9 @@ class TForm1 : public QWidget {
     // The statistics window that "Statistics" shows; not owned. It is given this window's engine
     // and from then on follows it with every refresh, shown or hidden.
     void SetForm2(TForm2* form2);
+    // Shows the window as the program starts: centred, and active, so that the keyboard
+    // reaches it also where no window manager hands it the focus.
+    void ShowAtStart();
     TForm2* Form2() const { return form2_; }
 
     vostrel::Engine& Game() { return engine_; }
@@ -91,6 +94,8 @@ class TForm1 : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Automatic spins on or off, with the bet controls that they lock.
+    void SetAuto(bool down);
     void ShowAutoPicture();
     void LoadTable();
     // Puts the table's highlight on the engine's latest number, or takes it off for none.

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFont>
 #include <QGuiApplication>
@@ -221,13 +222,25 @@ void TForm2::RefreshFromEngine() {
 
 namespace {
 
-// The file chosen in a dialog that opens on the data files; none when it was cancelled.
+// The folder of the file last chosen in either dialog, for this run of the program.
+QString& LastFolder() {
+    static QString folder;
+    return folder;
+}
+
+// The file chosen in a dialog that opens on the data files, in the folder last used; none when
+// it was cancelled.
 std::optional<std::string> ChosenFile(QFileDialog* dialog) {
+    if (!LastFolder().isEmpty()) {
+        dialog->setDirectory(LastFolder());
+    }
     dialog->selectNameFilter(kDataFiles);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    return LocalPath(dialog->selectedFiles().front());
+    const QString chosen = dialog->selectedFiles().front();
+    LastFolder() = QFileInfo(chosen).absolutePath();
+    return LocalPath(chosen);
 }
 
 } // namespace

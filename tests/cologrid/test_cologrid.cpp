@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -561,6 +563,61 @@ TEST_F(GridTest, CellsAreReadableThroughAccessibility) {
     EXPECT_EQ(iface->childAt(global.x(), global.y()), cell);
     EXPECT_TRUE(table->cellAt(1, 1)->state().selected);
     EXPECT_EQ(table->cellAt(9, 9), nullptr);
+}
+
+// The widths of the runs of pixels of one kind along a row of an image.
+std::vector<int> Runs(const QImage& image, int y, bool (*kind)(QRgb)) {
+    std::vector<int> runs;
+    int run = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        if (kind(image.pixel(x, y))) {
+            ++run;
+        } else if (run > 0) {
+            runs.push_back(run);
+            run = 0;
+        }
+    }
+    if (run > 0) {
+        runs.push_back(run);
+    }
+    return runs;
+}
+
+TEST(MgridScale, AtEveryScaleAllLinesOfAKindHaveOneWidth) {
+    // A count grid as the statistics window has it: a raised header row over a count row.
+    TMgrid grid;
+    grid.SetColCount(19);
+    grid.SetRowCount(2);
+    grid.SetFixedCols(0);
+    grid.SetFixedRows(1);
+    grid.SetDefaultColWidth(36);
+    grid.SetDefaultRowHeight(24);
+    grid.SetCtl3D(true);
+    grid.SetBorderColor(clSilver);
+    grid.SetOddRowColor(clWhite);
+    grid.SetEvenRowColor(clWhite);
+    grid.resize(708, 54);
+    for (const bool buffered : {false, true}) {
+        grid.SetDoubleBuffered(buffered);
+        for (const double scale : {1.0, 1.25, 1.5, 1.75, 2.0}) {
+            QImage shown((QSizeF(grid.size()) * scale).toSize(), QImage::Format_RGB32);
+            shown.setDevicePixelRatio(scale);
+            shown.fill(Qt::red);
+            grid.render(&shown);
+            const auto at = std::to_string(scale) + (buffered ? " buffered" : "");
+            const auto black = [](QRgb p) { return qGray(p) < 40; };
+            const auto lines = [](QRgb p) { return qGray(p) < 200; }; // grey lines and black
+            for (const auto& [y, kind, count] :
+                 {std::tuple{12.0, +black, 19}, std::tuple{36.0, +lines, 19}}) {
+                std::vector<int> runs = Runs(shown, static_cast<int>(y * scale), kind);
+                ASSERT_GE(runs.size(), static_cast<std::size_t>(count)) << at;
+                // The first and the last run meet the grid's frame.
+                runs = std::vector<int>(runs.begin() + 1, runs.end() - 1);
+                const auto [low, high] = std::minmax_element(runs.begin(), runs.end());
+                EXPECT_EQ(*low, *high) << at << " row " << y;
+            }
+        }
+    }
 }
 
 } // namespace

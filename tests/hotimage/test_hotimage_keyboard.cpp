@@ -48,6 +48,7 @@ class HotImageKeyboard : public ::testing::Test {
         }
         image->OnClick = [this](THotImage& img) { clicks.push_back(img.HotSpot()->ID); };
         parent.show();
+        parent.activateWindow(); // also where no window manager activates it
         ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
         before->setFocus();
     }
@@ -111,6 +112,53 @@ TEST_F(HotImageKeyboard, TypedKeysFindTheirSpotAndEnterPlaysIt) {
     Type('b');
     Key(Qt::Key_Return);
     EXPECT_EQ(clicks, (std::vector<int>{13, 11}));
+}
+
+TEST_F(HotImageKeyboard, TypedKeysShowWhereTheyLeadAndAreForgottenAfterAPause) {
+    constexpr std::int64_t kTypeAheadMs = THotImage::kTypeAheadMs;
+    std::int64_t now = 50'000;
+    image->SetKeyClock([&now] { return now; });
+    // Keys "ab" for 10, "b" for 11, "bb" for 13.
+    image->OnGetSpotKey = [](const THotImage&, TSpot* spot, QString& key) {
+        key = spot->ID == 10 ? QStringLiteral("ab") : spot->ID == 13 ? QStringLiteral("bb") : "b";
+    };
+    Key(Qt::Key_Tab);
+    ASSERT_TRUE(image->hasFocus());
+    struct Step {
+        char key;           // 0: Escape
+        std::int64_t after; // ms since the key before
+        const char* typed;
+        int focus; // index of the focus spot: the frame shows it
+    };
+    const Step steps[] = {
+        {'b', 0, "b", 1},
+        {'b', kTypeAheadMs + 1, "b", 1}, // after a pause a key of its own, not "bb"
+        {'b', kTypeAheadMs, "bb", 3},    // no pause yet
+        {'a', 5 * kTypeAheadMs, "a", 0},
+        {'b', 300, "ab", 0},
+        {0, 10, "", 0}, // Escape forgets, the frame stays
+        {'b', 10, "b", 1},
+    };
+    for (const Step& step : steps) {
+        now += step.after;
+        if (step.key == 0) {
+            Key(Qt::Key_Escape);
+        } else {
+            Type(step.key);
+        }
+        EXPECT_EQ(image->TypedKey(), QString::fromLatin1(step.typed)) << step.typed;
+        EXPECT_EQ(image->FocusSpot(), Spot(step.focus)) << step.typed;
+    }
+    // The frame is drawn round the spot reached.
+    const QImage shot = Shot();
+    EXPECT_NE(shot.pixel(30, 1), kFelt);
+    EXPECT_EQ(shot.pixel(2, 1), kFelt);
+    // Enter after a pause plays the focus spot, not the keys typed before it.
+    Type('a');
+    now += 2 * kTypeAheadMs;
+    Key(Qt::Key_Return);
+    EXPECT_EQ(clicks, std::vector<int>{10});
+    EXPECT_TRUE(image->TypedKey().isEmpty());
 }
 
 TEST_F(HotImageKeyboard, AfterAKeyboardPlayTheMouseFindsItsOwnSpotAgain) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -344,6 +346,237 @@ TEST_F(HotImageMapping, TransparentLeavesOutTheBottomLeftColourAndFillsTheHighli
     EXPECT_EQ(shot.pixel(1, 1), kFelt);
     EXPECT_EQ(shot.pixel(10, 5), 0xFF000000u);
     EXPECT_EQ(shot.pixel(12, 5), kMask);
+}
+
+// Pictures whose every pixel differs from every other, and from the parent and Color, so that a
+// pixel taken from the wrong place shows.
+QRgb PictureAt(int x, int y) {
+    return qRgb(10 + x * 11, 10 + y * 23, 40);
+}
+QRgb MaskAt(int x, int y) {
+    return qRgb(230 - y * 17, 30 + x * 9, 200);
+}
+QImage Painted(QSize size, QRgb (*at)(int, int)) {
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            image.setPixel(x, y, at(x, y));
+        }
+    }
+    return image;
+}
+
+// The picture pixels that a widget pixel may show, along one axis: where the picture is
+// enlarged, the one it lies in whole (none for a pixel that straddles two); where it is made
+// smaller, the one under the pixel's centre (both, at a centre on the line between two).
+std::vector<int> SourcesAlong(int d, int offset, int wp, int wd) {
+    if (wd >= wp) {
+        // The pixel spans [d - offset, d - offset + 1) x wp / wd of the picture.
+        const std::int64_t lo = std::int64_t{d - offset} * wp;
+        const std::int64_t first = lo >= 0 ? lo / wd : -((-lo + wd - 1) / wd);
+        if (lo + wp > (first + 1) * wd) {
+            return {};
+        }
+        return {static_cast<int>(first)};
+    }
+    const double centre = (d - offset + 0.5) * wp / wd;
+    const int a = static_cast<int>(std::floor(centre - 1.0 / 16));
+    const int b = static_cast<int>(std::floor(centre + 1.0 / 16));
+    return a == b ? std::vector<int>{a} : std::vector<int>{a, b};
+}
+
+std::vector<QPoint> SourcesOf(int dx, int dy, const TPictureMapping& m) {
+    std::vector<QPoint> out;
+    for (const int y : SourcesAlong(dy, m.Td, m.Hp, m.Hd)) {
+        for (const int x : SourcesAlong(dx, m.Ld, m.Wp, m.Wd)) {
+            out.emplace_back(x, y);
+        }
+    }
+    return out;
+}
+
+std::optional<QPoint> WholePicturePixel(int dx, int dy, const TPictureMapping& m) {
+    const std::vector<QPoint> sources = SourcesOf(dx, dy, m);
+    return sources.size() == 1 ? std::optional<QPoint>(sources[0]) : std::nullopt;
+}
+
+TEST_F(HotImageMapping, ProportionalAndCenterRoundAsTheImageControlDoes) {
+    struct Case {
+        unsigned flags;
+        QSize size;
+        std::int32_t Wd, Hd, Ld, Td;
+    };
+    const Case cases[] = {
+        // The height decides: 20 x 10 scaled by 20 / 10, never wider than the picture allows.
+        {kStretch | kProportional, {41, 20}, 40, 20, 0, 0},
+        {kStretch | kProportional, {41, 19}, 38, 19, 0, 0},
+        // The width decides, the height taken down: 10 x 39 / 20 = 19.5.
+        {kStretch | kProportional, {39, 30}, 39, 19, 0, 0},
+        {kStretch | kProportional, {21, 11}, 21, 10, 0, 0},
+        {kStretch | kProportional, {40, 20}, 40, 20, 0, 0},
+        {kProportional, {19, 30}, 19, 9, 0, 0},
+        {kStretch | kProportional | kCenter, {41, 20}, 40, 20, 0, 0},
+        {kStretch | kProportional | kCenter, {39, 30}, 39, 19, 0, 5},
+        // Overflows halve towards zero: an odd one leaves the picture at 0.
+        {kCenter, {19, 9}, 20, 10, 0, 0},
+        {kCenter, {17, 7}, 20, 10, -1, -1},
+        {kCenter, {21, 11}, 20, 10, 0, 0},
+        {kCenter, {23, 13}, 20, 10, 1, 1},
+    };
+    for (const Case& c : cases) {
+        Configure(c.flags, c.size);
+        const TPictureMapping m = image->GetPictureMapping();
+        EXPECT_EQ((std::vector<std::int32_t>{m.Wd, m.Hd, m.Ld, m.Td}),
+                  (std::vector<std::int32_t>{c.Wd, c.Hd, c.Ld, c.Td}))
+            << Describe(c.flags, c.size);
+    }
+}
+
+TEST_F(HotImageMapping, EveryPixelComesFromItsOwnPlaceOfThePictureAndTheMask) {
+    image->SetPicture(Painted({20, 10}, PictureAt));
+    image->SetMaskPicture(Painted({20, 10}, MaskAt));
+    // Spot 0's image lies elsewhere in the mask than the spot in the picture.
+    TSpot* spot = image->HotSpots().Items(0);
+    TSpotMaskItem item = *spot->MaskItem();
+    item.Position[0] = {11, 3};
+    spot->SetMaskItem(item);
+    const QRect box(5, 2, 5, 4);
+    const std::pair<unsigned, QSize> mappings[] = {
+        {kNone, {20, 10}},
+        {kNone, {30, 20}},
+        {kStretch, {40, 20}},
+        {kStretch, {30, 15}},
+        {kStretch, {47, 33}},
+        {kStretch, {13, 7}},
+        {kStretch | kProportional, {41, 20}},
+        {kStretch | kProportional | kCenter, {50, 40}},
+        {kCenter, {31, 17}},
+        {kCenter, {19, 9}},
+        {kCenter, {17, 7}},
+        {kProportional, {10, 5}},
+        {kProportional | kCenter, {13, 30}},
+    };
+    for (const bool highlighted : {false, true}) {
+        for (const auto& [flags, size] : mappings) {
+            Configure(flags, size);
+            image->HighlightSpot(highlighted ? spot : nullptr, 0);
+            ASSERT_EQ(image->HighlightVisible(), highlighted);
+            const QImage shot = Shot();
+            const TPictureMapping m = image->GetPictureMapping();
+            int checked = 0;
+            for (int y = 0; y < shot.height(); ++y) {
+                for (int x = 0; x < shot.width(); ++x) {
+                    const auto at = Describe(flags, size) + (highlighted ? " lit" : "") +
+                                    " pixel " + std::to_string(x) + "," + std::to_string(y);
+                    const std::vector<QPoint> sources = SourcesOf(x, y, m);
+                    if (sources.empty()) {
+                        continue;
+                    }
+                    std::vector<QRgb> want;
+                    for (const QPoint p : sources) {
+                        if (p.x() < 0 || p.y() < 0 || p.x() >= 20 || p.y() >= 10) {
+                            want.push_back(kParent);
+                        } else if (highlighted && box.contains(p)) {
+                            want.push_back(MaskAt(p.x() - 5 + 11, p.y() - 2 + 3));
+                            if (sources.size() > 1) {
+                                // A centre on the highlight's edge: either drawing may win.
+                                want.push_back(PictureAt(p.x(), p.y()));
+                            }
+                        } else {
+                            want.push_back(PictureAt(p.x(), p.y()));
+                        }
+                    }
+                    checked += want[0] != kParent;
+                    EXPECT_NE(std::find(want.begin(), want.end(), shot.pixel(x, y)), want.end())
+                        << at << " shows " << std::hex << shot.pixel(x, y) << ", wanted "
+                        << want[0];
+                }
+            }
+            EXPECT_GT(checked, 0) << Describe(flags, size);
+        }
+    }
+}
+
+TEST_F(HotImageMapping, TransparentOverAnEllipseShowsThePictureInTheCornersAndColorWhereClear) {
+    // The bottom-left colour of each picture also stands inside the highlight's box: in the
+    // ellipse's corners (picture) and inside the ellipse (mask).
+    QImage picture = Painted({20, 10}, PictureAt);
+    const QRgb clearPicture = picture.pixel(0, 9);
+    for (const QPoint p : {QPoint(4, 1), QPoint(13, 8), QPoint(1, 1)}) {
+        picture.setPixel(p, clearPicture);
+    }
+    QImage mask = Painted({20, 10}, MaskAt);
+    const QRgb clearMask = mask.pixel(0, 9);
+    for (const QPoint p : {QPoint(9, 5), QPoint(8, 4)}) {
+        mask.setPixel(p, clearMask);
+    }
+    image->SetPicture(picture);
+    image->SetMaskPicture(mask);
+    auto ellipse = std::make_unique<TSpot>(TSpot::kEllipse);
+    ellipse->SetRect(4, 1, 14, 9);
+    TSpotMaskItem item;
+    item.States = 1;
+    item.Position[0] = {4, 1};
+    ellipse->SetMaskItem(item);
+    TSpot* spot = image->HotSpots().Add(std::move(ellipse));
+    image->SetColor(QColor::fromRgb(kColor));
+    image->SetTransparent(true);
+    const QRect box(4, 1, 10, 8);
+    const QRegion shape(box, QRegion::Ellipse);
+    for (const auto& [flags, size] : {std::pair{kNone, QSize(20, 10)}, {kStretch, {40, 20}}}) {
+        Configure(flags, size);
+        image->HighlightSpot(spot, 0);
+        ASSERT_TRUE(image->HighlightVisible());
+        const QImage shot = Shot();
+        const TPictureMapping m = image->GetPictureMapping();
+        int corners = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const std::optional<QPoint> p = WholePicturePixel(x, y, m);
+                if (!p || p->x() >= 20 || p->y() >= 10) {
+                    continue;
+                }
+                QRgb want;
+                if (shape.contains(*p)) {
+                    want = mask.pixel(*p) == clearMask ? kColor : mask.pixel(*p);
+                } else if (box.contains(*p)) {
+                    ++corners;
+                    want = picture.pixel(*p) == clearPicture ? kColor : picture.pixel(*p);
+                } else {
+                    want = picture.pixel(*p) == clearPicture ? kParent : picture.pixel(*p);
+                }
+                EXPECT_EQ(shot.pixel(x, y), want)
+                    << Describe(flags, size) << " pixel " << x << "," << y;
+            }
+        }
+        EXPECT_GT(corners, 0);
+        image->HighlightSpot(nullptr, 0);
+    }
+}
+
+TEST_F(HotImageMapping, PicturesSetWhileTransparentIsOnAreDrawnTransparent) {
+    image->SetColor(QColor::fromRgb(kColor));
+    image->SetTransparent(true);
+    // New pictures whose bottom-left colours stand elsewhere too.
+    QImage picture = Painted({20, 10}, PictureAt);
+    picture.setPixel(15, 7, picture.pixel(0, 9));
+    image->SetPicture(picture);
+    QImage mask = Painted({20, 10}, MaskAt);
+    mask.setPixel(7, 3, mask.pixel(0, 9));
+    image->SetMaskPicture(mask);
+    Configure(kNone, {20, 10});
+    image->HighlightSpot(image->HotSpots().Items(0), 0);
+    const QImage shot = Shot();
+    EXPECT_EQ(shot.pixel(0, 9), kParent);
+    EXPECT_EQ(shot.pixel(15, 7), kParent);
+    EXPECT_EQ(shot.pixel(14, 7), PictureAt(14, 7));
+    EXPECT_EQ(shot.pixel(7, 3), kColor); // the mask's clear colour in the highlight
+    EXPECT_EQ(shot.pixel(6, 3), MaskAt(6, 3));
+    // And back: every pixel drawn.
+    image->SetTransparent(false);
+    const QImage opaque = Shot();
+    EXPECT_EQ(opaque.pixel(0, 9), PictureAt(0, 9));
+    EXPECT_EQ(opaque.pixel(7, 3), MaskAt(0, 9));
 }
 
 } // namespace

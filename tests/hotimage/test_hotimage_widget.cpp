@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 using namespace vostrel;
@@ -111,6 +113,39 @@ class HotImageWidget : public ::testing::Test {
     std::vector<int> clicks;
     std::vector<int> selected;
 };
+
+TEST(HotImageScale, AtAFractionalScaleEveryLineOfThePictureKeepsOneWidth) {
+    // One-pixel white lines, every third column, on black; drawn at each scale of the screen.
+    QImage picture(30, 6, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    for (int x = 1; x < 30; x += 3) {
+        for (int y = 0; y < 6; ++y) {
+            picture.setPixel(x, y, 0xFFFFFFFF);
+        }
+    }
+    THotImage image;
+    image.SetPicture(picture);
+    for (const double scale : {1.0, 1.25, 1.5, 1.75, 2.0}) {
+        QImage shown((QSizeF(picture.size()) * scale).toSize(), QImage::Format_RGB32);
+        shown.setDevicePixelRatio(scale);
+        shown.fill(Qt::red);
+        image.render(&shown);
+        // The ink of each line, in screen pixels: the same for all of them.
+        std::vector<double> ink;
+        for (int x = 1; x < 28; x += 3) {
+            const int from = static_cast<int>(std::floor((x - 1) * scale + 0.5));
+            const int to = static_cast<int>(std::floor((x + 2) * scale + 0.5));
+            double sum = 0;
+            for (int dx = from; dx < to; ++dx) {
+                sum += qGray(shown.pixel(dx, shown.height() / 2)) / 255.0;
+            }
+            ink.push_back(sum);
+        }
+        const auto [low, high] = std::minmax_element(ink.begin(), ink.end());
+        EXPECT_LT(*high - *low, 0.3) << "at " << scale;
+        EXPECT_NEAR(*low, scale, 0.35) << "at " << scale;
+    }
+}
 
 } // namespace
 
@@ -351,6 +386,19 @@ TEST_F(HotImageWidget, DoubleClickRaisesOneClickAndOneDoubleClickOverASpot) {
     QTest::mouseDClick(Window(), Qt::LeftButton, {}, InWindow(QPoint(27, 10)));
     EXPECT_TRUE(clicks.empty());
     EXPECT_TRUE(doubles.empty());
+}
+
+TEST_F(HotImageWidget, WithoutDoubleClicksTheSecondPressIsAClickOfItsOwn) {
+    std::vector<int> doubles;
+    image->OnDblClick = [&doubles](THotImage& img) { doubles.push_back(img.HotSpotIndex()); };
+    image->SetDoubleClicks(false);
+    QTest::mouseDClick(Window(), Qt::LeftButton, {}, InWindow(QPoint(40, 10)));
+    EXPECT_EQ(clicks, (std::vector<int>{1, 1}));
+    EXPECT_TRUE(doubles.empty());
+    EXPECT_FALSE(image->Pressed());
+    clicks.clear();
+    QTest::mouseDClick(Window(), Qt::LeftButton, {}, InWindow(QPoint(27, 10)));
+    EXPECT_TRUE(clicks.empty()) << "between the spots";
 }
 
 TEST_F(HotImageWidget, PressedSpotKeepsTheMouseWhereAnEarlierSpotOverlapsIt) {

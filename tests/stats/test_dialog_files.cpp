@@ -4,16 +4,22 @@
 // completion list left behind.
 #include "Unit2.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QIcon>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -209,6 +215,121 @@ TEST_F(StatsDialogs, TheCompletionListGoesWithTheDialog) {
         EXPECT_FALSE(dialog->isVisible());
         EXPECT_FALSE(popup->isVisible());
     }
+}
+
+QAbstractButton* CancelButton(QFileDialog* dialog) {
+    auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    return box == nullptr ? nullptr : box->button(QDialogButtonBox::Cancel);
+}
+
+TEST_F(StatsDialogs, OneClickOnCancelCancelsWithTheCompletionListOpen) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"alpha.rdat", "alpine.rdat"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    form.show();
+    for (QFileDialog* dialog : {form.OpenDialog1, form.SaveDialog1}) {
+        dialog->open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        QLineEdit* edit = NameBox(dialog);
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        QTest::keyClicks(edit, dir.path() + QStringLiteral("/al"));
+        QAbstractItemView* popup = edit->completer()->popup();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }));
+        QAbstractButton* cancel = CancelButton(dialog);
+        ASSERT_NE(cancel, nullptr);
+        QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {},
+                          cancel->mapTo(dialog, cancel->rect().center()));
+        QApplication::processEvents();
+        EXPECT_FALSE(popup->isVisible());
+        EXPECT_FALSE(dialog->isVisible()) << dialog->objectName().toStdString();
+        EXPECT_EQ(dialog->result(), QDialog::Rejected);
+        // A click elsewhere only closes the list.
+        dialog->open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, dir.path() + QStringLiteral("/al"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }));
+        QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {},
+                          edit->mapTo(dialog, QPoint(2, edit->height() / 2)));
+        EXPECT_FALSE(popup->isVisible());
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->reject();
+    }
+}
+
+TEST_F(StatsDialogs, TheSidebarShowsWholeNames) {
+    form.show();
+    for (QFileDialog* dialog : {form.OpenDialog1, form.SaveDialog1}) {
+        dialog->open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        auto* sidebar = dialog->findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
+        ASSERT_NE(sidebar, nullptr);
+        ASSERT_GT(sidebar->model()->rowCount(), 0);
+        for (int row = 0; row < sidebar->model()->rowCount(); ++row) {
+            const QModelIndex index = sidebar->model()->index(row, 0);
+            // Where the view draws the item's name, beside its icon: the whole name fits.
+            QStyleOptionViewItem option;
+            option.initFrom(sidebar->viewport());
+            option.rect = sidebar->visualRect(index);
+            option.font = sidebar->font();
+            option.text = index.data(Qt::DisplayRole).toString();
+            option.icon = qvariant_cast<QIcon>(index.data(Qt::DecorationRole));
+            const int small = sidebar->style()->pixelMetric(QStyle::PM_SmallIconSize);
+            option.decorationSize =
+                sidebar->iconSize().isValid() ? sidebar->iconSize() : QSize(small, small);
+            option.features =
+                QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+            const QRect text =
+                sidebar->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, sidebar);
+            EXPECT_GE(text.width(), QFontMetrics(option.font).horizontalAdvance(option.text))
+                << option.text.toStdString();
+        }
+        dialog->reject();
+    }
+}
+
+TEST_F(StatsDialogs, EachDialogStartsInTheFolderLastUsed) {
+    QTemporaryDir first, second;
+    ASSERT_TRUE(first.isValid() && second.isValid());
+    engine.SpinNumber(7);
+    form.show();
+    // Drives the dialog that the next button click opens: notes the folder it starts in, then
+    // chooses path there (or cancels, for an empty path).
+    QString startedIn;
+    auto drive = [&](QFileDialog* dialog, const QString& path) {
+        QTimer::singleShot(0, dialog, [&, dialog, path] {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            startedIn = dialog->directory().absolutePath();
+            if (path.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            QLineEdit* edit = NameBox(dialog);
+            edit->setText(path);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+    };
+    drive(form.SaveDialog1, first.filePath(QStringLiteral("a.rdat")));
+    form.Button2Click();
+    ASSERT_TRUE(QFileInfo::exists(first.filePath(QStringLiteral("a.rdat"))));
+    // The other dialog starts where the save went; a cancel keeps it.
+    drive(form.OpenDialog1, QString());
+    form.Button1Click();
+    EXPECT_EQ(startedIn, QFileInfo(first.path()).absoluteFilePath());
+    drive(form.OpenDialog1, first.filePath(QStringLiteral("a.rdat")));
+    form.Button1Click();
+    EXPECT_EQ(startedIn, QFileInfo(first.path()).absoluteFilePath());
+    drive(form.SaveDialog1, second.filePath(QStringLiteral("b.rdat")));
+    form.Button2Click();
+    ASSERT_TRUE(QFileInfo::exists(second.filePath(QStringLiteral("b.rdat"))));
+    drive(form.OpenDialog1, QString());
+    form.Button1Click();
+    EXPECT_EQ(startedIn, QFileInfo(second.path()).absoluteFilePath());
 }
 
 } // namespace

@@ -438,7 +438,8 @@ TEST_F(StatsWindow, HeadersBoldItalicBlackCountsRegularBlack) {
 
 TEST_F(StatsWindow, CountCellsCannotBeEditedAndSelectionKeepsColours) {
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow(); // a click gives the focus only in the active window
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     engine.SpinNumber(7);
     form.RefreshFromEngine();
     const std::uint64_t generation = engine.Generation();

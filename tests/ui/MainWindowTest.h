@@ -24,7 +24,7 @@ class MainWindowTest : public ::testing::Test {
         form2->setAttribute(Qt::WA_QuitOnClose, false);
         form->SetForm2(form2);
         form->Game().Rng().Seed(kSeed);
-        form->show();
+        form->ShowAtStart(); // as the program starts it: active also without a window manager
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         table = W<vostrel::THotImage>("HotImage1");
     }

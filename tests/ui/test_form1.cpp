@@ -9,9 +9,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -355,16 +357,19 @@ TEST_F(Form1Test, BadDelayUnderAutoShowsTheErrorAndSpinsGoOn) {
     ExpectDisplaysMatchEngine();
 }
 
-TEST_F(Form1Test, FailingSpinUnderAutoShowsOneBoxPerTickNeverAStack) {
-    // Count cells that hold no number make every spin stop with the conversion error.
+// Count cells that hold no number make every spin stop with the conversion error.
+void BreakCounts(vostrel::Engine& game) {
     std::string low, high;
     for (int i = 0; i < 19; ++i) {
         low += "x\r\n";
         high += i < 18 ? "x\r\n" : "";
     }
-    form->Game().SetCountRowText(vostrel::CountGrid::LowNumbers, low);
-    form->Game().SetCountRowText(vostrel::CountGrid::HighNumbers, high);
+    game.SetCountRowText(vostrel::CountGrid::LowNumbers, low);
+    game.SetCountRowText(vostrel::CountGrid::HighNumbers, high);
+}
 
+TEST_F(Form1Test, AFailingAutomaticSpinBringsAutoUpBeforeItsOneBox) {
+    BreakCounts(form->Game());
     int ticks = 0;
     int ticksWhileOpen = 0;
     const TDXTimer::TimerEvent spin = form->DXTimer1->OnTimer;
@@ -372,9 +377,14 @@ TEST_F(Form1Test, FailingSpinUnderAutoShowsOneBoxPerTickNeverAStack) {
         ++ticks;
         spin(sender, lag);
     };
+    auto* autoButton = W<QToolButton>("SpeedButton1");
     // A box that stays open for a while, running its own event loop as a modal box does.
     ErrorBox::SetRecorder([&](const QString& caption, const QString& text) {
         errors.push_back({caption, text});
+        EXPECT_FALSE(autoButton->isChecked()) << "Auto is up before the box shows";
+        EXPECT_FALSE(form->DXTimer1->Enabled());
+        EXPECT_TRUE(Edit("Edit2")->isEnabled());
+        EXPECT_TRUE(Edit("Edit3")->isEnabled());
         ExpectDisplaysMatchEngine();
         const int before = ticks;
         QEventLoop loop;
@@ -384,18 +394,62 @@ TEST_F(Form1Test, FailingSpinUnderAutoShowsOneBoxPerTickNeverAStack) {
     });
 
     Paste(Edit("Edit1"), QStringLiteral("0"));
-    ClickAuto();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() >= 3; }, 20000));
-    ClickAuto();
+    for (int round = 1; round <= 3; ++round) {
+        ClickAuto();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return errors.size() >= static_cast<std::size_t>(round); }, 20000));
+        // Passes of the loop at delay 0 would each tick while Auto were down.
+        for (int i = 0; i < 20; ++i) {
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(errors.size(), static_cast<std::size_t>(round));
+        EXPECT_EQ(ticks, round);
+        EXPECT_FALSE(autoButton->isChecked());
+    }
     EXPECT_EQ(ticksWhileOpen, 0);
-    EXPECT_EQ(static_cast<int>(errors.size()), ticks);
     for (const Shown& e : errors) {
         EXPECT_EQ(e.text, "'x' is not a valid integer value.");
     }
     // Each failed spin got as far as shifting the board; nothing was counted.
     EXPECT_EQ(Text("porsz"), "0");
-    EXPECT_TRUE(W<QToolButton>("SpeedButton1")->isEnabled());
     ExpectDisplaysMatchEngine();
+}
+
+// The same with the real box, closed with the mouse: the user can always get out.
+TEST_F(Form1Test, AfterTheBoxOfAFailingAutomaticSpinAutoStaysUp) {
+    BreakCounts(form->Game());
+    ErrorBox::SetRecorder({});
+    int boxes = 0;
+    // Clicks OK on every box that comes up.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) {
+            return;
+        }
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        ASSERT_NE(ok, nullptr);
+        ++boxes;
+        QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {},
+                          ok->mapTo(box, ok->rect().center()));
+    });
+    closer.start(5);
+    Paste(Edit("Edit1"), QStringLiteral("0"));
+    auto* autoButton = W<QToolButton>("SpeedButton1");
+    for (int round = 1; round <= 2; ++round) {
+        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
+                          autoButton->mapTo(form.get(), autoButton->rect().center()));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return boxes == round && QApplication::activeModalWidget() == nullptr; }, 20000));
+        for (int i = 0; i < 20; ++i) {
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(boxes, round);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_FALSE(autoButton->isChecked());
+        EXPECT_FALSE(form->DXTimer1->Enabled());
+    }
+    closer.stop();
 }
 
 TEST_F(Form1Test, UpDown1WrapsAtBothEnds) {
@@ -698,6 +752,58 @@ TEST_F(Form1Test, AClickOnTheTablePlaysTheNumberUnderTheMouse) {
     EXPECT_TRUE(errors.empty());
 }
 
+// Clicks at a point of the window as quickly as a hand does: presses gapMs apart, each
+// released 30 ms after it, stamped so that the platform itself makes every second press a
+// double click. Returns how many double-click presses reached the receiver.
+int QuickClicks(QWindow* window, QWidget* receiver, QPoint at, int count, int gapMs) {
+    struct Counter : QObject {
+        int doubles = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            doubles += e->type() == QEvent::MouseButtonDblClick;
+            return false;
+        }
+    } counter;
+    receiver->installEventFilter(&counter);
+    const QPointF local(at);
+    const QPointF global(window->mapToGlobal(at));
+    int t = QTest::lastMouseTimestamp + 1000;
+    for (int i = 0; i < count; ++i, t += gapMs) {
+        qt_handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton,
+                            QEvent::MouseButtonPress, {}, t);
+        QApplication::processEvents();
+        qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton,
+                            QEvent::MouseButtonRelease, {}, t + 30);
+        QApplication::processEvents();
+    }
+    QTest::lastMouseTimestamp = t + 1000; // later clicks start afresh
+    receiver->removeEventFilter(&counter);
+    return counter.doubles;
+}
+
+TEST_F(Form1Test, QuickClicksOnOneFieldEachPlayIt) {
+    QWindow* window = form->windowHandle();
+    const QPoint field17 = Table()->mapTo(form.get(), QPoint(97, 188));
+    QTest::mouseMove(window, field17);
+    struct Case {
+        int clicks, gapMs;
+    };
+    for (const Case& c : {Case{10, 100}, Case{2, 200}, Case{3, 60}}) {
+        const std::uint32_t spins = form->Game().State().SpinCount;
+        const unsigned rounds = Text("porsz").toUInt();
+        const int doubles = QuickClicks(window, Table(), field17, c.clicks, c.gapMs);
+        // The platform saw double clicks; none of them was lost.
+        EXPECT_EQ(doubles, c.clicks / 2) << c.clicks << " at " << c.gapMs;
+        EXPECT_EQ(form->Game().State().SpinCount, spins + c.clicks)
+            << c.clicks << " at " << c.gapMs;
+        EXPECT_EQ(form->Game().State().CurrentNumber, 17u);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->DisplaysCurrent(); }, 5000));
+        EXPECT_EQ(Text("porsz").toUInt(), rounds + c.clicks);
+        EXPECT_FALSE(Table()->Pressed());
+    }
+    ExpectDisplaysMatchEngine();
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(Form1Test, PressAndReleaseOnDifferentFieldsPlaysTheFieldOfTheRelease) {
     vostrel::THotImage* table = Table();
     // 8 is in the middle of row 3, 9 right of it.
@@ -748,17 +854,17 @@ TEST_F(Form1Test, TheLatestNumberIsHighlightedUntilTheMouseTakesTheHighlight) {
 
     // Clicked with the mouse, which then leaves the picture.
     Play(17);
-    QTest::mouseMove(form.get(), {600, 450});
+    QTest::mouseMove(form->windowHandle(), {600, 450});
     EXPECT_EQ(form->Game().Highlighted(), 17);
     EXPECT_TRUE(rendered.Grey(table, field17));
     EXPECT_FALSE(rendered.Grey(table, field5));
 
     // A spin from the timer highlights its number too; 17 again, after the mouse had moved the
     // highlight away.
-    QTest::mouseMove(table, {97, 81});
+    QTest::mouseMove(form->windowHandle(), table->mapTo(form.get(), QPoint(97, 81)));
     EXPECT_TRUE(rendered.Grey(table, field5));
     EXPECT_FALSE(rendered.Grey(table, field17));
-    QTest::mouseMove(form.get(), {600, 450});
+    QTest::mouseMove(form->windowHandle(), {600, 450});
     EXPECT_FALSE(rendered.Grey(table, field5));
     EXPECT_FALSE(rendered.Grey(table, field17));
     form->DXTimer1Timer(nullptr, 17);

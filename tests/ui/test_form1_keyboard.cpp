@@ -3,12 +3,16 @@
 // events through the window, the accessible tree of the table's fields.
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -103,6 +107,35 @@ TEST_F(Form1Keyboard, KeyboardOnlySessionPlaysTypedAndChosenNumbers) {
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(Form1Keyboard, DigitsTypedAfterAPauseStartANewNumber) {
+    std::int64_t now = 0;
+    table->SetKeyClock([&now] { return now; });
+    ASSERT_TRUE(TabToTable());
+    struct Case {
+        std::int64_t pause; // between the two digits
+        std::uint32_t played;
+    };
+    for (const Case& c : {Case{60'000, 7}, Case{vostrel::THotImage::kTypeAheadMs + 1, 7},
+                          Case{vostrel::THotImage::kTypeAheadMs, 17}, Case{200, 17}}) {
+        now += 10'000;
+        Type("1");
+        // The frame goes to the number typed so far.
+        EXPECT_EQ(table->FocusSpot(), table->HotSpots().FindByID(1));
+        now += c.pause;
+        Type("7");
+        EXPECT_EQ(table->FocusSpot(), table->HotSpots().FindByID(static_cast<int>(c.played)));
+        Key(Qt::Key_Return);
+        EXPECT_EQ(Number(), c.played) << c.pause;
+    }
+    // Escape forgets the digits typed.
+    Type("1");
+    Key(Qt::Key_Escape);
+    Type("7");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Number(), 7u);
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(Form1Keyboard, TypedNumberPlaysAtOnceWhileAutoIsDown) {
     auto* delay = form->findChild<QLineEdit*>(QStringLiteral("Edit1"));
     ASSERT_NE(delay, nullptr);
@@ -188,6 +221,134 @@ TEST_F(Form1Keyboard, EveryFieldIsANamedAccessibleButtonWhosePressPlaysIt) {
     EXPECT_TRUE(iface->focusChild()->state().focused);
     Key(Qt::Key_Down);
     EXPECT_EQ(iface->focusChild()->text(QAccessible::Name), QStringLiteral("2 black"));
+}
+
+// What goes to a screen reader: the accessibility events the table sends, as it sends them.
+class AccessibleEvents {
+  public:
+    explicit AccessibleEvents(QObject* watched) : watched_(watched) {
+        vostrel::THotImage::AccessibleEventObserver() = [this](const QAccessibleEvent& e) {
+            Record(e);
+        };
+    }
+    ~AccessibleEvents() { vostrel::THotImage::AccessibleEventObserver() = nullptr; }
+    AccessibleEvents(const AccessibleEvents&) = delete;
+    AccessibleEvents& operator=(const AccessibleEvents&) = delete;
+
+    struct Seen {
+        QAccessible::Event type;
+        QString value; // of a value change
+    };
+    std::vector<Seen> seen;
+    int Count(QAccessible::Event type) const {
+        return static_cast<int>(std::count_if(seen.begin(), seen.end(),
+                                              [type](const Seen& e) { return e.type == type; }));
+    }
+    QStringList Values() const {
+        QStringList out;
+        for (const Seen& e : seen) {
+            if (e.type == QAccessible::ValueChanged) {
+                out << e.value;
+            }
+        }
+        return out;
+    }
+
+  private:
+    void Record(const QAccessibleEvent& event) {
+        if (event.object() != watched_) {
+            return;
+        }
+        QString value;
+        if (event.type() == QAccessible::ValueChanged) {
+            value = static_cast<const QAccessibleValueChangeEvent&>(event).value().toString();
+        }
+        seen.push_back({event.type(), value});
+    }
+    QObject* watched_;
+};
+
+TEST_F(Form1Keyboard, EveryControlTellsAssistiveTechnologyTheAreaThatTakesItsClicks) {
+    form2->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form2));
+    int checked = 0;
+    for (QWidget* window : {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(form2)}) {
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (!w->isVisible()) {
+                continue;
+            }
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+            ASSERT_NE(iface, nullptr) << w->objectName().toStdString();
+            EXPECT_EQ(iface->rect(), QRect(w->mapToGlobal(QPoint(0, 0)), w->size()))
+                << w->metaObject()->className() << " " << w->objectName().toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 60);
+    // The check boxes take a click anywhere on their row, and say so.
+    for (const auto& [name, width] :
+         {std::pair{"CheckBox3", 113}, std::pair{"CheckBox2", 97}, std::pair{"CheckBox1", 97}}) {
+        auto* box = W<QCheckBox>(name);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(box);
+        EXPECT_EQ(iface->rect().width(), width) << name;
+        const bool before = box->isChecked();
+        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {},
+                          box->mapTo(form.get(), QPoint(width - 2, box->height() / 2)));
+        EXPECT_NE(box->isChecked(), before) << name;
+        EXPECT_EQ(iface->state().checked, box->isChecked()) << name;
+    }
+}
+
+TEST_F(Form1Keyboard, TheTableTellsTheNumberPlayedAndTheMouseApart) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(table);
+    ASSERT_NE(iface, nullptr);
+    const QString own = table->accessibleName();
+    AccessibleEvents events(table);
+    QWindow* window = form->windowHandle();
+    auto at = [this](QPoint p) { return table->mapTo(form.get(), p); };
+
+    QTest::mouseMove(window, at(QPoint(97, 170)));
+    QTest::mouseClick(window, Qt::LeftButton, {}, at(QPoint(97, 188)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->DisplaysCurrent(); }, 5000));
+    ASSERT_EQ(Number(), 17u);
+    EXPECT_EQ(iface->text(QAccessible::Name), own + QStringLiteral(", 17 black"));
+    EXPECT_EQ(iface->text(QAccessible::Value), QStringLiteral("17 black"));
+    EXPECT_EQ(events.Values(), QStringList{QStringLiteral("17 black")});
+    EXPECT_GE(events.Count(QAccessible::NameChanged), 1);
+
+    // Hovering 5 tells 5 in the description, and the name and value keep 17.
+    events.seen.clear();
+    QTest::mouseMove(window, at(QPoint(97, 80)));
+    EXPECT_EQ(table->HighlightedSpot(), table->HotSpots().FindByID(5));
+    EXPECT_EQ(iface->text(QAccessible::Description), QStringLiteral("5 red"));
+    EXPECT_EQ(iface->text(QAccessible::Name), own + QStringLiteral(", 17 black"));
+    EXPECT_EQ(iface->text(QAccessible::Value), QStringLiteral("17 black"));
+    EXPECT_GE(events.Count(QAccessible::DescriptionChanged), 1);
+    EXPECT_EQ(events.Count(QAccessible::NameChanged), 0);
+    EXPECT_TRUE(events.Values().isEmpty());
+    // Leaving the picture drops the hovered number, not the one played.
+    QTest::mouseMove(window, at(QPoint(-60, 80)));
+    EXPECT_FALSE(table->HighlightVisible());
+    EXPECT_EQ(iface->text(QAccessible::Description), QString());
+    EXPECT_EQ(iface->text(QAccessible::Name), own + QStringLiteral(", 17 black"));
+
+    // The same number played again is announced again; so is every number typed.
+    events.seen.clear();
+    QTest::mouseClick(window, Qt::LeftButton, {}, at(QPoint(97, 188)));
+    ASSERT_TRUE(TabToTable());
+    Type("23");
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->DisplaysCurrent(); }, 5000));
+    EXPECT_EQ(events.Values(), (QStringList{QStringLiteral("17 black"), QStringLiteral("23 red")}));
+    EXPECT_EQ(iface->text(QAccessible::Name), own + QStringLiteral(", 23 red"));
+
+    // Reset: no number played.
+    events.seen.clear();
+    QTest::mouseClick(W<QPushButton>("Button1"), Qt::LeftButton);
+    EXPECT_EQ(iface->text(QAccessible::Name), own);
+    EXPECT_EQ(iface->text(QAccessible::Value), QString());
+    EXPECT_GE(events.Count(QAccessible::NameChanged), 1);
+    EXPECT_TRUE(errors.empty());
 }
 
 } // namespace

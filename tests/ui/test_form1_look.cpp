@@ -22,6 +22,8 @@
 #include "ErrorHandler.h"
 #include "HotImage.h"
 #include "MainWindowTest.h"
+#include "Unit1.h"
+#include "WindowLook.h"
 
 namespace {
 
@@ -140,6 +142,23 @@ TEST_F(Form1Look, GroupFramesRunThroughTheMiddleOfTheirCaptions) {
         }
         EXPECT_EQ(shot.pixel(caption.left() - 1, y), face.rgb()) << name;
     }
+    // Every caption ends clear of the frame's right edge, whose top corner is drawn whole.
+    for (GroupBox* group : groups) {
+        const std::string name = group->objectName().toStdString();
+        const QRect caption = group->CaptionRect();
+        EXPECT_LE(caption.right() + 4, group->width() - 2) << name;
+        const QImage shot = group->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QColor face = group->palette().color(QPalette::Window);
+        const int y = group->FrameRect().top();
+        for (int x = caption.right() + 4; x < group->width() - 3; ++x) {
+            EXPECT_LT(qGray(shot.pixel(x, y)), qGray(face.rgb()) - 10) << name << " at " << x;
+        }
+    }
+    // The captions keep their own words and spaces; only the spaces are drawn narrower.
+    EXPECT_EQ(W<GroupBox>("GroupBox6")->title(),
+              QStringLiteral("Repetitions              with 0  without 0"));
+    EXPECT_EQ(W<GroupBox>("GroupBox5")->title(),
+              QStringLiteral("Max.Repetitions      with 0  without 0"));
     // "Starting:" stands clear below the line.
     EXPECT_GT(W<QWidget>("Label2")->geometry().top(), W<GroupBox>("GroupBox2")->FrameRect().top());
 }
@@ -175,6 +194,38 @@ TEST_F(Form1Look, AutoShowsItsCaptionWithAMarginAndItsDownStatePlainly) {
     const int face = (up.width() - 6) * (up.height() - 6);
     EXPECT_GT(changed, face / 2);
     EXPECT_LT(downGrey, upGrey - 10LL * face);
+}
+
+// As the program starts it: the window is active, so keys reach it without a window manager.
+TEST(Form1Start, TheWindowIsActiveAtStartAndOffersNoResizing) {
+    TForm1 form;
+    form.ShowAtStart();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(QApplication::activeWindow(), &form);
+    QTest::keyClick(form.windowHandle(), Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->window(), &form);
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+TEST(Form1Start, TheWindowManagerIsToldTheSizeIsFixed) {
+    TForm1 form;
+    form.ShowAtStart();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    MotifHints hints;
+    if (!ReadMotifHints(&form, hints)) {
+        GTEST_SKIP() << "no window-manager hints on the "
+                     << QGuiApplication::platformName().toStdString() << " platform";
+    }
+    ASSERT_NE(hints.flags & 1u, 0u) << "functions given";
+    EXPECT_EQ(hints.functions & 1u, 0u) << "not all";
+    EXPECT_EQ(hints.functions & 2u, 0u) << "no resizing";
+    EXPECT_EQ(hints.functions & 16u, 0u) << "no maximising";
+    EXPECT_NE(hints.functions & 4u, 0u) << "moving";
+    EXPECT_NE(hints.functions & 8u, 0u) << "minimising";
+    EXPECT_NE(hints.functions & 32u, 0u) << "closing";
+    EXPECT_EQ(hints.decorations & 4u, 0u) << "no resize handles";
 }
 
 } // namespace
