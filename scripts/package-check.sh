@@ -80,7 +80,7 @@ trap cleanup EXIT
 # start_xvfb NAME: starts a private X server, stopped at exit, and sets display to it (empty
 # when it did not start); its log is $scratch/xvfb-NAME.log.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display-$1" \
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display-$1" \
     >"$scratch/xvfb-$1.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 50); do [ -s "$scratch/display-$1" ] && break; sleep 0.1; done
@@ -343,16 +343,18 @@ else
 fi
 
 # shoot_windows DISPLAY PREFIX: screenshots of the windows "Vostrel" and "Statistics" once
-# both are shown, as PREFIX-main.png and PREFIX-statistics.png.
+# both are shown, as PREFIX-main.png and PREFIX-statistics.png. The statistics window opens
+# over the main window, so the two are first moved apart.
 shoot_windows() {
-  local display=$1 prefix=$2 name window
-  for name in Vostrel Statistics; do
-    window=$(DISPLAY=$display timeout 15 xdotool search --sync --onlyvisible --name "^$name\$" \
-      2>/dev/null | head -n1)
-    [ -n "$window" ] || return 1
-    [ "$name" = Vostrel ] && stable_shot "$display" "$window" "$prefix-main.png"
-    [ "$name" = Statistics ] && stable_shot "$display" "$window" "$prefix-statistics.png"
-  done
+  local display=$1 prefix=$2 main stats
+  main=$(DISPLAY=$display timeout 15 xdotool search --sync --onlyvisible --name '^Vostrel$' \
+    2>/dev/null | head -n1)
+  stats=$(DISPLAY=$display timeout 15 xdotool search --sync --onlyvisible --name '^Statistics$' \
+    2>/dev/null | head -n1)
+  [ -n "$main" ] && [ -n "$stats" ] || return 1
+  DISPLAY=$display xdotool windowmove "$main" 0 0 windowmove "$stats" 0 540 || return 1
+  stable_shot "$display" "$main" "$prefix-main.png" &&
+    stable_shot "$display" "$stats" "$prefix-statistics.png"
 }
 # On a real X server (Xvfb) through the xcb platform a desktop session uses.
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
