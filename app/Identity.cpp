@@ -3,15 +3,20 @@
 
 #include <QApplication>
 #include <QBitmap>
-#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
-#include <QStringList>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <iterator>
+#include <string>
+#include <string_view>
 
 #include "Resources.h"
 
@@ -45,39 +50,99 @@ QString VersionText() {
 
 QString HelpText() {
     return QStringLiteral(
-        "Usage: vostrel [options]\n"
+        "Usage: vostrel [options] [FILE.rdat]\n"
         "Simulates two betting systems on the even-money chances of single-zero roulette.\n"
+        "With a statistics file, the statistics window opens showing its counts.\n"
         "\n"
         "Options:\n"
         "  -h, --help     Show this help and exit.\n"
-        "  -v, --version  Show the version and exit.\n");
+        "  -V, --version  Show the version and exit.\n");
 }
 
-int AnswerCommandLine(int argc, char** argv) {
-    QStringList args;
-    for (int i = 0; i < argc; ++i) {
-        args << QString::fromLocal8Bit(argv[i]);
+namespace {
+
+// The toolkit's own options (with one dash or two), which it takes from the command line when
+// the application object is made. Those here take a value, as the next word or after '='.
+constexpr std::string_view kToolkitValueOptions[] = {
+    "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
+    "style",       "stylesheet",         "qmljsdebugger"};
+constexpr std::string_view kToolkitFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+// A word as it can safely stand in a message: bytes that are not printable ASCII as \xNN, and
+// cut after 200 bytes.
+std::string Printable(std::string_view word) {
+    std::string out;
+    for (std::size_t i = 0; i < word.size() && i < 200; ++i) {
+        const auto c = static_cast<unsigned char>(word[i]);
+        if (c >= 0x20 && c < 0x7f && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xf];
+        }
     }
-    QCommandLineParser parser;
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help and exit."));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Show the version and exit."));
-    // -stylesheet and -reverse are the toolkit's words, not runs of -h and -v.
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOption(help);
-    parser.addOption(version);
-    // The toolkit's own options (-platform, -style, ...) are not errors here.
-    parser.parse(args);
-    QString text;
-    if (parser.isSet(help)) {
-        text = HelpText();
-    } else if (parser.isSet(version)) {
-        text = VersionText() + QLatin1Char('\n');
-    } else {
-        return -1;
+    if (word.size() > 200) {
+        out += "...";
     }
+    return out;
+}
+
+CommandLine Refuse(const std::string& message) {
+    std::fprintf(stderr, "vostrel: %s (see --help)\n", message.c_str());
+    return CommandLine{2, {}};
+}
+
+CommandLine Answer(const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), stdout);
-    std::fflush(stdout);
-    return 0;
+    // A help or version text that cannot be written is a failure.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "vostrel: cannot write the output: %s\n", std::strerror(errno));
+        return CommandLine{1, {}};
+    }
+    return CommandLine{0, {}};
+}
+
+template <std::size_t N> bool Holds(const std::string_view (&names)[N], std::string_view name) {
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+} // namespace
+
+CommandLine ReadCommandLine(int argc, char** argv) {
+    CommandLine line;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (options && word == "--") {
+            options = false;
+        } else if (options && (word == "-h" || word == "--help")) {
+            return Answer(HelpText());
+        } else if (options && (word == "-V" || word == "--version")) {
+            return Answer(VersionText() + QLatin1Char('\n'));
+        } else if (options && word.size() > 1 && word[0] == '-') {
+            std::string_view name = word.substr(word.rfind("--", 0) == 0 ? 2 : 1);
+            const std::size_t equals = name.find('=');
+            const bool inlineValue = equals != std::string_view::npos;
+            name = name.substr(0, equals);
+            if (Holds(kToolkitValueOptions, name)) {
+                if (!inlineValue && ++i >= argc) {
+                    return Refuse("option '" + Printable(word) + "' needs a value");
+                }
+            } else if (!Holds(kToolkitFlags, name) || inlineValue) {
+                return Refuse("unknown option '" + Printable(word) + "'");
+            }
+        } else if (line.file.isEmpty()) {
+            line.file = QFile::decodeName(argv[i]);
+            if (line.file.isEmpty()) {
+                return Refuse("the file name is empty");
+            }
+        } else {
+            return Refuse("unexpected argument '" + Printable(word) +
+                          "': one statistics file at most");
+        }
+    }
+    return line;
 }

@@ -17,7 +17,16 @@ void SetApplicationIdentity();
 QString VersionText();
 QString HelpText();
 
-// Looks at the command line before any window or display is needed: for --version/-v or
-// --help/-h prints the text on standard output and gives the exit code 0; otherwise -1 (the
-// program starts; options it does not know are left to the toolkit).
-int AnswerCommandLine(int argc, char** argv);
+// What the command line asks for.
+struct CommandLine {
+    // The exit status when the program ends at once: 0 after --help or --version, 2 for a
+    // command line it refuses; -1 when the windows start.
+    int exitCode = -1;
+    // The statistics file to open in the statistics window; empty for none.
+    QString file;
+};
+
+// Reads the command line before any window or display is needed. --help/-h and --version/-V
+// print their text on standard output; an unknown option or a second file is refused with one
+// line on standard error. The toolkit's own options (-platform, -style, ...) are let through.
+CommandLine ReadCommandLine(int argc, char** argv);

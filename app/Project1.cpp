@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: MIT
 // Project1: the program's start-up. The main window is created first and is the main window; the
-// statistics window is created hidden; the loop runs until the main window is closed.
+// statistics window is created hidden; the loop runs until the main window is closed. A
+// statistics file named on the command line opens in the statistics window.
 
 #include <QApplication>
+#include <QTimer>
 
 #include "Identity.h"
+#include "Startup.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
 int main(int argc, char** argv) {
-    // --version and --help need no display.
-    if (const int answered = AnswerCommandLine(argc, argv); answered >= 0) {
-        return answered;
+    // --version, --help and a refused command line need no display.
+    const CommandLine line = ReadCommandLine(argc, argv);
+    if (line.exitCode >= 0) {
+        return line.exitCode;
     }
     QApplication app(argc, argv);
     SetApplicationIdentity();
@@ -23,5 +27,10 @@ int main(int argc, char** argv) {
     Form1.SetForm2(&Form2);
 
     Form1.ShowAtStart();
+    if (!line.file.isEmpty()) {
+        // Once the loop runs, so that an error box stands over windows already shown.
+        QTimer::singleShot(0, &Form1,
+                           [&Form1, file = line.file] { OpenStatisticsFile(Form1, file); });
+    }
     return QApplication::exec();
 }

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the Debian package and checks it as Debian and an installer would see it: two builds
-# from the same commit in separate folders with Debian's hardening flags must give the same
-# bytes; then the control fields and the file list, lintian, the AppStream metadata and the
-# desktop entry, the programs unpacked from the package (against the system's Qt libraries), an
-# install and removal with dpkg into a scratch root, and last the README's install command in a
-# fresh minimal Debian system, where a screenshot of the installed window is taken.
+# Builds the Debian source package and its two binary packages as a distribution would, and
+# checks them as Debian, an installer and a user would see them. A minimal Debian 12 system is
+# made once with debootstrap; in one copy of it the README's build commands (apt build-dep,
+# dpkg-buildpackage -us -uc) build everything with the test suite, a second build in another
+# folder must give the same bytes, and the packaged tests (debian/tests) run. Then, here: the
+# control fields and file lists, lintian on every package, the AppStream metadata, the desktop
+# entry and the file type, and the programs unpacked from the packages. Last, in a fresh copy
+# of the minimal system, the README's install command: vostrel-sim on a plain search path, its
+# manual page's examples, and the window opening a statistics file (screenshot).
 #   bash scripts/package-check.sh BUILD_DIR
-# The package is left in BUILD_DIR/package/, with the screenshot installed-window.png beside it.
-# Needs root and Debian's mirror for the fresh system. JOBS sets the build's parallel jobs.
+# The packages are left in BUILD_DIR/package/, with the screenshots beside them, and the logs of
+# the builds in BUILD_DIR/package-logs/. Needs root and
+# Debian's mirror. JOBS sets the build's parallel jobs.
 # Exits non-zero when any check fails; the last line counts the checks.
 set -uo pipefail
 
@@ -76,7 +80,7 @@ trap cleanup EXIT
 # start_xvfb NAME: starts a private X server, stopped at exit, and sets display to it (empty
 # when it did not start); its log is $scratch/xvfb-NAME.log.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display-$1" \
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display-$1" \
     >"$scratch/xvfb-$1.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 50); do [ -s "$scratch/display-$1" ] && break; sleep 0.1; done
@@ -84,117 +88,210 @@ start_xvfb() {
   display=${display:+:$display}
 }
 
-echo "== Build the package twice ($build/package-build)"
-# The date of the commit stands for every time stamp in the package.
-if ! SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null) ||
-  [ -z "$SOURCE_DATE_EPOCH" ]; then
-  fail "the commit's date is known (git log)"
+
+# in_root ROOT COMMAND: runs a shell command in a system made here, as root, without a terminal.
+in_root() {
+  chroot "$1" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
+    DEBIAN_FRONTEND=noninteractive /bin/bash -c "$2" </dev/null
+}
+# make_root NAME [ptys]: a copy of the base system with /proc mounted, and with "ptys" a
+# terminal device system of its own (the tests of the terminal's progress bar need one), as
+# build systems have; both unmounted at exit. The instance is new: no terminal of this machine
+# is reachable from inside.
+make_root() {
+  local dir=$scratch/$1
+  cp -a "$scratch/base" "$dir" && mount -t proc proc "$dir/proc" && mounts+=("$dir/proc") ||
+    return 1
+  if [ "${2:-}" = ptys ]; then
+    mkdir -p "$dir/dev/pts" &&
+      mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$dir/dev/pts" &&
+      mounts+=("$dir/dev/pts") && rm -f "$dir/dev/ptmx" && ln -s pts/ptmx "$dir/dev/ptmx"
+  fi
+}
+
+project_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
+version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version 2>&1)
+[ "$version" = "$project_version" ] && pass "debian/changelog's latest entry is $version" ||
+  fail "debian/changelog's latest entry is the project's version" \
+    "changelog '$version', project '$project_version'"
+arch=$(dpkg --print-architecture)
+
+# The README's commands: the build with Debian's tools and the install of both packages.
+installing=$(sed -n '/^## Installing/,/^## /p' "$source_dir/README.md")
+readme_build_dep=$(grep -m1 '^sudo apt build-dep ' <<<"$installing")
+readme_build=$(grep -m1 '^dpkg-buildpackage ' <<<"$installing")
+readme_install=$(grep -m1 '^sudo apt install ' <<<"$installing")
+for line in readme_build_dep readme_build readme_install; do
+  [ -n "${!line}" ] && pass "the README shows: ${!line}" ||
+    fail "the README's Installing section has its $line command"
+done
+
+# The logs of the builds and tests, kept for a person to read.
+logs=$build/package-logs
+rm -rf "$logs"
+mkdir -p "$logs"
+
+echo "== A minimal Debian 12 system (debootstrap)"
+mirror=$(sed -n 's|^URIs: *\(http[^ ]*/debian\)/*$|\1|p; s|^deb \(http[^ ]*/debian\)/* .*|\1|p' \
+  /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null | head -n1)
+mirror=${mirror:-http://deb.debian.org/debian}
+base=$scratch/base
+if [ "$(id -u)" -ne 0 ] || ! command -v debootstrap >/dev/null; then
+  fail "a minimal system can be made (needs root and debootstrap)"
   finish
 fi
-export SOURCE_DATE_EPOCH
-# Debian's build flags with every hardening feature; CMake reads no CPPFLAGS, so they go with
-# the compiler flags. Each build folder is mapped away so that the two builds can agree.
-flags=$(cd "$source_dir" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)
-build_package() {
-  local dir=$1
-  rm -rf "$dir"
-  (
-    eval "$flags"
-    export CFLAGS="$CFLAGS $CPPFLAGS -ffile-prefix-map=$dir=."
-    export CXXFLAGS="$CXXFLAGS $CPPFLAGS -ffile-prefix-map=$dir=."
-    export LDFLAGS
-    cmake -S "$source_dir" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-      -DVOSTREL_BENCH=OFF -DCMAKE_STRIP="$source_dir/packaging/strip.sh" &&
-      cmake --build "$dir" -j "$jobs" --target vostrel vostrel-sim vostrel-icons vostrel-man \
-        vostrel-doc &&
-      (cd "$dir" && cpack -G DEB -B "$dir/package")
-  ) >"$dir.log" 2>&1
-}
-mkdir -p "$build/package-build"
-built=()
+# A second try, so that one bad download from the mirror does not fail the check.
+if ! out=$(debootstrap --variant=minbase --include=sudo bookworm "$base" "$mirror" 2>&1) &&
+  ! out=$(rm -rf --one-file-system "$base" &&
+          debootstrap --variant=minbase --include=sudo bookworm "$base" "$mirror" 2>&1); then
+  fail "debootstrap makes a minimal bookworm system from $mirror" "$(tail -20 <<<"$out")"
+  finish
+fi
+pass "debootstrap makes a minimal bookworm system from $mirror"
+# The same archive areas as this machine (updates and security too); apt answers yes and
+# tries a download again before it gives up.
+if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+  rm -f "$base/etc/apt/sources.list"
+  cp /etc/apt/sources.list.d/debian.sources "$base/etc/apt/sources.list.d/"
+fi
+printf 'APT::Get::Assume-Yes "true";\nAcquire::Retries "3";\n' \
+  >"$base/etc/apt/apt.conf.d/90package-check"
+check "apt-get update in the minimal system" in_root "$base" "apt-get update -q"
+
+echo "== The source package and both binary packages, built there"
+make_root builder ptys
+builder=$scratch/builder
+# The project as git knows it (with changes not yet committed), in two folders of other names.
 for n in 1 2; do
-  dir=$build/package-build/$n
-  if build_package "$dir"; then
-    mapfile -t debs < <(find "$dir/package" -maxdepth 1 -name 'vostrel_*.deb')
-    if [ ${#debs[@]} -eq 1 ]; then
-      pass "build $n makes $(basename "${debs[0]}")"
-      built+=("${debs[0]}")
-    else fail "build $n makes exactly one vostrel_*.deb" "$(ls -l "$dir/package")"; fi
+  mkdir -p "$builder/build/$n/vostrel-$version"
+  (cd "$source_dir" && git ls-files -z -co --exclude-standard | grep -zv '^build/' |
+    tar --null -T - -cf - | tar -xf - -C "$builder/build/$n/vostrel-$version")
+done
+export_jobs="export DEB_BUILD_OPTIONS=parallel=$jobs"
+if out=$(in_root "$builder" "apt-get install -q --no-install-recommends build-essential &&
+         cd /build/1/vostrel-$version && ${readme_build_dep#sudo }" 2>&1); then
+  pass "build dependencies install (${readme_build_dep#sudo })"
+else fail "build dependencies install (${readme_build_dep#sudo })" "$(tail -30 <<<"$out")"; fi
+started=$SECONDS
+if in_root "$builder" "$export_jobs && cd /build/1/vostrel-$version && $readme_build" \
+  >"$logs/build-1.log" 2>&1; then
+  pass "$readme_build: source, binaries and the test suite ($((SECONDS - started)) s)"
+else
+  fail "$readme_build" "$(grep -E '\*\*\*Failed|   Failed|FAILED|: error|^dh_[a-z_]*: error' "$logs/build-1.log" | head -20; tail -12 "$logs/build-1.log")"
+  finish
+fi
+started=$SECONDS
+# The second build skips the tests, which change no byte of a package.
+if in_root "$builder" "export DEB_BUILD_OPTIONS='parallel=$jobs nocheck' &&
+   cd /build/2/vostrel-$version && dpkg-buildpackage -us -uc -b" >"$logs/build-2.log" 2>&1; then
+  pass "a second build in another folder ($((SECONDS - started)) s)"
+else fail "a second build in another folder" "$(tail -30 "$logs/build-2.log")"; fi
+for name in vostrel vostrel-sim; do
+  a=$builder/build/1/${name}_${version}_$arch.deb
+  b=$builder/build/2/${name}_${version}_$arch.deb
+  if [ -f "$a" ] && cmp -s "$a" "$b"; then
+    pass "both builds give the same bytes of $name ($(sha256sum <"$a" | cut -c1-16))"
   else
-    fail "build $n (configure, build, cpack)" "$(tail -30 "$dir.log")"
+    fail "both builds give the same bytes of $name" \
+      "$(cmp "$a" "$b" 2>&1; diff <(dpkg-deb -c "$a" 2>&1) <(dpkg-deb -c "$b" 2>&1) | head)"
   fi
 done
-[ ${#built[@]} -eq 2 ] || finish
-if cmp -s "${built[0]}" "${built[1]}"; then
-  pass "both builds give the same bytes ($(sha256sum <"${built[0]}" | cut -c1-16))"
-else
-  for n in 1 2; do dpkg-deb -R "${built[$((n - 1))]}" "$scratch/repro-$n"; done
-  fail "both builds give the same bytes" \
-    "$(cmp "${built[@]}"; diff -r "$scratch/repro-1" "$scratch/repro-2" 2>&1 | head -20
-       diff <(dpkg-deb -c "${built[0]}") <(dpkg-deb -c "${built[1]}"))"
-fi
 rm -rf "$build/package"
 mkdir -p "$build/package"
-cp "${built[0]}" "$build/package/"
-deb=$build/package/$(basename "${built[0]}")
-pass "package file $deb"
+cp "$builder/build/1/"*"_$version"* "$build/package/" 2>/dev/null
+deb=$build/package/vostrel_${version}_$arch.deb
+sim_deb=$build/package/vostrel-sim_${version}_$arch.deb
+changes=$build/package/vostrel_${version}_$arch.changes
+for file in "$deb" "$sim_deb" "$build/package/vostrel_$version.dsc" \
+  "$build/package/vostrel_$version.tar.xz" "$changes"; do
+  [ -f "$file" ] && pass "made $(basename "$file")" || fail "made $(basename "$file")"
+done
+[ -f "$deb" ] && [ -f "$sim_deb" ] || finish
+
+echo "== debian/tests, as autopkgtest runs them, beside the installed packages"
+if out=$(in_root "$builder" "apt-get install -q --no-install-recommends \
+           /build/1/vostrel_${version}_$arch.deb /build/1/vostrel-sim_${version}_$arch.deb" 2>&1)
+then pass "both packages install beside the build dependencies"; else
+  fail "both packages install beside the build dependencies" "$(tail -20 <<<"$out")"; fi
+for test in $(sed -n 's/^Tests: *//p' "$source_dir/debian/tests/control"); do
+  started=$SECONDS
+  if in_root "$builder" "$export_jobs && cd /build/2/vostrel-$version && mkdir -p /tmp/autopkgtest-$test &&
+      AUTOPKGTEST_TMP=/tmp/autopkgtest-$test debian/tests/$test" >"$logs/test-$test.log" 2>&1
+  then pass "debian/tests/$test ($((SECONDS - started)) s)"; else
+    fail "debian/tests/$test" "$(tail -30 "$logs/test-$test.log")"; fi
+done
 
 echo "== Control fields"
-field() { dpkg-deb -f "$deb" "$1"; }
-version=$(field Version)
+field() { dpkg-deb -f "$1" "$2"; }
 expect_field() {
-  local name=$1 want=$2 got
-  got=$(field "$name")
-  if [ "$got" = "$want" ]; then pass "$name: $got"; else fail "$name is '$want'" "got '$got'"; fi
+  local file=$1 name=$2 want=$3 got
+  got=$(field "$file" "$name")
+  if [ "$got" = "$want" ]; then pass "$(basename "$file"): $name: $got"; else
+    fail "$(basename "$file"): $name is '$want'" "got '$got'"; fi
 }
-expect_field Package vostrel
-expect_field Section games
-expect_field Maintainer "Vostrel developers <vostrel@example.org>"
-project_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/package-build/1/CMakeCache.txt")
-if [ -n "$version" ] && [ "$version" = "$project_version" ]; then pass "Version: $version"; else
-  fail "Version is the project's version" "package '$version', project '$project_version'"; fi
-depends=$(field Depends)
-echo "      Depends: $depends"
+for file in "$deb" "$sim_deb"; do
+  expect_field "$file" Version "$version"
+  expect_field "$file" Maintainer "Vostrel developers <vostrel@example.org>"
+  description=$(field "$file" Description)
+  if [ "$(wc -l <<<"$description")" -ge 2 ]; then pass "$(basename "$file"): a summary and a body"
+  else fail "$(basename "$file"): a summary and a body" "$description"; fi
+done
+expect_field "$deb" Package vostrel
+expect_field "$deb" Section games
+expect_field "$sim_deb" Package vostrel-sim
+depends=$(field "$deb" Depends)
+echo "      vostrel Depends: $depends"
 for lib in libc6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins fonts-liberation; do
-  if grep -Eq "(^|, )$lib( |,|$)" <<<"$depends"; then pass "Depends names $lib"; else
-    fail "Depends names $lib" "$depends"; fi
+  if grep -Eq "(^|, )$lib( |,|$)" <<<"$depends"; then pass "vostrel Depends names $lib"; else
+    fail "vostrel Depends names $lib" "$depends"; fi
 done
-description=$(field Description)
-if [ "$(wc -l <<<"$description")" -ge 2 ]; then pass "Description has a summary and a body"; else
-  fail "Description has a summary and a body" "$description"; fi
+sim_depends=$(field "$sim_deb" Depends)
+echo "      vostrel-sim Depends: $sim_depends"
+if grep -q libc6 <<<"$sim_depends" && ! grep -Eqi 'qt|libgl|libx|font' <<<"$sim_depends"; then
+  pass "vostrel-sim depends on no Qt, graphics or fonts"
+else fail "vostrel-sim depends on no Qt, graphics or fonts" "$sim_depends"; fi
 
-echo "== File list"
-listing=$(dpkg-deb -c "$deb")
+echo "== File lists"
 metainfo_path=usr/share/metainfo/org.example.vostrel.metainfo.xml
-wanted=(./usr/games/vostrel ./usr/games/vostrel-sim ./usr/share/applications/vostrel.desktop
-        ./usr/share/man/man6/vostrel.6.gz ./usr/share/man/man6/vostrel-sim.6.gz
-        ./usr/share/icons/hicolor/scalable/apps/vostrel.svg ./$metainfo_path
-        ./usr/share/doc/vostrel/copyright ./usr/share/doc/vostrel/changelog.gz)
+# expect_files DEB ALLOWED_REGEX WANTED...: the package holds every wanted file and nothing
+# else than the allowed ones.
+expect_files() {
+  local file=$1 allowed=$2 listing path strays
+  shift 2
+  listing=$(dpkg-deb -c "$file" | awk '{print $NF}')
+  for path in "$@"; do
+    if grep -qxF "./$path" <<<"$listing"; then pass "$(basename "$file") holds /$path"; else
+      fail "$(basename "$file") holds /$path"; fi
+  done
+  strays=$(grep -v '/$' <<<"$listing" | grep -Ev "^\./($allowed)$" || true)
+  if [ -z "$strays" ]; then pass "$(basename "$file") holds nothing else"; else
+    fail "$(basename "$file") holds nothing else" "$strays"; fi
+  if dpkg-deb -c "$file" | awk '{print $2}' | grep -qvx 'root/root'; then
+    fail "$(basename "$file"): every file belongs to root"
+  else pass "$(basename "$file"): every file belongs to root"; fi
+}
+wanted=(usr/games/vostrel usr/share/applications/vostrel.desktop
+        usr/share/mime/packages/vostrel.xml usr/share/man/man6/vostrel.6.gz
+        usr/share/icons/hicolor/scalable/apps/vostrel.svg "$metainfo_path"
+        usr/share/doc/vostrel/copyright usr/share/doc/vostrel/changelog.gz
+        usr/share/doc/vostrel/README.md.gz usr/share/doc/vostrel/examples/statistics.rdat)
 for size in 16 22 24 32 48 64 128 256; do
-  wanted+=("./usr/share/icons/hicolor/${size}x${size}/apps/vostrel.png")
+  wanted+=("usr/share/icons/hicolor/${size}x${size}/apps/vostrel.png")
 done
-for path in "${wanted[@]}"; do
-  if awk '{print $NF}' <<<"$listing" | grep -qxF "$path"; then pass "holds ${path#.}"; else
-    fail "holds ${path#.}"; fi
+expect_files "$deb" 'usr/games/vostrel|usr/share/applications/vostrel\.desktop|usr/share/mime/packages/vostrel\.xml|usr/share/icons/hicolor/[^/]+/apps/vostrel\.(png|svg)|usr/share/man/man6/vostrel\.6\.gz|usr/share/metainfo/org\.example\.vostrel\.metainfo\.xml|usr/share/doc/vostrel/(copyright|changelog\.gz|README\.md\.gz|examples/statistics\.rdat)' \
+  "${wanted[@]}"
+expect_files "$sim_deb" 'usr/bin/vostrel-sim|usr/share/man/man1/vostrel-sim\.1\.gz|usr/share/doc/vostrel-sim/(copyright|changelog\.gz|README\.md\.gz|[^/]+\.json(\.gz)?)' \
+  usr/bin/vostrel-sim usr/share/man/man1/vostrel-sim.1.gz usr/share/doc/vostrel-sim/copyright \
+  usr/share/doc/vostrel-sim/changelog.gz usr/share/doc/vostrel-sim/README.md.gz
+for file in "$deb" "$sim_deb"; do
+  echo "      $(basename "$file"): Installed-Size $(field "$file" Installed-Size) KiB"
 done
-# Nothing but the programs and their data: no libraries, headers or build leftovers.
-strays=$(awk '{print $NF}' <<<"$listing" | grep -v '/$' |
-  grep -Ev '^\./usr/(games/vostrel(-sim)?|share/applications/vostrel\.desktop|share/icons/hicolor/[^/]+/apps/vostrel\.(png|svg)|share/man/man6/vostrel(-sim)?\.6\.gz|share/metainfo/org\.example\.vostrel\.metainfo\.xml|share/doc/vostrel/(copyright|changelog\.gz))$' || true)
-if [ -z "$strays" ]; then pass "holds nothing else"; else fail "holds nothing else" "$strays"; fi
-for program in usr/games/vostrel usr/games/vostrel-sim; do
-  mode=$(awk -v p="./$program" '$NF == p {print $1}' <<<"$listing")
-  if [[ $mode == -rwxr-xr-x ]]; then pass "/$program is executable"; else
-    fail "/$program is executable" "mode '$mode'"; fi
-done
-if awk '{print $2}' <<<"$listing" | grep -qvx 'root/root'; then
-  fail "every file belongs to root" "$(awk '$2 != "root/root"' <<<"$listing")"
-else pass "every file belongs to root"; fi
 
 echo "== Unpacked programs"
 root=$scratch/root
 mkdir -p "$root"
-check "dpkg-deb -x" dpkg-deb -x "$deb" "$root"
-sim=$root/usr/games/vostrel-sim
+check "dpkg-deb -x both packages" sh -c "dpkg-deb -x '$deb' '$root' && dpkg-deb -x '$sim_deb' '$root'"
+sim=$root/usr/bin/vostrel-sim
 app=$root/usr/games/vostrel
 for program in "$sim" "$app"; do
   name=$(basename "$program")
@@ -206,86 +303,105 @@ for program in "$sim" "$app"; do
   if libs=$(ldd "$program" 2>&1) && ! grep -q 'not found' <<<"$libs"; then
     pass "$name: ldd resolves every library"
   else fail "$name: ldd resolves every library" "$libs"; fi
-  if grep -q "$build" <<<"$(readelf -d "$program" 2>/dev/null)"; then
-    fail "$name has no run path into the build folder" "$(readelf -d "$program" | grep -i path)"
-  else pass "$name has no run path into the build folder"; fi
 done
+if ldd "$sim" | grep -Eq 'libQt|libGL|libX|libfont'; then
+  fail "vostrel-sim links no Qt or graphics library" "$(ldd "$sim")"
+else pass "vostrel-sim links no Qt or graphics library"; fi
 
 out=$("$sim" --version 2>&1)
 rc=$?
 if [ $rc -eq 0 ] && [ "$out" = "vostrel-sim $version" ]; then pass "vostrel-sim --version: $out"
 else fail "vostrel-sim --version prints 'vostrel-sim $version'" "exit $rc: $out"; fi
-out=$("$sim" --help 2>&1)
-rc=$?
-if [ $rc -eq 0 ] && grep -q -- '--numbers' <<<"$out" && grep -q '^Usage: vostrel-sim' <<<"$out"
-then pass "vostrel-sim --help"; else fail "vostrel-sim --help" "exit $rc: $out"; fi
 out=$("$sim" --numbers 1,2,3,4,5,6,7,8,9,0,36 --json 2>&1)
 rc=$?
 if [ $rc -eq 0 ] && grep -q '^{.*}$' <<<"$out"; then pass "vostrel-sim plays a replay (--json)"
 else fail "vostrel-sim plays a replay (--json)" "exit $rc: $out"; fi
-out=$("$sim" --games 20 --spins 200 --seed 7 --threads 2 --plot "$scratch/mc.png" 2>&1)
+out=$(cd "$scratch" && "$sim" --games 20 --spins 200 --seed 7 --threads 2 --plot mc.png 2>&1)
 rc=$?
-if [ $rc -eq 0 ] && [[ $(file -b "$scratch/mc.png" 2>&1) == PNG* ]]; then
-  pass "vostrel-sim Monte Carlo run writes its PNG plot"
-else fail "vostrel-sim Monte Carlo run writes its PNG plot" "exit $rc: $out"; fi
-out=$("$sim" --no-such-option 2>&1)
-rc=$?
-if [ $rc -eq 2 ]; then pass "vostrel-sim rejects a bad option with exit status 2"; else
-  fail "vostrel-sim rejects a bad option with exit status 2" "exit $rc: $out"; fi
+if [ $rc -eq 2 ] && grep -q 'built without Qt and draws no pictures' <<<"$out" &&
+  [ ! -e "$scratch/mc.png" ]; then
+  pass "vostrel-sim refuses --plot: $out"
+else fail "vostrel-sim refuses --plot with a message and status 2" "exit $rc: $out"; fi
+for program in "$sim" "$app"; do
+  out=$("$program" --no-such-option 2>&1)
+  rc=$?
+  if [ $rc -eq 2 ] && [ -n "$out" ]; then pass "$(basename "$program") refuses a bad option: $out"
+  else fail "$(basename "$program") refuses a bad option with status 2" "exit $rc: $out"; fi
+done
+out=$("$app" -V 2>&1)
+[ "$out" = "vostrel $version" ] && pass "vostrel -V: $out" || fail "vostrel -V" "$out"
 
-# The window program takes no options and runs until its window is closed: it passes when it is
-# still running after a few seconds under the offscreen platform, and has not crashed.
-QT_QPA_PLATFORM=offscreen timeout -s TERM 4 "$app" >"$scratch/app.log" 2>&1
+# The window program runs until its window is closed: it passes when it is still running after
+# a few seconds under the offscreen platform with the example file open.
+example=$root/usr/share/doc/vostrel/examples/statistics.rdat
+QT_QPA_PLATFORM=offscreen timeout -s TERM 4 "$app" "$example" >"$scratch/app.log" 2>&1
 rc=$?
-if [ $rc -eq 124 ]; then pass "vostrel starts and keeps running (offscreen, 4 s)"; else
-  fail "vostrel starts and keeps running (offscreen, 4 s)" "exit $rc: $(cat "$scratch/app.log")"
+if [ $rc -eq 124 ]; then pass "vostrel opens the example file and keeps running (offscreen, 4 s)"
+else
+  fail "vostrel opens the example file and keeps running (offscreen, 4 s)" \
+    "exit $rc: $(cat "$scratch/app.log")"
 fi
 
-# On a real X server (Xvfb) through the xcb platform a desktop session uses: the main window
-# must appear with its caption.
+# shoot_windows DISPLAY PREFIX: screenshots of the windows "Vostrel" and "Statistics" once
+# both are shown, as PREFIX-main.png and PREFIX-statistics.png. The statistics window opens
+# over the main window, so the two are first moved apart.
+shoot_windows() {
+  local display=$1 prefix=$2 main stats
+  main=$(DISPLAY=$display timeout 15 xdotool search --sync --onlyvisible --name '^Vostrel$' \
+    2>/dev/null | head -n1)
+  stats=$(DISPLAY=$display timeout 15 xdotool search --sync --onlyvisible --name '^Statistics$' \
+    2>/dev/null | head -n1)
+  [ -n "$main" ] && [ -n "$stats" ] || return 1
+  DISPLAY=$display xdotool windowmove "$main" 0 0 windowmove "$stats" 0 540 || return 1
+  stable_shot "$display" "$main" "$prefix-main.png" &&
+    stable_shot "$display" "$stats" "$prefix-statistics.png"
+}
+# On a real X server (Xvfb) through the xcb platform a desktop session uses.
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   start_xvfb here
   if [ -z "$display" ]; then
     fail "Xvfb starts" "$(cat "$scratch/xvfb-here.log")"
   else
-    DISPLAY=$display QT_QPA_PLATFORM=xcb "$app" >"$scratch/app-x.log" 2>&1 &
+    DISPLAY=$display QT_QPA_PLATFORM=xcb "$app" "$example" >"$scratch/app-x.log" 2>&1 &
     app_pid=$!
-    if window=$(DISPLAY=$display timeout 15 xdotool search --sync --onlyvisible --name '^Vostrel$' \
-      2>/dev/null | head -n1) && [ -n "$window" ]; then
-      pass "vostrel shows its window \"Vostrel\" on an X server (xcb)"
-      # Kept to compare the window installed on a fresh system with.
-      stable_shot "$display" "$window" "$scratch/window-here.png"
+    if shoot_windows "$display" "$scratch/here"; then
+      pass "vostrel FILE.rdat shows \"Vostrel\" and \"Statistics\" on an X server (xcb)"
     else
-      fail "vostrel shows its window \"Vostrel\" on an X server (xcb)" "$(cat "$scratch/app-x.log")"
+      fail "vostrel FILE.rdat shows \"Vostrel\" and \"Statistics\" on an X server (xcb)" \
+        "$(cat "$scratch/app-x.log")"
     fi
     kill "$app_pid" 2>/dev/null
     wait "$app_pid" 2>/dev/null
   fi
 else
-  echo "SKIP  window on an X server (Xvfb or xdotool is not installed)"
+  fail "Xvfb and xdotool are installed"
 fi
 
-echo "== Desktop entry, icons, manual pages"
+echo "== Desktop entry, file type, icons, manual pages"
 desktop=$root/usr/share/applications/vostrel.desktop
-if command -v desktop-file-validate >/dev/null; then
-  out=$(desktop-file-validate "$desktop" 2>&1)
-  if [ $? -eq 0 ] && [ -z "$out" ]; then pass "desktop-file-validate"; else
-    fail "desktop-file-validate" "$out"; fi
-else
-  echo "SKIP  desktop-file-validate (desktop-file-utils is not installed)"
-fi
+out=$(desktop-file-validate "$desktop" 2>&1)
+if [ $? -eq 0 ] && [ -z "$out" ]; then pass "desktop-file-validate"; else
+  fail "desktop-file-validate" "$out"; fi
 entry() { sed -n "s/^$1=//p" "$desktop"; }
 [ "$(entry Name)" = "Vostrel" ] && pass "desktop entry Name=Vostrel" ||
   fail "desktop entry Name=Vostrel" "$(entry Name)"
-exec_cmd=$(entry Exec | awk '{print $1}')
-[ -x "$root/usr/games/$exec_cmd" ] && pass "desktop entry Exec=$exec_cmd is in the package" ||
-  fail "desktop entry Exec names a packaged program" "Exec=$(entry Exec)"
+[ "$(entry Exec)" = "vostrel %f" ] && [ -x "$root/usr/games/vostrel" ] &&
+  pass "desktop entry Exec=$(entry Exec), a packaged program taking one file" ||
+  fail "desktop entry Exec=vostrel %f" "Exec=$(entry Exec)"
 icon=$(entry Icon)
 [ -f "$root/usr/share/icons/hicolor/48x48/apps/$icon.png" ] &&
   pass "desktop entry Icon=$icon is in the package" ||
   fail "desktop entry Icon names a packaged icon" "Icon=$icon"
 grep -q '^Categories=.*Game;' "$desktop" && pass "desktop entry is in the Game menu" ||
   fail "desktop entry is in the Game menu" "$(entry Categories)"
+mime_type=$(entry MimeType)
+mime_type=${mime_type%;}
+mkdir -p "$scratch/mime/packages"
+cp "$root/usr/share/mime/packages/vostrel.xml" "$scratch/mime/packages/"
+if update-mime-database "$scratch/mime" >/dev/null 2>&1 &&
+  grep -qx "[0-9]*:$mime_type:\*\.rdat" "$scratch/mime/globs2"; then
+  pass "*.rdat is $mime_type, the type the desktop entry opens"
+else fail "*.rdat is the type the desktop entry opens ($mime_type)" "$(cat "$scratch/mime/globs2" 2>&1)"; fi
 for size in 16 22 24 32 48 64 128 256; do
   png=$root/usr/share/icons/hicolor/${size}x${size}/apps/vostrel.png
   info=$(file -b "$png" 2>&1)
@@ -293,157 +409,199 @@ for size in 16 22 24 32 48 64 128 256; do
     pass "icon ${size}x${size} is an RGBA PNG of that size"
   else fail "icon ${size}x${size} is an RGBA PNG of that size" "$info"; fi
 done
-svg=$root/usr/share/icons/hicolor/scalable/apps/vostrel.svg
-if grep -q '<svg ' "$svg" && grep -q '</svg>' "$svg"; then pass "scalable icon is an SVG"; else
-  fail "scalable icon is an SVG"; fi
-for page in man6/vostrel.6.gz man6/vostrel-sim.6.gz; do
+for page in man6/vostrel.6.gz man1/vostrel-sim.1.gz; do
   file=$root/usr/share/man/$page
-  if gzip -t "$file" 2>/dev/null && zcat "$file" | grep -q '^\.TH '; then
-    pass "manual page $page"
-  else fail "manual page $page"; fi
-  if command -v man >/dev/null; then
-    out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null)
-    if [ -z "$out" ]; then pass "manual page $page formats without warnings"; else
-      fail "manual page $page formats without warnings" "$out"; fi
-  fi
+  th=$(zcat "$file" 2>/dev/null | grep -m1 '^\.TH ')
+  if [[ $th =~ ^\.TH\ [A-Z-]+\ [16]\ \"[0-9]{4}-[0-9]{2}-[0-9]{2}\" ]]; then
+    pass "manual page $page, dated: $th"
+  else fail "manual page $page has a title line with a date" "$th"; fi
+  for section in "EXIT STATUS" ENVIRONMENT FILES EXAMPLES; do
+    zcat "$file" | grep -qx "\.SH $section" && pass "$page has $section" ||
+      fail "$page has $section"
+  done
+  out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null)
+  if [ -z "$out" ]; then pass "manual page $page formats without warnings"; else
+    fail "manual page $page formats without warnings" "$out"; fi
 done
 
 echo "== Install and remove with dpkg (scratch root)"
 # A root of its own with an empty package database; --force-depends because that database knows
-# none of the libraries (the dependencies are checked against the archive below).
+# none of the libraries (the dependencies are checked in the fresh system below).
 droot=$scratch/dpkg-root
-mkdir -p "$droot/var/lib/dpkg/info" "$droot/var/lib/dpkg/updates" "$droot/usr/games"
+mkdir -p "$droot/var/lib/dpkg/info" "$droot/var/lib/dpkg/updates"
 touch "$droot/var/lib/dpkg/status" "$droot/var/lib/dpkg/available"
 dpkg_root=(dpkg --root="$droot" --log=/dev/null --force-depends --force-not-root
            --force-script-chrootless --no-triggers)
-check "dpkg --root -i" "${dpkg_root[@]}" -i "$deb"
-listed=$(dpkg --root="$droot" -L vostrel 2>&1)
-if grep -qx /usr/games/vostrel-sim <<<"$listed" && [ -x "$droot/usr/games/vostrel-sim" ]; then
-  pass "dpkg -L lists the installed files"
-else fail "dpkg -L lists the installed files" "$listed"; fi
-check "dpkg --root -r" "${dpkg_root[@]}" -r vostrel
+check "dpkg --root -i both packages" "${dpkg_root[@]}" -i "$deb" "$sim_deb"
+check "dpkg -L lists the installed files" \
+  sh -c "dpkg --root='$droot' -L vostrel-sim | grep -qx /usr/bin/vostrel-sim &&
+         dpkg --root='$droot' -L vostrel | grep -qx /usr/games/vostrel"
+check "dpkg --root -r both packages" "${dpkg_root[@]}" -r vostrel vostrel-sim
 left=$(find "$droot/usr" -type f 2>/dev/null)
 if [ -z "$left" ]; then pass "removal leaves no file behind"; else
   fail "removal leaves no file behind" "$left"; fi
 
-echo "== lintian, AppStream, the package's documents"
-if command -v lintian >/dev/null; then
-  # Every tag down to the pedantic ones is shown; errors and warnings fail. lintian warns when
-  # run as root and says nothing else of use on stderr.
-  out=$(lintian --display-info --pedantic --tag-display-limit 0 "$deb" 2>/dev/null)
-  rc=$?
-  serious=$(grep -E '^[EW]: ' <<<"$out")
-  if [ $rc -eq 0 ] && [ -z "$serious" ]; then pass "lintian reports no error and no warning"; else
-    fail "lintian reports no error and no warning" "exit $rc: $out"; fi
-  [ -n "$out" ] && printf '%s\n' "$out" | sed 's/^/      lintian: /'
-else
-  fail "lintian is installed"
-fi
+echo "== lintian, AppStream, the packages' documents"
+# Every package of the upload (source, both binaries, their debug symbols) with every tag down
+# to the pedantic ones shown; errors and warnings fail. lintian warns when run as root and says
+# nothing else of use on stderr.
+out=$(lintian --display-info --pedantic --tag-display-limit 0 "$changes" 2>/dev/null)
+rc=$?
+serious=$(grep -E '^[EW]: ' <<<"$out")
+if [ $rc -eq 0 ] && [ -z "$serious" ]; then
+  pass "lintian reports no error and no warning on $(basename "$changes")"
+else fail "lintian reports no error and no warning" "exit $rc: $out"; fi
+[ -n "$out" ] && printf '%s\n' "$out" | sed 's/^/      lintian: /'
 metainfo=$root/$metainfo_path
-if command -v appstreamcli >/dev/null; then
-  check "appstreamcli validate (pedantic, offline)" \
-    appstreamcli validate --no-net --pedantic --no-color "$metainfo"
-  # The whole tree: the metadata against the desktop entry and the icons it names.
-  check "appstreamcli validate-tree (offline)" appstreamcli validate-tree --no-net --no-color "$root"
-else
-  fail "appstreamcli is installed"
-fi
+check "appstreamcli validate (pedantic, offline)" \
+  appstreamcli validate --no-net --pedantic --no-color "$metainfo"
+# The whole tree: the metadata against the desktop entry and the icons it names.
+check "appstreamcli validate-tree (offline)" appstreamcli validate-tree --no-net --no-color "$root"
+grep -q "<mediatype>$mime_type</mediatype>" "$metainfo" &&
+  pass "AppStream provides $mime_type" || fail "AppStream provides $mime_type"
 release=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo" | head -n1)
 [ "$release" = "$version" ] && pass "AppStream's latest release is $version" ||
   fail "AppStream's latest release is the package's version" "first release '$release'"
-changelog_version=$(zcat "$root/usr/share/doc/vostrel/changelog.gz" | dpkg-parsechangelog -l- -S Version 2>&1)
-[ "$changelog_version" = "$version" ] && pass "changelog's latest entry is $version" ||
-  fail "changelog's latest entry is the package's version" "$changelog_version"
-copyright=$root/usr/share/doc/vostrel/copyright
-if grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" &&
-  diff <(tac "$copyright" | sed '/^License: Expat$/q' | tac | tail -n +2 | sed 's/^ //; s/^\.$//') \
-    <(sed -n '/^Permission is hereby granted/,$p' "$source_dir/LICENSE") >/dev/null; then
-  pass "copyright file is machine-readable and holds the licence of LICENSE"
-else fail "copyright file is machine-readable and holds the licence of LICENSE" "$(cat "$copyright")"
-fi
+for name in vostrel vostrel-sim; do
+  copyright=$root/usr/share/doc/$name/copyright
+  if grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" &&
+    diff <(tac "$copyright" | sed '/^License: Expat$/q' | tac | tail -n +2 | sed 's/^ //; s/^\.$//') \
+      <(sed -n '/^Permission is hereby granted/,$p' "$source_dir/LICENSE") >/dev/null; then
+    pass "$name: copyright file is machine-readable and holds the licence of LICENSE"
+  else fail "$name: copyright file is machine-readable and holds the licence of LICENSE"; fi
+  cmp -s <(zcat "$root/usr/share/doc/$name/README.md.gz") "$source_dir/README.md" &&
+    pass "$name: the README is installed" || fail "$name: the README is installed"
+done
 
 echo "== The README's install command on a fresh minimal Debian system"
-# A system made by debootstrap has none of the packages the development machine has, the fonts
-# among them: the package must bring everything the window needs.
-readme_install=$(sed -n '/^## Installing/,/^## /{/^sudo apt install /p}' "$source_dir/README.md")
-readme_deb=$(awk '{sub(/^\.\//, "", $NF); print $NF}' <<<"$readme_install")
-if [ "$build" = "$source_dir/build/release" ]; then
-  # shellcheck disable=SC2086 # the README's path is a pattern
-  if [ -n "$readme_deb" ] && [ "$(cd "$source_dir" && ls $readme_deb 2>/dev/null)" = "${deb#"$source_dir/"}" ]; then
-    pass "the README's install command names the package just made"
-  else fail "the README's install command names the package just made" "README: '$readme_install'"; fi
-fi
-mirror=$(sed -n 's|^URIs: *\(http[^ ]*/debian\)/*$|\1|p; s|^deb \(http[^ ]*/debian\)/* .*|\1|p' \
-  /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null | head -n1)
-mirror=${mirror:-http://deb.debian.org/debian}
+# A copy of the minimal system: none of the packages of this machine or of the build system,
+# the fonts among them. The packages must bring everything the programs need.
+make_root fresh
 fresh=$scratch/fresh
-if [ -z "$readme_install" ]; then
-  fail "the README has an install command (sudo apt install ...)"
-elif [ "$(id -u)" -ne 0 ] || ! command -v debootstrap >/dev/null; then
-  fail "a fresh system can be made (needs root and debootstrap)"
-# debootstrap gets a second try, so that one bad download from the mirror does not fail it.
-elif ! out=$(debootstrap --variant=minbase --include=sudo bookworm "$fresh" "$mirror" 2>&1) &&
-  ! out=$(rm -rf --one-file-system "$fresh" &&
-          debootstrap --variant=minbase --include=sudo bookworm "$fresh" "$mirror" 2>&1); then
-  fail "debootstrap makes a minimal bookworm system from $mirror" "$(tail -20 <<<"$out")"
-else
-  pass "debootstrap makes a minimal bookworm system from $mirror"
-  # The same archive areas as this machine (updates and security too); apt answers yes and
-  # tries a download again before it gives up.
-  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    rm -f "$fresh/etc/apt/sources.list"
-    cp /etc/apt/sources.list.d/debian.sources "$fresh/etc/apt/sources.list.d/"
-  fi
-  printf 'APT::Get::Assume-Yes "true";\nAcquire::Retries "3";\n' \
-    >"$fresh/etc/apt/apt.conf.d/90package-check"
-  mount -t proc proc "$fresh/proc" && mounts+=("$fresh/proc")
-  if ls "$fresh"/usr/share/fonts/truetype/liberation* >/dev/null 2>&1; then
-    fail "the fresh system has no Liberation fonts"
-  else pass "the fresh system has no Liberation fonts"; fi
-  mkdir -p "$fresh/src/$(dirname "$readme_deb")"
-  cp "$deb" "$fresh/src/$(dirname "$readme_deb")/"
-  if out=$(chroot "$fresh" /bin/bash -c "cd /src && export DEBIAN_FRONTEND=noninteractive &&
-           apt-get update -q && $readme_install" </dev/null 2>&1); then
-    pass "$readme_install"
-  else fail "$readme_install" "$(tail -20 <<<"$out")"; fi
-  check "vostrel is installed at /usr/games/vostrel" test -x "$fresh/usr/games/vostrel"
-  check "the fresh system now has Liberation Sans" \
-    test -f "$fresh/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"
-  check "vostrel-sim runs there" chroot "$fresh" /usr/games/vostrel-sim --numbers 1,2,3 --json
+if ls "$fresh"/usr/share/fonts/truetype/liberation* >/dev/null 2>&1; then
+  fail "the fresh system has no Liberation fonts"
+else pass "the fresh system has no Liberation fonts"; fi
+readme_dir=$(awk '{sub(/^\.\//, "", $NF); print $NF}' <<<"$readme_install" | xargs -n1 dirname | head -n1)
+mkdir -p "$fresh/src/$readme_dir"
+cp "$deb" "$sim_deb" "$fresh/src/$readme_dir/"
+# What vostrel-sim alone brings into a minimal system.
+installed() { in_root "$fresh" "dpkg-query -W -f '\${db:Status-Abbrev} \${Installed-Size}\n'" |
+  awk '$1 == "ii" {n++; kib += $2} END {printf "%d %d", n, kib}'; }
+read -r count_before kib_before <<<"$(installed)"
+if out=$(in_root "$fresh" "cd /src && apt-get install -q ./$readme_dir/$(basename "$sim_deb")" 2>&1)
+then
+  read -r count_after kib_after <<<"$(installed)"
+  pass "vostrel-sim alone installs: $((count_after - count_before)) packages, $((kib_after - kib_before)) KiB"
+else fail "vostrel-sim alone installs" "$(tail -20 <<<"$out")"; fi
+# A container's search path has no /usr/games.
+minimal_path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+out=$(chroot "$fresh" /usr/bin/env -i PATH=$minimal_path /bin/sh -c \
+  'cd /tmp && vostrel-sim --games 100 --spins 10 --seed 1 --json' 2>&1)
+rc=$?
+if [ $rc -eq 0 ] && grep -q '"games": 100' <<<"$out"; then
+  pass "vostrel-sim runs on the plain search path $minimal_path"
+else fail "vostrel-sim runs on the plain search path $minimal_path" "exit $rc: $out"; fi
+cp "$source_dir/packaging/tests/man-examples.sh" "$fresh/tmp/"
+check "the examples of vostrel-sim(1) run there as written" \
+  chroot "$fresh" /bin/sh /tmp/man-examples.sh /usr/bin /usr/share/man/man1/vostrel-sim.1.gz
+if out=$(in_root "$fresh" "cd /src && $readme_install" 2>&1); then
+  pass "$readme_install"
+else fail "$readme_install" "$(tail -20 <<<"$out")"; fi
+read -r count_all kib_all <<<"$(installed)"
+echo "      both packages: $((count_all - count_before)) packages, $((kib_all - kib_before)) KiB"
+check "vostrel is installed at /usr/games/vostrel" test -x "$fresh/usr/games/vostrel"
+check "the fresh system now has Liberation Sans" \
+  test -f "$fresh/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"
 
-  # The window on an X server of this machine; the fresh system reaches it through its abstract
-  # socket, which a chroot shares. The screenshot is kept for a person to look at.
-  shot=$build/package/installed-window.png
-  rm -f "$shot" "$build/package/unpacked-window.png"
-  start_xvfb fresh
-  if [ -z "$display" ]; then
-    fail "Xvfb starts" "$(cat "$scratch/xvfb-fresh.log")"
+# The window on an X server of this machine; the fresh system reaches it through its abstract
+# socket, which a chroot shares. The screenshots are kept for a person to look at.
+rm -f "$build/package/"*.png
+start_xvfb fresh
+if [ -z "$display" ]; then
+  fail "Xvfb starts" "$(cat "$scratch/xvfb-fresh.log")"
+else
+  chroot "$fresh" /usr/bin/env -i PATH=$minimal_path DISPLAY="$display" QT_QPA_PLATFORM=xcb \
+    /usr/games/vostrel /usr/share/doc/vostrel/examples/statistics.rdat \
+    >"$scratch/app-fresh.log" 2>&1 &
+  pids+=($!)
+  if shoot_windows "$display" "$build/package/installed"; then
+    pass "the installed vostrel opens the example file: screenshots $build/package/installed-*.png"
+    # Same libraries, same fonts: the windows must look exactly as they do here. A missing
+    # font shows as other glyphs and clipped labels.
+    for name in main statistics; do
+      if [ -f "$scratch/here-$name.png" ]; then
+        differ=$(compare -metric AE "$build/package/installed-$name.png" "$scratch/here-$name.png" null: 2>&1)
+        if [ "$differ" = 0 ]; then
+          pass "the installed $name window looks exactly as the one unpacked here"
+        else
+          cp "$scratch/here-$name.png" "$build/package/unpacked-$name.png"
+          fail "the installed $name window looks exactly as the one unpacked here" \
+            "$differ pixels differ: compare with $build/package/unpacked-$name.png"
+        fi
+      else fail "a screenshot of the $name window unpacked here to compare with"; fi
+    done
   else
-    chroot "$fresh" /usr/bin/env DISPLAY="$display" QT_QPA_PLATFORM=xcb /usr/games/vostrel \
-      >"$scratch/app-fresh.log" 2>&1 &
-    pids+=($!)
-    if window=$(DISPLAY=$display timeout 15 xdotool search --sync --onlyvisible --name '^Vostrel$' 2>/dev/null | head -n1) &&
-      [ -n "$window" ]; then
-      pass "the installed vostrel shows its window"
-      if stable_shot "$display" "$window" "$shot"; then
-        pass "screenshot of the installed window: $shot"
-        # Same libraries, same fonts: the window must look exactly as it does here. A missing
-        # font shows as other glyphs and clipped labels.
-        if [ -f "$scratch/window-here.png" ]; then
-          differ=$(compare -metric AE "$shot" "$scratch/window-here.png" null: 2>&1)
-          if [ "$differ" = 0 ]; then
-            pass "the installed window looks exactly as the one unpacked here"
-          else
-            cp "$scratch/window-here.png" "$build/package/unpacked-window.png"
-            fail "the installed window looks exactly as the one unpacked here" \
-              "$differ pixels differ: compare $shot with $build/package/unpacked-window.png"
-          fi
-        else fail "a screenshot of the window unpacked here to compare with"; fi
-      else fail "screenshot of the installed window (import)"; fi
-    else
-      fail "the installed vostrel shows its window" "$(cat "$scratch/app-fresh.log")"
-    fi
+    fail "the installed vostrel opens the example file in its windows" "$(cat "$scratch/app-fresh.log")"
   fi
 fi
+
+
+echo "== The Containerfile, each stage a copy of the minimal system"
+# No container engine is needed: debian:12-slim is the minimal Debian 12 system made above, so a
+# stage is a copy of it in which RUN runs, and WORKDIR, COPY, USER and ENTRYPOINT act as an
+# engine's do. The build context is the project as git knows it, less .dockerignore's folders.
+containerfile=$source_dir/Containerfile
+stage=0
+declare -A stage_root=()
+workdir=/
+user=root
+entrypoint=
+ok=1
+while IFS= read -r instruction && [ $ok -eq 1 ]; do
+  read -r verb rest <<<"$instruction"
+  root_now=$scratch/stage-$stage
+  case $verb in
+  FROM)
+    stage=$((stage + 1))
+    root_now=$scratch/stage-$stage
+    [[ $rest == *debian:12-slim* ]] || { fail "the stages start from debian:12-slim" "$rest"; ok=0; }
+    make_root "stage-$stage" ptys || ok=0
+    [[ $rest =~ [Aa][Ss]\ +([a-z0-9_-]+) ]] && stage_root[${BASH_REMATCH[1]}]=$root_now
+    workdir=/ user=root ;;
+  WORKDIR) workdir=$rest; mkdir -p "$root_now$workdir" ;;
+  COPY)
+    if [[ $rest =~ ^--from=([a-z0-9_-]+)\ +([^ ]+)\ +([^ ]+)$ ]]; then
+      from=${stage_root[${BASH_REMATCH[1]}]}
+      mkdir -p "$(dirname "$root_now${BASH_REMATCH[3]}")"
+      cp -a "$from${BASH_REMATCH[2]}" "$root_now${BASH_REMATCH[3]}" || ok=0
+    elif [ "$rest" = ". ." ]; then
+      ignored=$(sed 's|/$||' "$source_dir/.dockerignore" | paste -sd'|')
+      (cd "$source_dir" && git ls-files -z -co --exclude-standard | grep -zEv "^($ignored)/" |
+        tar --null -T - -cf - | tar -xf - -C "$root_now$workdir") || ok=0
+    else fail "the Containerfile's COPY is one the check knows" "$rest"; ok=0; fi ;;
+  RUN)
+    started=$SECONDS
+    if in_root "$root_now" "export CMAKE_BUILD_PARALLEL_LEVEL=$jobs && cd $workdir && $rest" >"$logs/container-$stage.log" 2>&1; then
+      pass "stage $stage: RUN ${rest:0:60}... ($((SECONDS - started)) s)"
+    else fail "stage $stage: RUN $rest" "$(tail -20 "$logs/container-$stage.log")"; ok=0; fi ;;
+  USER) user=$rest ;;
+  ENTRYPOINT) entrypoint=$(sed 's/^\[//; s/\]$//; s/", *"/ /g; s/"//g' <<<"$rest") ;;
+  CMD) ;;
+  *) fail "the Containerfile's $verb is one the check knows"; ok=0 ;;
+  esac
+done < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$containerfile")
+image=$scratch/stage-$stage
+if [ $ok -eq 1 ] && [ -n "$entrypoint" ]; then
+  out=$(chroot --userspec="$user:$user" "$image" /usr/bin/env -i PATH=$minimal_path /bin/sh -c \
+    "cd $workdir && $entrypoint --games 100 --spins 10 --seed 1 --json" 2>&1 ||
+    chroot --userspec="$user:nogroup" "$image" /usr/bin/env -i PATH=$minimal_path /bin/sh -c \
+      "cd $workdir && $entrypoint --games 100 --spins 10 --seed 1 --json" 2>&1)
+  if grep -q '"games": 100' <<<"$out"; then
+    pass "the image runs its entry point as $user: $entrypoint --games 100 --spins 10 --seed 1 --json"
+  else fail "the image runs its entry point as $user" "$out"; fi
+  if chroot "$image" /usr/bin/ldd "/usr/bin/$entrypoint" | grep -q 'not found'; then
+    fail "the image has every library of $entrypoint" "$(chroot "$image" /usr/bin/ldd "/usr/bin/$entrypoint")"
+  else pass "the image has every library of $entrypoint"; fi
+else fail "the Containerfile makes an image with an entry point"; fi
 
 finish

@@ -247,15 +247,23 @@ std::optional<std::string> ChosenFile(QFileDialog* dialog) {
 
 void TForm2::Button1Click() {
     RunHandler([this] {
-        const auto path = ChosenFile(OpenDialog1);
-        if (!path || engine_ == nullptr) {
-            return;
+        if (const auto path = ChosenFile(OpenDialog1)) {
+            Load(*path);
         }
-        // The rows read before a failure stay loaded, so they are shown in either case.
-        ShowOnError([&] { engine_->LoadStatistics(files_, *path); },
-                    [this] { RefreshFromEngine(); });
-        RefreshFromEngine();
     });
+}
+
+void TForm2::LoadFile(const QString& path) {
+    RunHandler([&] { Load(LocalPath(path)); });
+}
+
+void TForm2::Load(const std::string& path) {
+    if (engine_ == nullptr) {
+        return;
+    }
+    // The rows read before a failure stay loaded, so they are shown in either case.
+    ShowOnError([&] { engine_->LoadStatistics(files_, path); }, [this] { RefreshFromEngine(); });
+    RefreshFromEngine();
 }
 
 void TForm2::Button2Click() {

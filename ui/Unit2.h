@@ -63,6 +63,9 @@ class TForm2 : public QWidget {
     void Mgrid1Setting(int ARow, int ACol, int& Fcolor, bool& Bold, bool& Italic, bool& underline);
     // Load.
     void Button1Click();
+    // What Load does with the file chosen in its dialog: the counts read before a failure are
+    // shown, and the failure goes to the error box.
+    void LoadFile(const QString& path);
     // Save.
     void Button2Click();
 
@@ -71,6 +74,7 @@ class TForm2 : public QWidget {
 
   private:
     vostrel::TMgrid* GridOf(vostrel::CountGrid g) const;
+    void Load(const std::string& path);
     void CentreOverParent();
 
     std::unique_ptr<Ui::TForm2> ui_;

@@ -91,9 +91,9 @@ TEST(ManPage, ExamplesOfOneGameAndOfFairnessRun) {
     // The examples of --game, --counts and --fairness and the run they come from, run in a
     // folder of their own as a shell runs them there, after a session saved counts.rdat.
     const std::string man = ManPageText();
-    const std::size_t from = man.find(".SH EXAMPLES\n.nf\n");
+    const std::size_t from = man.find(".SH EXAMPLES\n");
     ASSERT_NE(from, std::string::npos);
-    const std::size_t to = man.find("\n.fi", from);
+    const std::size_t to = man.find("\n.SH ", from);
     std::istringstream lines(man.substr(from, to - from));
     char dir[] = "/tmp/vostrel-man-XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);

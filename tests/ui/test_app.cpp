@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "ErrorHandler.h"
 #include "Identity.h"
 
@@ -70,33 +73,83 @@ TEST(AppIdentity, TheWindowIconIsTheWheelOnAClearBackground) {
     EXPECT_GT(opaque, image.width() * image.height() / 8);
 }
 
-TEST(AppCommandLine, VersionAndHelpAnswerWithoutADisplay) {
+TEST(AppCommandLine, AnswersAndRefusalsNeedNoDisplay) {
     struct Case {
         QStringList args;
+        int exitCode;
         QString out;
+        QString err;
     };
     const QString version = QStringLiteral("vostrel " VOSTREL_VERSION "\n");
-    for (const Case& c :
-         {Case{{"--version"}, version}, Case{{"-v"}, version}, Case{{"--help"}, HelpText()},
-          Case{{"-h"}, HelpText()}, Case{{"-platform", "offscreen", "--version"}, version}}) {
+    const Case cases[] = {
+        {{"--version"}, 0, version, {}},
+        {{"-V"}, 0, version, {}},
+        {{"--help"}, 0, HelpText(), {}},
+        {{"-h"}, 0, HelpText(), {}},
+        {{"-platform", "offscreen", "--version"}, 0, version, {}},
+        {{"--style=fusion", "-reverse", "x.rdat", "--help"}, 0, HelpText(), {}},
+        {{"--bogus-option"}, 2, {}, "vostrel: unknown option '--bogus-option' (see --help)\n"},
+        // One spelling of the version flag, the one vostrel-sim has.
+        {{"-v"}, 2, {}, "vostrel: unknown option '-v' (see --help)\n"},
+        {{"--version=2"}, 2, {}, "vostrel: unknown option '--version=2' (see --help)\n"},
+        {{"-reverse=1"}, 2, {}, "vostrel: unknown option '-reverse=1' (see --help)\n"},
+        {{"a.rdat", "b.rdat"},
+         2,
+         {},
+         "vostrel: unexpected argument 'b.rdat': one statistics file at most (see --help)\n"},
+        {{"-style"}, 2, {}, "vostrel: option '-style' needs a value (see --help)\n"},
+        {{""}, 2, {}, "vostrel: the file name is empty (see --help)\n"},
+        {{"-x\x1b[2J"}, 2, {}, "vostrel: unknown option '-x\\x1b[2J' (see --help)\n"},
+    };
+    for (const Case& c : cases) {
         const ProgramRun run = RunProgram(c.args);
-        EXPECT_EQ(run.exitCode, 0) << c.args.join(' ').toStdString() << run.err.toStdString();
-        EXPECT_EQ(run.out, c.out) << c.args.join(' ').toStdString();
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        EXPECT_EQ(run.out.toStdString(), c.out.toStdString());
+        EXPECT_EQ(run.err.toStdString(), c.err.toStdString());
     }
-    EXPECT_TRUE(HelpText().startsWith("Usage: vostrel [options]\n"));
-    EXPECT_TRUE(HelpText().contains("--version"));
+    EXPECT_TRUE(HelpText().startsWith("Usage: vostrel [options] [FILE.rdat]\n"));
+    EXPECT_TRUE(HelpText().contains("-V, --version"));
 }
 
-TEST(AppCommandLine, TheToolkitsOwnWordsStartTheProgram) {
-    // -reverse holds a "v" and -stylesheet an "h": neither is taken for --version or --help.
-    char prog[] = "vostrel";
-    char reverse[] = "-reverse";
-    char sheet[] = "-stylesheet";
-    char file[] = "x.qss";
-    char* argv[] = {prog, reverse, sheet, file, nullptr};
-    EXPECT_EQ(AnswerCommandLine(4, argv), -1);
-    char* plain[] = {prog, nullptr};
-    EXPECT_EQ(AnswerCommandLine(1, plain), -1);
+TEST(AppCommandLine, HelpThatCannotBeWrittenFails) {
+    QProcess process;
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start(QStringLiteral(VOSTREL_PROGRAM), {QStringLiteral("--help")});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(process.readAllStandardError().startsWith("vostrel: cannot write the output: "));
+}
+
+// The words that start the windows, and the file they name.
+TEST(AppCommandLine, WhatStartsTheWindows) {
+    struct Case {
+        std::vector<std::string> args;
+        QString file;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{"counts.rdat"}, "counts.rdat"},
+        // The toolkit's own words: -reverse holds a "v" and -stylesheet an "h".
+        {{"-reverse", "-stylesheet", "x.qss", "counts.rdat"}, "counts.rdat"},
+        {{"--platform", "offscreen", "-style=fusion", "-widgetcount"}, {}},
+        {{"-session", "s1", "/tmp/a b.rdat"}, "/tmp/a b.rdat"},
+        // After "--" a name may start with a dash; "-" alone is a name.
+        {{"--", "-V.rdat"}, "-V.rdat"},
+        {{"-"}, "-"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words{"vostrel"};
+        words.insert(words.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (std::string& w : words) {
+            argv.push_back(w.data());
+        }
+        argv.push_back(nullptr);
+        const CommandLine line = ReadCommandLine(static_cast<int>(words.size()), argv.data());
+        EXPECT_EQ(line.exitCode, -1) << words.size();
+        EXPECT_EQ(line.file.toStdString(), c.file.toStdString());
+    }
 }
 
 } // namespace
