@@ -338,6 +338,11 @@ bool ParseScriptLine(std::string_view line, Event& ev) {
         }
         ev.kind = head == "load" ? EventKind::Load : EventKind::Save;
         ev.path = std::string(line.substr(b, e - b));
+        // No file name can hold a NUL: the system would take the name up to it, another file.
+        if (ev.path.find('\0') != std::string::npos) {
+            throw UsageError(std::string(head) + ": '" + Printable(ev.path) +
+                             "' holds a NUL byte, which no file name can hold");
+        }
         ev.text = std::string(head) + ' ' + ev.path;
         return true;
     } else {

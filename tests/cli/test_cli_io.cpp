@@ -53,6 +53,27 @@ TEST_F(CliIo, SavesLeaveSpecialFilesAndTheProgramsOwnOutputAlone) {
     EXPECT_EQ(Files(), (std::vector<std::string>{"fifo", "pipe", "to-pipe", "trace.txt"}));
 }
 
+TEST_F(CliIo, ANulByteInAScriptsFileNameIsRefusedBeforeAnythingIsPlayed) {
+    WriteFile(Path("a"), "keep");
+    const std::string nul(1, '\0');
+    const struct {
+        std::string line, message;
+    } cases[] = {
+        {"save " + Path("a") + nul + "b.rdat",
+         "save: '" + Path("a") + "\\x00b.rdat' holds a NUL byte, which no file name can hold"},
+        {"load " + Path("a") + nul + "zzz",
+         "load: '" + Path("a") + "\\x00zzz' holds a NUL byte, which no file name can hold"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run({"--script", "-"}, "spin 7\n" + c.line + "\n");
+        EXPECT_EQ(r.code, 2) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "vostrel-sim: standard input: line 2: " + c.message + "\n");
+    }
+    EXPECT_EQ(Files(), std::vector<std::string>{"a"});
+    EXPECT_EQ(ReadFile(Path("a")), "keep");
+}
+
 TEST_F(CliIo, PlotTargetsAreCheckedBeforeTheRunAndWrittenLikeSaves) {
     if (!VOSTREL_SIM_PLOTS) {
         GTEST_SKIP() << "this vostrel-sim draws no pictures";
