@@ -417,33 +417,20 @@ int RunMonteCarloMode(const Options& o, std::uint64_t seed) {
     return 0;
 }
 
-// A partial result: a regular file, opened so that a FIFO or device cannot hold the program,
-// or standard input for "-".
-std::string ReadWholeFile(const std::string& path) {
+// A partial result, read as it streams in: a regular file, opened so that a FIFO or device
+// cannot hold the program, or standard input for "-".
+Partial ReadPartialFile(const std::string& path, const std::string& name) {
     if (path == "-" && StandardInputClosed()) {
         throw UsageError("--merge: cannot read standard input: it is closed");
     }
     const Fd fd(path == "-" ? 0 : OpenInputFile(path, "--merge: "));
-    std::string bytes;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            throw UsageError("--merge: cannot read '" + Printable(path, 200) +
-                             "': " + std::strerror(errno));
-        }
-        if (n == 0) {
-            return bytes;
-        }
-        // A partial result holds a few counts per distinct result: far below this.
-        if (bytes.size() > (std::size_t{1} << 30)) {
-            throw UsageError("--merge: '" + Printable(path, 200) +
-                             "' is too large to be a partial result");
-        }
-        bytes.append(buf, static_cast<std::size_t>(n));
+    try {
+        ByteReader in(fd.fd, "'" + name + "'");
+        return ReadPartial(in, name);
+    } catch (const UsageError& e) {
+        // A failed read names the file as ByteReader does; say it is the merge's.
+        const std::string what = e.what();
+        throw UsageError(what.rfind("--merge", 0) == 0 ? what : "--merge: " + what);
     }
 }
 
@@ -452,7 +439,7 @@ int RunMergeMode(const Options& o) {
     std::vector<std::string> names;
     for (const std::string& path : o.merge) {
         names.push_back(Printable(path, 200));
-        parts.push_back(ReadPartial(ReadWholeFile(path), names.back()));
+        parts.push_back(ReadPartialFile(path, names.back()));
     }
     Partial whole = MergePartials(parts, names);
     MonteCarloConfig cfg = whole.run;
