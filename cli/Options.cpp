@@ -39,6 +39,8 @@ Monte Carlo (with --games):
                         to N-1; needs --partial and --seed
   --partial FILE        write the exact counts of the games played (JSON) to FILE
                         for --merge, instead of the figures
+  --yes                 play a run of more than 10^12 spins in all (games x spins
+                        x combinations), which is refused without it
 
 Settings (every mode; the run starts as the program starts):
   --start-bet N         starting bet, 1..100 (default 10)
@@ -118,6 +120,7 @@ constexpr KnownOption kOptions[] = {
     {"--plot", true},          {"--no-progress", false},   {"--help", false, 'h'},
     {"--version", false, 'V'}, {"--sweep", true, 0, true}, {"--sweep-figure", true},
     {"--shard", true},         {"--partial", true},        {"--merge", true},
+    {"--yes", false},
 };
 
 // The option that name stands for: itself, or the one option it is the start of.
@@ -198,7 +201,7 @@ void CheckMergeOptions(const std::set<std::string>& seen) {
 
 void CheckRunOptions(const Options& o, const std::set<std::string>& seen) {
     const bool mc = o.mode == Mode::MonteCarlo;
-    for (const char* n : {"--sweep", "--sweep-figure", "--shard", "--partial"}) {
+    for (const char* n : {"--sweep", "--sweep-figure", "--shard", "--partial", "--yes"}) {
         if (!mc && seen.count(n) != 0) {
             throw UsageError(std::string(n) + " is for Monte Carlo runs (--games)");
         }
@@ -292,6 +295,8 @@ Options ParseOptions(int argc, const char* const* argv) {
             o.json = true;
         } else if (name == "--no-progress") {
             o.progress = false;
+        } else if (name == "--yes") {
+            o.yes = true;
         } else if (name == "--numbers") {
             if (value.empty()) {
                 throw UsageError("--numbers: the list is empty (numbers 0 to 36, @FILE, or - "

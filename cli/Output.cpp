@@ -26,6 +26,7 @@ bool OutBuffer::Flush() {
                 continue;
             }
             failed_ = true;
+            error_ = errno;
         } else {
             done += static_cast<std::size_t>(w);
         }

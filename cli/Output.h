@@ -43,6 +43,8 @@ class OutBuffer {
     // Writes everything gathered; false (and Failed() from then on) when the write failed.
     bool Flush();
     bool Failed() const { return failed_; }
+    // The errno of the failed write.
+    int FailedWith() const { return error_; }
 
   private:
     static constexpr std::size_t kFlushAt = 1 << 16;
@@ -51,6 +53,7 @@ class OutBuffer {
     std::string buf_; // storage; only the first used_ bytes are output
     std::size_t used_ = 0;
     bool failed_ = false;
+    int error_ = 0;
 };
 
 void AppendInt(std::string& out, std::int64_t v);

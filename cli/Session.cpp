@@ -2,6 +2,7 @@
 #include "Session.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Errors.h"
 
@@ -203,6 +204,11 @@ SingleRunResult RunSingle(Session& session, EventSource& source, OutBuffer& out,
                 AppendCsvRow(out, engine, rec);
             }
             out.MaybeFlush();
+            // A trace that cannot be written (a full disk) stops the run at once.
+            if (out.Failed()) {
+                throw UsageError(std::string("cannot write the output: ") +
+                                 std::strerror(out.FailedWith()));
+            }
         }
         if (options.series != nullptr) {
             options.series->Add(engine.LabelValue(Label::ap_d), engine.LabelValue(Label::ap_r),

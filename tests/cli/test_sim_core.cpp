@@ -20,6 +20,7 @@
 #include "Output.h"
 #include "Partial.h"
 #include "Session.h"
+#include "Sweep.h"
 #include "TwoPassInput.h"
 
 using namespace vostrel::sim;
@@ -595,6 +596,32 @@ TEST(PartialResults, DistinctValuesAreLimitedAndReadWithoutTheWholeFile) {
                                              " distinct values at byte "),
                   std::string::npos)
             << e.what();
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Sweep, KeepsTheFiguresOfEachCombinationNotItsCounts) {
+    vostrel::sim::MonteCarloConfig cfg;
+    cfg.games = 30;
+    cfg.spinsPerGame = 100;
+    cfg.seed = 9;
+    const std::vector<vostrel::sim::SweepAxis> axes = {
+        vostrel::sim::ParseSweepAxis("max-bet=40..45")};
+    const auto points = vostrel::sim::RunSweep(cfg, axes);
+    ASSERT_EQ(points.size(), 6u);
+    for (const auto& p : points) {
+        vostrel::sim::MonteCarloConfig one = cfg;
+        one.settings = p.settings;
+        const auto whole = vostrel::sim::RunMonteCarlo(one);
+        EXPECT_EQ(p.result.martingale.mean, whole.martingale.mean);
+        EXPECT_EQ(p.result.modified.bankrollNeeded[2], whole.modified.bankrollNeeded[2]);
+        for (const auto* c : {&p.result.counts.martingale, &p.result.counts.modified}) {
+            EXPECT_TRUE(c->finalWin.Sorted().empty());
+            EXPECT_TRUE(c->bottom.Sorted().empty());
+        }
     }
 }
 
