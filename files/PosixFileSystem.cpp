@@ -217,21 +217,22 @@ std::string TempName() {
     return name;
 }
 
-// Gives the unnamed file open as fd the name in dir.
+// Gives the unnamed file open as fd the name in dir. A kill during the call leaves the name
+// (the signal takes effect when the call returns), so the quickest form is tried first: by the
+// descriptor itself (allowed to the file's creator on newer systems, to a privileged user on
+// all), then through /proc.
 int LinkUnnamed(int fd, int dir, const std::string& name) {
+    if (::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) {
+        return 0;
+    }
+    if (errno == EEXIST) {
+        return EEXIST;
+    }
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     if (::linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         return 0;
     }
-    const int err = errno;
-    if (err == EEXIST) {
-        return err;
-    }
-    // Without /proc: linking by the descriptor itself (needs a privilege on most systems).
-    if (::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) {
-        return 0;
-    }
-    return errno == EEXIST ? EEXIST : err;
+    return errno;
 }
 
 // A save that could not make its file in the folder: the folder is the cause.
