@@ -68,18 +68,27 @@ bool ByteReader::Fill() {
 bool ReadLine(ByteReader& in, std::string& line, std::size_t maxLength, std::uint64_t lineNumber,
               const std::string& where) {
     line.clear();
-    int c = in.Get();
-    if (c < 0) {
+    if (in.Peek() < 0) {
         return false;
     }
-    while (c >= 0 && c != '\n' && c != '\r') {
-        if (line.size() == maxLength) {
+    // Whole runs of bytes up to the line end, not byte by byte.
+    for (std::string_view at = in.Available(); !at.empty(); at = in.Available()) {
+        const char* lf = static_cast<const char*>(std::memchr(at.data(), '\n', at.size()));
+        const std::size_t upToLf =
+            lf != nullptr ? static_cast<std::size_t>(lf - at.data()) : at.size();
+        const char* cr = static_cast<const char*>(std::memchr(at.data(), '\r', upToLf));
+        const std::size_t n = cr != nullptr ? static_cast<std::size_t>(cr - at.data()) : upToLf;
+        if (line.size() + n > maxLength) {
             throw UsageError(where + ": line " + std::to_string(lineNumber) +
                              ": line too long (at most " + std::to_string(maxLength) + " bytes)");
         }
-        line += static_cast<char>(c);
-        c = in.Get();
+        line.append(at.data(), n);
+        in.Skip(n);
+        if (n < at.size()) {
+            break;
+        }
     }
+    const int c = in.Get(); // the line end, or -1 at the end
     if (c == '\r' && in.Peek() == '\n') {
         in.Get();
     }
@@ -338,6 +347,11 @@ bool ParseScriptLine(std::string_view line, Event& ev) {
         }
         ev.kind = head == "load" ? EventKind::Load : EventKind::Save;
         ev.path = std::string(line.substr(b, e - b));
+        // No file name can hold a NUL: the system would take the name up to it, another file.
+        if (ev.path.find('\0') != std::string::npos) {
+            throw UsageError(std::string(head) + ": '" + Printable(ev.path) +
+                             "' holds a NUL byte, which no file name can hold");
+        }
         ev.text = std::string(head) + ' ' + ev.path;
         return true;
     } else {

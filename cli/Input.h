@@ -41,6 +41,14 @@ class ByteReader {
         }
         return static_cast<unsigned char>(data_[pos_]);
     }
+    // The bytes at hand without reading them (empty only at the end); Skip passes n of them.
+    std::string_view Available() {
+        if (pos_ == len_ && !Fill()) {
+            return {};
+        }
+        return std::string_view(data_ + pos_, len_ - pos_);
+    }
+    void Skip(std::size_t n) { pos_ += n; }
     // Bytes read from the descriptor so far.
     std::uint64_t BytesRead() const { return read_; }
 

@@ -53,6 +53,9 @@ Monte Carlo (with --games):
   --partial FILE|-      write the exact counts of the games played (JSON)
                         to FILE, or to standard output, for --merge,
                         instead of the figures
+  --yes                 play a run of more than 10^12 spins in all (games
+                        x spins x combinations), which is refused without
+                        it
 
 Settings (every mode; the run starts as the program starts):
   --start-bet N         starting bet, 1..100 (default 10)
@@ -178,7 +181,7 @@ constexpr KnownOption kOptions[] = {
     {"--version", false, 'V'}, {"--sweep", true, 0, true}, {"--sweep-figure", true},
     {"--shard", true},         {"--partial", true},        {"--merge", true},
     {"--bankroll", true},      {"--target", true},         {"--game", true},
-    {"--counts", true},        {"--fairness", false},
+    {"--counts", true},        {"--fairness", false},      {"--yes", false},
 };
 
 // The option that name stands for: itself, or the one option it is the start of.
@@ -259,7 +262,7 @@ void CheckMergeOptions(const std::set<std::string>& seen) {
 
 void CheckRunOptions(const Options& o, const std::set<std::string>& seen) {
     const bool mc = o.mode == Mode::MonteCarlo;
-    for (const char* n : {"--sweep", "--sweep-figure", "--shard", "--partial"}) {
+    for (const char* n : {"--sweep", "--sweep-figure", "--shard", "--partial", "--yes"}) {
         if (!mc && seen.count(n) != 0) {
             throw UsageError(std::string(n) + " is for Monte Carlo runs (--games)");
         }
@@ -388,6 +391,8 @@ Options ParseOptions(int argc, const char* const* argv) {
             o.counts = value;
         } else if (name == "--no-progress") {
             o.progress = false;
+        } else if (name == "--yes") {
+            o.yes = true;
         } else if (name == "--numbers") {
             if (value.empty()) {
                 throw UsageError("--numbers: the list is empty (numbers 0 to 36, @FILE, or - "

@@ -31,6 +31,7 @@ struct Options {
     bool json = false;
     std::string plot;
     bool progress = true; // the Monte Carlo progress bar, when stderr is a terminal
+    bool yes = false;     // a Monte Carlo run past kMaxSpinsUnasked is wanted
     // Settings sweep, shards and merging of Monte Carlo runs.
     std::vector<SweepAxis> sweep;
     SweepFigure sweepFigure = SweepFigure::Mean;
@@ -53,6 +54,9 @@ inline constexpr std::uint64_t kMaxGames = 100000000;
 inline constexpr unsigned kMaxThreads = 1024;
 // Largest --bankroll and --target.
 inline constexpr std::int64_t kMaxLimit = 1'000'000'000'000;
+// The most spins (games x spins x combinations) a Monte Carlo run plays without --yes: about
+// ten minutes of a fast machine's cores.
+inline constexpr std::uint64_t kMaxSpinsUnasked = 1000000000000;
 
 // Throws UsageError for anything malformed or contradictory.
 Options ParseOptions(int argc, const char* const* argv);

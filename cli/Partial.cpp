@@ -2,7 +2,6 @@
 #include "Partial.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -18,14 +17,22 @@ namespace vostrel::sim {
 
 namespace {
 
-std::uint64_t Fnv1a(std::string_view bytes) {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (const char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 0x100000001b3ull;
+// FNV-1a (64 bits), fed piece by piece.
+class Fnv1a {
+  public:
+    Fnv1a& operator+=(std::string_view bytes) {
+        for (const char c : bytes) {
+            h_ ^= static_cast<unsigned char>(c);
+            h_ *= 0x100000001b3ull;
+        }
+        return *this;
     }
-    return h;
-}
+    Fnv1a& operator+=(char c) { return *this += std::string_view(&c, 1); }
+    std::uint64_t Value() const { return h_; }
+
+  private:
+    std::uint64_t h_ = 0xcbf29ce484222325ull;
+};
 
 std::string Hex(std::uint64_t v) {
     char buf[17];
@@ -36,243 +43,634 @@ std::string Hex(std::uint64_t v) {
 // What stands between a partial file's body and its checksum.
 constexpr std::string_view kChecksumMark = ",\n \"checksum\": \"fnv1a64:";
 
-constexpr int kTallies = 12;
-const char* const kTallyNames[kTallies] = {
-    "final_win", "top_win",     "bottom",         "breakdowns",     "first_breakdown_spin",
-    "staked",    "settled_win", "settled_staked", "settled_return", "limited_win",
-    "ruin_spin", "target_spin"};
-// Tallies of counts, spins, stakes and returns, which are never negative.
-constexpr bool kNeverNegative[kTallies] = {false, false, false, true,  true, true,
-                                           false, true,  true,  false, true, true};
+// What one game of a run can give a tally: a result in money (any sign, at most what the spins
+// can move), a top win or chips placed (not below 0), a bottom (not above 0), the chips that
+// settlements paid back (at most twice those placed), a difference of two results, or a number
+// of spins.
+enum class ValueKind { Money, TopWin, Bottom, Returned, Difference, Spins };
 
-const Tally* TallyOf(const ProgressionCounts& c, int k) {
-    const Tally* all[kTallies] = {
-        &c.finalWin,           &c.topWin,     &c.bottom,     &c.breakdowns,
-        &c.firstBreakdownSpin, &c.staked,     &c.settledWin, &c.settledStaked,
-        &c.settledReturn,      &c.limitedWin, &c.ruinSpin,   &c.targetSpin};
-    return all[k];
+// The tallies of a progression, in the order of the file: the one place that knows each
+// tally's name and the values it may hold.
+struct TallyField {
+    const char* name;
+    Tally ProgressionCounts::*tally;
+    ValueKind kind;
+};
+constexpr TallyField kTallies[] = {
+    {"final_win", &ProgressionCounts::finalWin, ValueKind::Money},
+    {"top_win", &ProgressionCounts::topWin, ValueKind::TopWin},
+    {"bottom", &ProgressionCounts::bottom, ValueKind::Bottom},
+    {"breakdowns", &ProgressionCounts::breakdowns, ValueKind::Spins},
+    {"first_breakdown_spin", &ProgressionCounts::firstBreakdownSpin, ValueKind::Spins},
+    {"staked", &ProgressionCounts::staked, ValueKind::TopWin},
+    {"settled_win", &ProgressionCounts::settledWin, ValueKind::Money},
+    {"settled_staked", &ProgressionCounts::settledStaked, ValueKind::TopWin},
+    {"settled_return", &ProgressionCounts::settledReturn, ValueKind::Returned},
+    {"limited_win", &ProgressionCounts::limitedWin, ValueKind::Money},
+    {"ruin_spin", &ProgressionCounts::ruinSpin, ValueKind::Spins},
+    {"target_spin", &ProgressionCounts::targetSpin, ValueKind::Spins},
+};
+constexpr std::size_t kTallyCount = std::size(kTallies);
+
+constexpr int kProgressionCount = 3;
+constexpr const char* kProgressionNames[kProgressionCount] = {"martingale", "modified_martingale",
+                                                              "flat"};
+ProgressionCounts MonteCarloCounts::*const kProgressions[kProgressionCount] = {
+    &MonteCarloCounts::martingale, &MonteCarloCounts::modified, &MonteCarloCounts::flat};
+// The games a progression marks: its lowest bottom and its highest final result.
+struct MarkField {
+    const char* name;
+    MarkedGame ProgressionCounts::*mark;
+    ValueKind kind;
+};
+constexpr MarkField kMarks[] = {
+    {"lowest_bottom_game", &ProgressionCounts::lowestBottom, ValueKind::Bottom},
+    {"highest_final_game", &ProgressionCounts::highestFinal, ValueKind::Money},
+};
+constexpr const char* kRepetitionNames[3] = {"low_high", "even_odd", "red_black"};
+
+// The values one game of the run can give a tally of this kind. A spin moves a progression's
+// money by less than four times the larger of the starting bet and the maximum plus twice the
+// starting bet (the stake won or lost, the hedge, and a new bet's first stakes).
+std::pair<std::int64_t, std::int64_t> ValueRange(ValueKind kind, const MonteCarloConfig& run) {
+    const std::int64_t spins = static_cast<std::int64_t>(run.spinsPerGame);
+    const std::int64_t start = run.settings.StartBet, max = run.settings.MaxBet;
+    const std::int64_t money = spins * (4 * std::max(start, max) + 2 * start);
+    switch (kind) {
+    case ValueKind::Money:
+        return {-money, money};
+    case ValueKind::TopWin:
+        return {0, money};
+    case ValueKind::Bottom:
+        return {-money, 0};
+    case ValueKind::Returned:
+        return {0, 2 * money};
+    case ValueKind::Difference:
+        return {-2 * money, 2 * money};
+    case ValueKind::Spins:
+        break;
+    }
+    return {0, spins};
 }
 
-Tally* TallyOf(ProgressionCounts& c, int k) {
-    return const_cast<Tally*>(TallyOf(static_cast<const ProgressionCounts&>(c), k));
-}
-
-constexpr int kProgressions = 3;
-const char* const kProgressionNames[kProgressions] = {"martingale", "modified_martingale", "flat"};
-std::array<const ProgressionCounts*, kProgressions> ProgressionsOf(const MonteCarloCounts& c) {
-    return {&c.martingale, &c.modified, &c.flat};
-}
-std::array<ProgressionCounts*, kProgressions> ProgressionsOf(MonteCarloCounts& c) {
-    return {&c.martingale, &c.modified, &c.flat};
-}
-
-void AppendMarked(std::string& out, const char* name, const MarkedGame& m) {
-    out += ",\n  \"";
-    out += name;
-    out += "\": {\"game\": ";
-    AppendUInt(out, m.game);
-    out += ", \"value\": ";
-    AppendInt(out, m.value);
+// Writes the body of a partial file (all before its checksum) into out, a std::string or a
+// hash: the same bytes either way.
+template <class Out> void WriteBody(Out& out, const Partial& p) {
+    const auto number = [&out](auto v) {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        out += std::string_view(buf, static_cast<std::size_t>(r.ptr - buf));
+    };
+    // Each key and its value, the first after sep and the others after ", ".
+    const auto fields = [&](std::string_view sep,
+                            std::initializer_list<std::pair<const char*, std::uint64_t>> kv) {
+        for (const auto& [key, value] : kv) {
+            out += sep;
+            out += '"';
+            out += std::string_view(key);
+            out += std::string_view("\": ");
+            number(value);
+            sep = ", ";
+        }
+    };
+    out += std::string_view("{\"format\": \"vostrel-sim partial result\", \"version\": ");
+    number(kPartialVersion);
+    const Settings& s = p.run.settings;
+    const std::int64_t* maxRep = p.counts.maxRepetitions;
+    fields(",\n ",
+           {{"games", p.run.games}, {"spins_per_game", p.run.spinsPerGame}, {"seed", p.run.seed}});
+    out += std::string_view(",\n \"settings\": {");
+    fields("", {{"start_bet", static_cast<std::uint64_t>(s.StartBet)},
+                {"max_bet", static_cast<std::uint64_t>(s.MaxBet)},
+                {"repeats", static_cast<std::uint64_t>(s.Repeats)}});
+    out += std::string_view(", \"pairs\": \"");
+    out += std::string_view(PairsText(s));
+    out += std::string_view("\"}");
+    out += std::string_view(", \"limits\": {");
+    fields("", {{"bankroll", static_cast<std::uint64_t>(p.run.limits.bankroll)},
+                {"target", static_cast<std::uint64_t>(p.run.limits.target)}});
+    out += '}';
+    fields(",\n ", {{"shard", p.shard},
+                    {"shards", p.shards},
+                    {"first_game", p.counts.firstGame},
+                    {"end_game", p.counts.endGame}});
+    fields(",\n ", {{"bets_opened", p.counts.betsOpened}});
+    out += std::string_view(", \"max_repetitions\": {");
+    fields("", {{kRepetitionNames[0], static_cast<std::uint64_t>(maxRep[0])},
+                {kRepetitionNames[1], static_cast<std::uint64_t>(maxRep[1])},
+                {kRepetitionNames[2], static_cast<std::uint64_t>(maxRep[2])}});
+    out += '}';
+    const auto list = [&](const Tally& t) {
+        out += '[';
+        bool first = true;
+        for (const auto& [v, c] : t.Sorted()) {
+            out += std::string_view(first ? "[" : ", [");
+            first = false;
+            number(v);
+            out += std::string_view(", ");
+            number(c);
+            out += ']';
+        }
+        out += ']';
+    };
+    for (int i = 0; i < kProgressionCount; ++i) {
+        const ProgressionCounts& c = p.counts.*kProgressions[i];
+        out += std::string_view(",\n \"");
+        out += std::string_view(kProgressionNames[i]);
+        out += std::string_view("\": {");
+        for (std::size_t k = 0; k < kTallyCount; ++k) {
+            out += std::string_view(k == 0 ? "\n  \"" : ",\n  \"");
+            out += std::string_view(kTallies[k].name);
+            out += std::string_view("\": ");
+            list(c.*kTallies[k].tally);
+        }
+        for (const MarkField& m : kMarks) {
+            out += std::string_view(",\n  \"");
+            out += std::string_view(m.name);
+            out += std::string_view("\": {\"game\": ");
+            number((c.*m.mark).game);
+            out += std::string_view(", \"value\": ");
+            number((c.*m.mark).value);
+            out += '}';
+        }
+        out += '}';
+    }
+    out += std::string_view(",\n \"paired\": {");
+    for (int k = 0; k < kPairs; ++k) {
+        out += std::string_view(k == 0 ? "\n  \"" : ",\n  \"");
+        out += std::string_view(kPairNames[k]);
+        out += std::string_view("\": ");
+        list(p.counts.difference[k]);
+    }
     out += '}';
 }
 
-void AppendTally(std::string& out, const Tally& t) {
-    out += '[';
-    bool first = true;
-    for (const auto& [v, c] : t.Sorted()) {
-        out += first ? "[" : ", [";
-        first = false;
-        AppendInt(out, v);
-        out += ", ";
-        AppendUInt(out, c);
-        out += ']';
+struct StringOut {
+    std::string& s;
+    StringOut& operator+=(std::string_view v) {
+        s.append(v);
+        return *this;
     }
-    out += ']';
-}
-
-// --- A small JSON reader: enough for the files this program writes. ---
-
-struct Value {
-    enum Kind { Null, Number, String, Array, Object } kind = Null;
-    std::string text; // number or string
-    std::vector<Value> items;
-    // An object's members: keys[i] names values[i] (two lists, as a pair cannot hold the type
-    // being defined).
-    std::vector<std::string> keys;
-    std::vector<Value> values;
-
-    const Value* Member(std::string_view key) const {
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            if (keys[i] == key) {
-                return &values[i];
-            }
-        }
-        return nullptr;
+    StringOut& operator+=(char c) {
+        s.push_back(c);
+        return *this;
     }
 };
 
-class Reader {
+// Reads a partial file as a stream, member by member, into a Partial: memory follows the
+// distinct values it holds, never its bytes, and anything that is not a partial result is
+// refused at the byte where it stops being one.
+class PartialReader {
   public:
-    Reader(std::string_view text, const std::string& name) : s_(text), name_(name) {}
+    PartialReader(ByteReader& in, const std::string& name, std::uint64_t maxValues)
+        : in_(in), name_(name), maxValues_(maxValues) {}
 
-    Value Document() {
-        Value v = Parse(0);
+    Partial Read() {
+        Expect('{');
+        std::vector<std::string> seen;
+        bool checksumRead = false;
+        do {
+            if (checksumRead) {
+                Fail("a member after the checksum");
+            }
+            const std::string key = Key();
+            if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
+                Fail("\"" + key + "\" given twice");
+            }
+            seen.push_back(key);
+            Expect(':');
+            checksumRead = Member(key);
+        } while (Take(','));
+        Expect('}');
         Blanks();
-        if (at_ != s_.size()) {
+        if (in_.Peek() >= 0) {
             Fail("text after the end of the object");
         }
-        return v;
+        for (const char* key : {"format", "version", "games", "spins_per_game", "seed", "settings",
+                                "limits", "shard", "shards", "first_game", "end_game",
+                                "bets_opened", "max_repetitions", kProgressionNames[0],
+                                kProgressionNames[1], kProgressionNames[2], "paired", "checksum"}) {
+            if (std::find(seen.begin(), seen.end(), key) == seen.end()) {
+                Fail("\"" + std::string(key) + "\" missing");
+            }
+        }
+        // The checksum covers the content (every value read), not its spelling: a file laid
+        // out anew by a JSON tool merges, a changed value does not.
+        Fnv1a hash;
+        WriteBody(hash, p_);
+        if (checksum_ != "fnv1a64:" + Hex(hash.Value())) {
+            Fail("the checksum does not match the contents", false);
+        }
+        return std::move(p_);
     }
 
-    [[noreturn]] void Fail(const std::string& what) const {
+    [[noreturn]] void Fail(const std::string& what, bool where = true) const {
         throw UsageError("--merge: '" + name_ + "' is damaged or not a partial result (" + what +
-                         " at byte " + std::to_string(at_) + ")");
+                         (where ? " at byte " + std::to_string(at_) : std::string()) + ")");
     }
 
   private:
-    void Blanks() {
-        while (at_ < s_.size() &&
-               (s_[at_] == ' ' || s_[at_] == '\n' || s_[at_] == '\t' || s_[at_] == '\r')) {
+    int Peek() { return in_.Peek(); }
+    int Get() {
+        const int c = in_.Get();
+        if (c >= 0) {
             ++at_;
+        }
+        return c;
+    }
+    void Blanks() {
+        for (int c = Peek(); c == ' ' || c == '\n' || c == '\t' || c == '\r'; c = Peek()) {
+            Get();
         }
     }
     bool Take(char c) {
         Blanks();
-        if (at_ < s_.size() && s_[at_] == c) {
-            ++at_;
+        if (Peek() == static_cast<unsigned char>(c)) {
+            Get();
             return true;
         }
         return false;
     }
     void Expect(char c) {
         if (!Take(c)) {
-            Fail(std::string("'") + c + "' expected");
+            Fail(Peek() < 0 ? std::string("unexpected end") : std::string("'") + c + "' expected");
         }
     }
-    std::string StringBody() {
+    // A string without escapes of at most max bytes.
+    std::string String(std::size_t max) {
+        Expect('"');
         std::string out;
-        while (at_ < s_.size() && s_[at_] != '"') {
-            if (s_[at_] == '\\' || static_cast<unsigned char>(s_[at_]) < 0x20) {
+        for (;;) {
+            const int c = Get();
+            if (c < 0) {
+                Fail("unterminated string");
+            }
+            if (c == '"') {
+                return out;
+            }
+            if (c == '\\' || c < 0x20) {
                 Fail("unexpected character in a string");
             }
-            out += s_[at_++];
+            if (out.size() == max) {
+                Fail("a string too long");
+            }
+            out += static_cast<char>(c);
         }
-        if (at_ >= s_.size()) {
-            Fail("unterminated string");
-        }
-        ++at_;
-        return out;
     }
-    Value Parse(int depth) {
-        if (depth > 8) {
-            Fail("too deeply nested");
-        }
+    std::string Key() { return String(32); }
+    // A whole number as JSON writes it; no fraction, no exponent.
+    template <class T> T Whole(const std::string& what) {
         Blanks();
-        if (at_ >= s_.size()) {
-            Fail("unexpected end");
+        char buf[24];
+        std::size_t n = 0;
+        for (int c = Peek(); c == '-' || (c >= '0' && c <= '9'); c = Peek()) {
+            if (n == sizeof buf) {
+                Fail(what + " is too large");
+            }
+            buf[n++] = static_cast<char>(Get());
         }
-        Value v;
-        const char c = s_[at_];
-        if (c == '{') {
-            ++at_;
-            v.kind = Value::Object;
-            if (Take('}')) {
-                return v;
-            }
-            do {
-                Expect('"');
-                std::string key = StringBody();
-                Expect(':');
-                v.keys.push_back(std::move(key));
-                v.values.push_back(Parse(depth + 1));
-            } while (Take(','));
-            Expect('}');
-        } else if (c == '[') {
-            ++at_;
-            v.kind = Value::Array;
-            if (Take(']')) {
-                return v;
-            }
-            do {
-                v.items.push_back(Parse(depth + 1));
-            } while (Take(','));
-            Expect(']');
-        } else if (c == '"') {
-            ++at_;
-            v.kind = Value::String;
-            v.text = StringBody();
-        } else if (c == '-' || (c >= '0' && c <= '9')) {
-            v.kind = Value::Number;
-            const std::size_t start = at_;
-            ++at_;
-            while (at_ < s_.size() && s_[at_] >= '0' && s_[at_] <= '9') {
-                ++at_;
-            }
-            v.text = std::string(s_.substr(start, at_ - start));
-        } else if (s_.substr(at_, 4) == "null") {
-            at_ += 4;
-        } else {
-            Fail("unexpected character");
+        if (n == 0) {
+            Fail(what + " is not a whole number");
+        }
+        const int next = Peek();
+        T v{};
+        const auto [stop, ec] = std::from_chars(buf, buf + n, v);
+        if (ec == std::errc::result_out_of_range) {
+            Fail(what + " is too large");
+        }
+        if (ec != std::errc{} || stop != buf + n || next == '.' || next == 'e' || next == 'E') {
+            Fail(what + " is not a whole number");
         }
         return v;
     }
+    std::uint64_t UInt(const std::string& what) { return Whole<std::uint64_t>(what); }
 
-    std::string_view s_;
+    // Reads an object's members, calling member(key) for each.
+    template <class F> void Object(const std::string& what, F&& member) {
+        Expect('{');
+        std::vector<std::string> seen;
+        if (Take('}')) {
+            return;
+        }
+        do {
+            const std::string key = Key();
+            if (std::find(seen.begin(), seen.end(), key) != seen.end()) {
+                Fail("\"" + key + "\" given twice in " + what);
+            }
+            seen.push_back(key);
+            Expect(':');
+            if (!member(key)) {
+                Fail("unexpected member \"" + key + "\" in " + what);
+            }
+        } while (Take(','));
+        Expect('}');
+    }
+
+    // [[value, count], ...] ascending by value, every count at least 1.
+    Tally TallyList(const std::string& what) {
+        std::vector<std::pair<std::int64_t, std::uint64_t>> pairs;
+        std::uint64_t total = 0;
+        Expect('[');
+        if (!Take(']')) {
+            do {
+                Expect('[');
+                const std::int64_t v = Whole<std::int64_t>("a value of " + what);
+                Expect(',');
+                const std::uint64_t c = UInt("a count of " + what);
+                Expect(']');
+                if (c == 0) {
+                    Fail("a count of 0 in " + what);
+                }
+                if (!pairs.empty() && v <= pairs.back().first) {
+                    Fail(what + " is not in ascending order");
+                }
+                if (__builtin_add_overflow(total, c, &total)) {
+                    Fail("the counts of " + what + " add up to more than 64 bits hold");
+                }
+                if (++values_ > maxValues_) {
+                    Fail("more than " + std::to_string(maxValues_) + " distinct values");
+                }
+                pairs.emplace_back(v, c);
+            } while (Take(','));
+            Expect(']');
+        }
+        return Tally(std::move(pairs));
+    }
+
+    // Reads the member key; true when it was the checksum.
+    bool Member(const std::string& key) {
+        std::uint64_t* const numbers[] = {
+            &p_.run.games, &p_.run.spinsPerGame, &p_.run.seed,       &p_.shard,
+            &p_.shards,    &p_.counts.firstGame, &p_.counts.endGame, &p_.counts.betsOpened};
+        const char* const numberNames[] = {"games",  "spins_per_game", "seed",     "shard",
+                                           "shards", "first_game",     "end_game", "bets_opened"};
+        for (std::size_t i = 0; i < std::size(numbers); ++i) {
+            if (key == numberNames[i]) {
+                *numbers[i] = UInt("\"" + key + "\"");
+                return false;
+            }
+        }
+        if (key == "format") {
+            if (String(64) != "vostrel-sim partial result") {
+                Fail("\"format\" is not \"vostrel-sim partial result\"");
+            }
+        } else if (key == "version") {
+            const std::uint64_t version = UInt("\"version\"");
+            if (version != kPartialVersion) {
+                throw UsageError("--merge: '" + name_ + "' is a partial result of version " +
+                                 std::to_string(version) + "; this vostrel-sim reads version " +
+                                 std::to_string(kPartialVersion));
+            }
+        } else if (key == "settings") {
+            Settings& s = p_.run.settings;
+            std::int16_t* const fields[] = {&s.StartBet, &s.MaxBet, &s.Repeats};
+            const SettingRange ranges[] = {kStartBetRange, kMaxBetRange, kRepeatsRange};
+            const char* const names[] = {"start_bet", "max_bet", "repeats"};
+            int found = 0;
+            Object("\"settings\"", [&](const std::string& k) {
+                for (int i = 0; i < 3; ++i) {
+                    if (k == names[i]) {
+                        const std::uint64_t v = UInt("\"" + k + "\"");
+                        if (v < static_cast<std::uint64_t>(ranges[i].min) ||
+                            v > static_cast<std::uint64_t>(ranges[i].max)) {
+                            Fail("\"" + k + "\" is out of range");
+                        }
+                        *fields[i] = static_cast<std::int16_t>(v);
+                        ++found;
+                        return true;
+                    }
+                }
+                if (k == "pairs") {
+                    const std::string pairs = String(64);
+                    s.LowHigh = pairs.find("low-high") != std::string::npos;
+                    s.EvenOdd = pairs.find("even-odd") != std::string::npos;
+                    s.RedBlack = pairs.find("red-black") != std::string::npos;
+                    if (PairsText(s) != pairs) {
+                        Fail("\"pairs\" is not a list of pairs");
+                    }
+                    ++found;
+                    return true;
+                }
+                return false;
+            });
+            if (found != 4) {
+                Fail("\"settings\" incomplete");
+            }
+        } else if (key == "max_repetitions") {
+            int found = 0;
+            Object("\"max_repetitions\"", [&](const std::string& k) {
+                for (int i = 0; i < 3; ++i) {
+                    if (k == kRepetitionNames[i]) {
+                        const std::uint64_t v = UInt("\"" + k + "\"");
+                        if (v > static_cast<std::uint64_t>(INT64_MAX)) {
+                            Fail("\"" + k + "\" is too large");
+                        }
+                        p_.counts.maxRepetitions[i] = static_cast<std::int64_t>(v);
+                        ++found;
+                        return true;
+                    }
+                }
+                return false;
+            });
+            if (found != 3) {
+                Fail("\"max_repetitions\" incomplete");
+            }
+        } else if (key == "limits") {
+            std::int64_t* const limits[] = {&p_.run.limits.bankroll, &p_.run.limits.target};
+            const char* const names[] = {"bankroll", "target"};
+            int found = 0;
+            Object("\"limits\"", [&](const std::string& k) {
+                for (int i = 0; i < 2; ++i) {
+                    if (k == names[i]) {
+                        const std::uint64_t v = UInt("\"" + k + "\"");
+                        if (v > static_cast<std::uint64_t>(kMaxLimit)) {
+                            Fail("\"" + k + "\" is out of range");
+                        }
+                        *limits[i] = static_cast<std::int64_t>(v);
+                        ++found;
+                        return true;
+                    }
+                }
+                return false;
+            });
+            if (found != 2) {
+                Fail("\"limits\" incomplete");
+            }
+        } else if (const auto named =
+                       std::find(std::begin(kProgressionNames), std::end(kProgressionNames), key);
+                   named != std::end(kProgressionNames)) {
+            const auto i = static_cast<std::size_t>(named - std::begin(kProgressionNames));
+            ProgressionCounts& c = p_.counts.*kProgressions[i];
+            std::size_t found = 0;
+            Object("\"" + key + "\"", [&](const std::string& k) {
+                for (const TallyField& t : kTallies) {
+                    if (k == t.name) {
+                        c.*t.tally = TallyList("\"" + k + "\" of \"" + key + "\"");
+                        ++found;
+                        return true;
+                    }
+                }
+                for (const MarkField& m : kMarks) {
+                    if (k == m.name) {
+                        MarkedGame& g = c.*m.mark;
+                        int parts = 0;
+                        Object("\"" + k + "\"", [&](const std::string& part) {
+                            if (part == "game") {
+                                g.game = UInt("\"game\" of \"" + k + "\"");
+                            } else if (part == "value") {
+                                g.value = Whole<std::int64_t>("\"value\" of \"" + k + "\"");
+                            } else {
+                                return false;
+                            }
+                            ++parts;
+                            return true;
+                        });
+                        if (parts != 2) {
+                            Fail("\"" + k + "\" of \"" + key + "\" incomplete");
+                        }
+                        g.any = true;
+                        ++found;
+                        return true;
+                    }
+                }
+                return false;
+            });
+            if (found != kTallyCount + std::size(kMarks)) {
+                Fail("\"" + key + "\" incomplete");
+            }
+        } else if (key == "paired") {
+            int found = 0;
+            Object("\"paired\"", [&](const std::string& k) {
+                for (int i = 0; i < kPairs; ++i) {
+                    if (k == kPairNames[i]) {
+                        p_.counts.difference[i] = TallyList("\"" + k + "\" of \"paired\"");
+                        ++found;
+                        return true;
+                    }
+                }
+                return false;
+            });
+            if (found != kPairs) {
+                Fail("\"paired\" incomplete");
+            }
+        } else if (key == "checksum") {
+            checksum_ = String(64);
+            return true;
+        } else {
+            Fail("unexpected member \"" + key + "\"");
+        }
+        return false;
+    }
+
+    ByteReader& in_;
     const std::string& name_;
-    std::size_t at_ = 0;
+    std::uint64_t maxValues_;
+    std::uint64_t at_ = 0;
+    std::uint64_t values_ = 0;
+    Partial p_;
+    std::string checksum_;
 };
 
-class Fields {
-  public:
-    Fields(const Value& v, const std::string& name) : name_(name) {
-        if (v.kind != Value::Object) {
-            Fail("not an object");
+// Whether what was read can come from a run: every figure within what its settings, spins
+// and games allow. what: the reason when not.
+bool Possible(const Partial& p, std::string& what) {
+    const auto out = [&what](std::string reason) {
+        what = std::move(reason);
+        return false;
+    };
+    const MonteCarloConfig& run = p.run;
+    const auto range = [](std::uint64_t lo, std::uint64_t hi) {
+        return " (allowed: " + std::to_string(lo) + " to " + std::to_string(hi) + ")";
+    };
+    if (run.games < 1 || run.games > kMaxGames) {
+        return out("\"games\" is out of range" + range(1, kMaxGames));
+    }
+    if (run.spinsPerGame < 1 || run.spinsPerGame > kMaxSpins) {
+        return out("\"spins_per_game\" is out of range" + range(1, kMaxSpins));
+    }
+    if (p.shards < 1 || p.shards > run.games) {
+        return out("\"shards\" is out of range" + range(1, run.games));
+    }
+    if (p.shard >= p.shards) {
+        return out("\"shard\" is out of range" + range(0, p.shards - 1));
+    }
+    const auto [first, end] = ShardGames(run.games, p.shard, p.shards);
+    if (p.counts.firstGame != first || p.counts.endGame != end) {
+        return out("games " + std::to_string(p.counts.firstGame) + " up to " +
+                   std::to_string(p.counts.endGame) + " are not share " + std::to_string(p.shard) +
+                   " of " + std::to_string(p.shards) + ", the games " + std::to_string(first) +
+                   " up to " + std::to_string(end));
+    }
+    const std::uint64_t games = end - first;
+    // games <= 10^8 and spins < 2^31: the product fits.
+    const std::uint64_t spins = games * run.spinsPerGame;
+    if (p.counts.betsOpened > spins) {
+        return out("\"bets_opened\" is " + std::to_string(p.counts.betsOpened) +
+                   ", more than the " + std::to_string(spins) + " spins of the games");
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (static_cast<std::uint64_t>(p.counts.maxRepetitions[i]) > run.spinsPerGame) {
+            return out("\"" + std::string(kRepetitionNames[i]) + "\" is " +
+                       std::to_string(p.counts.maxRepetitions[i]) + ", more than the " +
+                       std::to_string(run.spinsPerGame) + " spins of a game");
         }
     }
-    [[noreturn]] void Fail(const std::string& what) const {
-        throw UsageError("--merge: '" + name_ + "' is damaged or not a partial result (" + what +
-                         ")");
-    }
-    const Value& Get(const Value& obj, std::string_view key, Value::Kind kind) const {
-        const Value* v = obj.Member(key);
-        if (v == nullptr || v->kind != kind) {
-            Fail("\"" + std::string(key) + "\" missing or of the wrong kind");
+    // Every list of a progression, then the differences of the pairs.
+    struct Checked {
+        std::string name;
+        const Tally* tally;
+        ValueKind kind;
+    };
+    std::vector<Checked> lists;
+    for (int i = 0; i < kProgressionCount; ++i) {
+        const ProgressionCounts& c = p.counts.*kProgressions[i];
+        for (const TallyField& t : kTallies) {
+            lists.push_back({"\"" + std::string(t.name) + "\" of \"" + kProgressionNames[i] + "\"",
+                             &(c.*t.tally), t.kind});
         }
-        return *v;
-    }
-    template <class T> T Whole(const Value& v, T lo, T hi, std::string_view what) const {
-        T n{};
-        const char* end = v.text.data() + v.text.size();
-        const auto [stop, ec] = std::from_chars(v.text.data(), end, n);
-        if (v.kind != Value::Number ||
-            (ec != std::errc{} && ec != std::errc::result_out_of_range) || stop != end) {
-            Fail(std::string(what) + " is not a whole number");
+        for (const MarkField& m : kMarks) {
+            const MarkedGame& g = c.*m.mark;
+            const auto [lo, hi] = ValueRange(m.kind, run);
+            const std::string name =
+                "\"" + std::string(m.name) + "\" of \"" + kProgressionNames[i] + "\"";
+            if (g.game < first || g.game >= end) {
+                return out(name + " names game " + std::to_string(g.game) +
+                           ", which is not one of the share's");
+            }
+            if (g.value < lo || g.value > hi) {
+                return out(name + " holds " + std::to_string(g.value) + ", which no game of " +
+                           std::to_string(run.spinsPerGame) + " spins with these settings gives");
+            }
         }
-        if (ec == std::errc::result_out_of_range) {
-            Fail(std::string(what) + " is too large");
+    }
+    for (int k = 0; k < kPairs; ++k) {
+        lists.push_back({"\"" + std::string(kPairNames[k]) + "\" of \"paired\"",
+                         &p.counts.difference[k], ValueKind::Difference});
+    }
+    {
+        for (const Checked& l : lists) {
+            const Tally& tally = *l.tally;
+            const std::string& name = l.name;
+            if (tally.Count() != games) {
+                return out(name + " counts " + std::to_string(tally.Count()) + " games, not the " +
+                           std::to_string(games) + " of the share");
+            }
+            const auto [lo, hi] = ValueRange(l.kind, run);
+            if (tally.Empty()) {
+                continue;
+            }
+            const std::int64_t low = tally.Sorted().front().first;
+            const std::int64_t high = tally.Sorted().back().first;
+            if (low < lo || high > hi) {
+                return out(name + " holds " + std::to_string(low < lo ? low : high) +
+                           ", which no game of " + std::to_string(run.spinsPerGame) +
+                           " spins with these settings gives (" + std::to_string(lo) + " to " +
+                           std::to_string(hi) + ")");
+            }
         }
-        if (n < lo || n > hi) {
-            Fail(std::string(what) + " is out of range");
-        }
-        return n;
     }
-    std::uint64_t UInt(const Value& v, std::uint64_t lo, std::uint64_t hi,
-                       std::string_view what) const {
-        return Whole(v, lo, hi, what);
-    }
-    std::uint64_t UInt(const Value& obj, std::string_view key, std::uint64_t lo,
-                       std::uint64_t hi) const {
-        std::string what(1, '"');
-        what.append(key).push_back('"');
-        return UInt(Get(obj, key, Value::Number), lo, hi, what);
-    }
-    std::int64_t Int(const Value& v, std::string_view what) const {
-        return Whole(v, INT64_MIN, INT64_MAX, what);
-    }
-
-  private:
-    const std::string& name_;
-};
+    return true;
+}
 
 std::string Describe(const MonteCarloConfig& c) {
     return std::to_string(c.games) + " games of " + std::to_string(c.spinsPerGame) +
@@ -309,174 +707,30 @@ std::string PairsText(const Settings& s) {
 }
 
 std::string PartialJson(const Partial& p) {
-    std::string out = "{\"format\": \"vostrel-sim partial result\", \"version\": ";
-    AppendInt(out, kPartialVersion);
-    // Each key and its value, the first after sep and the others after ", ".
-    const auto fields = [&out](const char* sep,
-                               std::initializer_list<std::pair<const char*, std::uint64_t>> kv) {
-        for (const auto& [key, value] : kv) {
-            out += sep;
-            out += '"';
-            out += key;
-            out += "\": ";
-            AppendUInt(out, value);
-            sep = ", ";
-        }
-    };
-    const Settings& s = p.run.settings;
-    const std::int64_t* maxRep = p.counts.maxRepetitions;
-    fields(",\n ",
-           {{"games", p.run.games}, {"spins_per_game", p.run.spinsPerGame}, {"seed", p.run.seed}});
-    out += ",\n \"settings\": {";
-    fields("", {{"start_bet", static_cast<std::uint64_t>(s.StartBet)},
-                {"max_bet", static_cast<std::uint64_t>(s.MaxBet)},
-                {"repeats", static_cast<std::uint64_t>(s.Repeats)}});
-    out += ", \"pairs\": \"" + PairsText(s) + "\"}";
-    out += ", \"limits\": {";
-    fields("", {{"bankroll", static_cast<std::uint64_t>(p.run.limits.bankroll)},
-                {"target", static_cast<std::uint64_t>(p.run.limits.target)}});
-    out += '}';
-    fields(",\n ", {{"shard", p.shard},
-                    {"shards", p.shards},
-                    {"first_game", p.counts.firstGame},
-                    {"end_game", p.counts.endGame}});
-    fields(",\n ", {{"bets_opened", p.counts.betsOpened}});
-    out += ", \"max_repetitions\": {";
-    fields("", {{"low_high", static_cast<std::uint64_t>(maxRep[0])},
-                {"even_odd", static_cast<std::uint64_t>(maxRep[1])},
-                {"red_black", static_cast<std::uint64_t>(maxRep[2])}});
-    out += '}';
-    const auto prog = ProgressionsOf(p.counts);
-    for (int i = 0; i < kProgressions; ++i) {
-        out += ",\n \"" + std::string(kProgressionNames[i]) + "\": {";
-        for (int k = 0; k < kTallies; ++k) {
-            out += k == 0 ? "\n  \"" : ",\n  \"";
-            out += kTallyNames[k];
-            out += "\": ";
-            AppendTally(out, *TallyOf(*prog[i], k));
-        }
-        AppendMarked(out, "lowest_bottom_game", prog[i]->lowestBottom);
-        AppendMarked(out, "highest_final_game", prog[i]->highestFinal);
-        out += '}';
-    }
-    out += ",\n \"paired\": {";
-    for (int k = 0; k < kPairs; ++k) {
-        out += k == 0 ? "\n  \"" : ",\n  \"";
-        out += kPairNames[k];
-        out += "\": ";
-        AppendTally(out, p.counts.difference[k]);
-    }
-    out += '}';
-    return WithChecksum(out);
+    std::string body;
+    StringOut out{body};
+    WriteBody(out, p);
+    return WithChecksum(body);
 }
 
 std::string WithChecksum(std::string_view body) {
-    return std::string(body).append(kChecksumMark) + Hex(Fnv1a(body)) + "\"}\n";
+    Fnv1a hash;
+    hash += body;
+    return std::string(body).append(kChecksumMark) + Hex(hash.Value()) + "\"}\n";
 }
 
-Partial ReadPartial(std::string_view bytes, const std::string& name) {
-    Reader reader(bytes, name);
-    const Value doc = reader.Document();
-    const Fields f(doc, name);
-    const Value& format = f.Get(doc, "format", Value::String);
-    if (format.text != "vostrel-sim partial result") {
-        f.Fail("\"format\" is not \"vostrel-sim partial result\"");
-    }
-    const std::uint64_t version = f.UInt(doc, "version", 0, UINT64_MAX);
-    if (version != kPartialVersion) {
-        throw UsageError("--merge: '" + name + "' is a partial result of version " +
-                         std::to_string(version) + "; this vostrel-sim reads version " +
-                         std::to_string(kPartialVersion));
-    }
-    const std::string_view mark = kChecksumMark;
-    const std::size_t at = bytes.rfind(mark);
-    const Value& checksum = f.Get(doc, "checksum", Value::String);
-    if (at == std::string_view::npos ||
-        checksum.text != "fnv1a64:" + Hex(Fnv1a(bytes.substr(0, at)))) {
-        f.Fail("the checksum does not match the contents");
-    }
-
-    Partial p;
-    p.run.games = f.UInt(doc, "games", 1, kMaxGames);
-    p.run.spinsPerGame = f.UInt(doc, "spins_per_game", 1, kMaxSpins);
-    p.run.seed = f.UInt(doc, "seed", 0, UINT64_MAX);
-    const Value& settings = f.Get(doc, "settings", Value::Object);
-    p.run.settings.StartBet = static_cast<std::int16_t>(
-        f.UInt(settings, "start_bet", static_cast<std::uint64_t>(kStartBetRange.min),
-               static_cast<std::uint64_t>(kStartBetRange.max)));
-    p.run.settings.MaxBet = static_cast<std::int16_t>(
-        f.UInt(settings, "max_bet", static_cast<std::uint64_t>(kMaxBetRange.min),
-               static_cast<std::uint64_t>(kMaxBetRange.max)));
-    p.run.settings.Repeats = static_cast<std::int16_t>(
-        f.UInt(settings, "repeats", static_cast<std::uint64_t>(kRepeatsRange.min),
-               static_cast<std::uint64_t>(kRepeatsRange.max)));
-    const std::string pairs = f.Get(settings, "pairs", Value::String).text;
-    p.run.settings.LowHigh = pairs.find("low-high") != std::string::npos;
-    p.run.settings.EvenOdd = pairs.find("even-odd") != std::string::npos;
-    p.run.settings.RedBlack = pairs.find("red-black") != std::string::npos;
-    if (PairsText(p.run.settings) != pairs) {
-        f.Fail("\"pairs\" is not a list of pairs");
-    }
-    const Value& limits = f.Get(doc, "limits", Value::Object);
-    p.run.limits.bankroll = static_cast<std::int64_t>(
-        f.UInt(limits, "bankroll", 0, static_cast<std::uint64_t>(kMaxLimit)));
-    p.run.limits.target = static_cast<std::int64_t>(
-        f.UInt(limits, "target", 0, static_cast<std::uint64_t>(kMaxLimit)));
-    p.shards = f.UInt(doc, "shards", 1, p.run.games);
-    p.shard = f.UInt(doc, "shard", 0, p.shards - 1);
-    p.counts.firstGame = f.UInt(doc, "first_game", 0, p.run.games - 1);
-    p.counts.endGame = f.UInt(doc, "end_game", p.counts.firstGame + 1, p.run.games);
-    p.counts.betsOpened = f.UInt(doc, "bets_opened", 0, UINT64_MAX);
-    const Value& reps = f.Get(doc, "max_repetitions", Value::Object);
-    const char* repNames[3] = {"low_high", "even_odd", "red_black"};
-    for (int i = 0; i < 3; ++i) {
-        p.counts.maxRepetitions[i] =
-            static_cast<std::int64_t>(f.UInt(reps, repNames[i], 0, INT64_MAX));
-    }
-    const std::uint64_t games = p.counts.endGame - p.counts.firstGame;
-    // A list of [value, count] pairs that counts each game once, ascending by value.
-    const auto readTally = [&](const Value& list, const char* name, bool neverNegative) {
-        std::vector<std::pair<std::int64_t, std::uint64_t>> pairs;
-        std::uint64_t total = 0;
-        for (const Value& item : list.items) {
-            if (item.kind != Value::Array || item.items.size() != 2) {
-                f.Fail(std::string("\"") + name + "\" holds a malformed count");
-            }
-            const std::int64_t v = f.Int(item.items[0], "a value");
-            const std::uint64_t c = f.UInt(item.items[1], 1, games, "a count");
-            if ((neverNegative && v < 0) || (!pairs.empty() && v <= pairs.back().first)) {
-                f.Fail(std::string("\"") + name + "\" is not in ascending order");
-            }
-            total += c;
-            pairs.emplace_back(v, c);
-        }
-        if (total != games) {
-            f.Fail(std::string("\"") + name + "\" does not count every game once");
-        }
-        return Tally(std::move(pairs));
-    };
-    const auto prog = ProgressionsOf(p.counts);
-    for (int i = 0; i < kProgressions; ++i) {
-        const Value& obj = f.Get(doc, kProgressionNames[i], Value::Object);
-        for (int k = 0; k < kTallies; ++k) {
-            *TallyOf(*prog[i], k) = readTally(f.Get(obj, kTallyNames[k], Value::Array),
-                                              kTallyNames[k], kNeverNegative[k]);
-        }
-        MarkedGame* marks[2] = {&prog[i]->lowestBottom, &prog[i]->highestFinal};
-        const char* markNames[2] = {"lowest_bottom_game", "highest_final_game"};
-        for (int k = 0; k < 2; ++k) {
-            const Value& m = f.Get(obj, markNames[k], Value::Object);
-            marks[k]->any = true;
-            marks[k]->game = f.UInt(m, "game", p.counts.firstGame, p.counts.endGame - 1);
-            marks[k]->value = f.Int(f.Get(m, "value", Value::Number), "a value");
-        }
-    }
-    const Value& paired = f.Get(doc, "paired", Value::Object);
-    for (int k = 0; k < kPairs; ++k) {
-        p.counts.difference[k] =
-            readTally(f.Get(paired, kPairNames[k], Value::Array), kPairNames[k], false);
+Partial ReadPartial(ByteReader& in, const std::string& name, std::uint64_t maxValues) {
+    PartialReader reader(in, name, maxValues);
+    Partial p = reader.Read();
+    if (std::string what; !Possible(p, what)) {
+        reader.Fail(what, false);
     }
     return p;
+}
+
+Partial ReadPartial(std::string_view bytes, const std::string& name, std::uint64_t maxValues) {
+    ByteReader in = ByteReader::FromText(bytes);
+    return ReadPartial(in, name, maxValues);
 }
 
 Partial MergePartials(const std::vector<Partial>& parts, const std::vector<std::string>& names) {
@@ -498,7 +752,7 @@ Partial MergePartials(const std::vector<Partial>& parts, const std::vector<std::
     m.counts.firstGame = 0;
     m.counts.endGame = m.run.games;
     std::uint64_t covered = 0;
-    std::vector<std::pair<std::int64_t, std::uint64_t>> pairs[kProgressions][kTallies];
+    std::vector<std::pair<std::int64_t, std::uint64_t>> pairs[kProgressionCount][kTallyCount];
     std::vector<std::pair<std::int64_t, std::uint64_t>> differences[kPairs];
     for (std::size_t k = 0; k < order.size(); ++k) {
         const Partial& p = parts[order[k]];
@@ -514,26 +768,28 @@ Partial MergePartials(const std::vector<Partial>& parts, const std::vector<std::
                              " are missing: no partial result covers them");
         }
         covered = p.counts.endGame;
-        m.counts.betsOpened += p.counts.betsOpened;
+        if (__builtin_add_overflow(m.counts.betsOpened, p.counts.betsOpened,
+                                   &m.counts.betsOpened)) {
+            throw UsageError("--merge: the bets opened in '" + names[order[k]] +
+                             "' and the files before it add up to more than 64 bits hold");
+        }
         for (int i = 0; i < 3; ++i) {
             m.counts.maxRepetitions[i] =
                 std::max(m.counts.maxRepetitions[i], p.counts.maxRepetitions[i]);
         }
-        const auto prog = ProgressionsOf(p.counts);
-        const auto whole = ProgressionsOf(m.counts);
-        for (int i = 0; i < kProgressions; ++i) {
-            for (int t = 0; t < kTallies; ++t) {
-                const auto& s = TallyOf(*prog[i], t)->Sorted();
+        for (int i = 0; i < kProgressionCount; ++i) {
+            const ProgressionCounts& c = p.counts.*kProgressions[i];
+            for (std::size_t t = 0; t < kTallyCount; ++t) {
+                const auto& s = (c.*kTallies[t].tally).Sorted();
                 pairs[i][t].insert(pairs[i][t].end(), s.begin(), s.end());
             }
-            whole[i]->lowestBottom.Offer<true>(prog[i]->lowestBottom.game,
-                                               prog[i]->lowestBottom.value);
-            whole[i]->highestFinal.Offer<false>(prog[i]->highestFinal.game,
-                                                prog[i]->highestFinal.value);
+            ProgressionCounts& whole = m.counts.*kProgressions[i];
+            whole.lowestBottom.Offer<true>(c.lowestBottom.game, c.lowestBottom.value);
+            whole.highestFinal.Offer<false>(c.highestFinal.game, c.highestFinal.value);
         }
-        for (int k = 0; k < kPairs; ++k) {
-            const auto& s = p.counts.difference[k].Sorted();
-            differences[k].insert(differences[k].end(), s.begin(), s.end());
+        for (int d = 0; d < kPairs; ++d) {
+            const auto& s = p.counts.difference[d].Sorted();
+            differences[d].insert(differences[d].end(), s.begin(), s.end());
         }
     }
     if (covered < m.run.games) {
@@ -541,14 +797,15 @@ Partial MergePartials(const std::vector<Partial>& parts, const std::vector<std::
                          std::to_string(m.run.games - 1) +
                          " are missing: no partial result covers them");
     }
-    const auto prog = ProgressionsOf(m.counts);
-    for (int i = 0; i < kProgressions; ++i) {
-        for (int t = 0; t < kTallies; ++t) {
-            *TallyOf(*prog[i], t) = Tally(std::move(pairs[i][t]));
+    // Each file counts its share's games once, and the shares cover the run once: no count
+    // of equal values added below can pass the run's games.
+    for (int i = 0; i < kProgressionCount; ++i) {
+        for (std::size_t t = 0; t < kTallyCount; ++t) {
+            m.counts.*kProgressions[i].*kTallies[t].tally = Tally(std::move(pairs[i][t]));
         }
     }
-    for (int k = 0; k < kPairs; ++k) {
-        m.counts.difference[k] = Tally(std::move(differences[k]));
+    for (int d = 0; d < kPairs; ++d) {
+        m.counts.difference[d] = Tally(std::move(differences[d]));
     }
     return m;
 }

@@ -23,20 +23,26 @@
 // It covers the games A <= i < E. Counts are listed ascending by value; "breakdowns" counts
 // games by their number of breakdowns, "first_breakdown_spin" by the spin of their first
 // breakdown (0 for none), "ruin_spin" and "target_spin" by the spin on which the limits (0 for
-// none) stopped them. Version 1 had no money figures, so its files cannot be merged into them. The
-// checksum is FNV-1a (64 bits) of every byte before
-// `, "checksum"`, so a cut or edited file is found.
+// none) stopped them. Version 1 had no money figures, so its files cannot be merged into them.
+// The checksum is FNV-1a (64 bits) of the file's content: of the bytes before `, "checksum"` as
+// this program writes them for the values the file holds. So a cut or edited file is found,
+// and one laid out anew by a JSON tool still reads. Nothing may follow the checksum. A file
+// holds at most kMaxPartialValues distinct values in all.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Input.h"
 #include "MonteCarlo.h"
 
 namespace vostrel::sim {
 
 inline constexpr int kPartialVersion = 2;
+// The most [value, count] pairs a partial file may hold, over all its lists: memory for reading
+// one is about 16 bytes each.
+inline constexpr std::uint64_t kMaxPartialValues = std::uint64_t{1} << 24;
 
 struct Partial {
     MonteCarloConfig run; // settings, games, spins, seed (threads are not part of a run)
@@ -52,9 +58,14 @@ std::string PartialJson(const Partial& p);
 // A partial file's body (all up to its checksum) with the checksum and the end that close it.
 std::string WithChecksum(std::string_view body);
 
-// Reads a partial file's bytes; name is used in messages. Throws UsageError when the bytes
-// are not a whole partial result of a supported version.
-Partial ReadPartial(std::string_view bytes, const std::string& name);
+// Reads a partial file; name is used in messages. Throws UsageError when the bytes are not a
+// whole partial result of a supported version, or hold figures that no run of its settings,
+// spins and games can give.
+// At most maxValues [value, count] pairs are read.
+Partial ReadPartial(ByteReader& in, const std::string& name,
+                    std::uint64_t maxValues = kMaxPartialValues);
+Partial ReadPartial(std::string_view bytes, const std::string& name,
+                    std::uint64_t maxValues = kMaxPartialValues);
 
 // Combines partials of one run that together cover each of its games exactly once. Throws
 // UsageError naming the files at fault otherwise.

@@ -2,6 +2,7 @@
 #include "Session.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Errors.h"
 

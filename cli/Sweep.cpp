@@ -158,6 +158,10 @@ std::vector<SweepPoint> RunSweep(const MonteCarloConfig& base, const std::vector
         MonteCarloConfig cfg = base;
         cfg.settings = p.settings;
         p.result = RunMonteCarlo(cfg, spinsDone);
+        // The figures are all a sweep reports: its memory follows its combinations, not the
+        // distinct results of their games.
+        p.result.counts.martingale = {};
+        p.result.counts.modified = {};
         points.push_back(std::move(p));
         std::size_t a = axes.size();
         while (a > 0) {

@@ -20,6 +20,7 @@
 #include "Input.h"
 #include "KernelChoice.h"
 #include "MonteCarlo.h"
+#include "MonteCarloGame.h"
 #include "Options.h"
 #include "Output.h"
 #include "Partial.h"
@@ -125,14 +126,49 @@ void CatchStopSignals() {
     std::_Exit(128 + sig); // not reached: the default action of every stop signal ends the program
 }
 
+// Spins per second of this machine for the run's settings, found by playing a few short games
+// on one thread: the time left is shown from the first moment, before any game is done.
+double GuessRate(const MonteCarloConfig& cfg) {
+    constexpr std::size_t kGames = 16;
+    const std::uint64_t spins = std::min<std::uint64_t>(cfg.spinsPerGame, 4096);
+    std::uint64_t seeds[kGames];
+    GameOutcome out[kGames];
+    for (std::size_t i = 0; i < kGames; ++i) {
+        seeds[i] = GameSeed(cfg.seed, i);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    PlayGames(cfg.settings, seeds, spins, out);
+    const double secs =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return static_cast<double>(kGames * spins) / std::max(secs, 1e-6) * std::max(1u, cfg.threads);
+}
+
+// "1:05", "2:01:05", or days: a time left of any length.
+std::string TimeText(double secs) {
+    char buf[64];
+    if (secs >= 100.0 * 3600) {
+        std::snprintf(buf, sizeof buf, "%.0f days", secs / 86400);
+        return buf;
+    }
+    const auto l = static_cast<long long>(secs);
+    if (l >= 3600) {
+        std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", l / 3600, l / 60 % 60, l % 60);
+    } else {
+        std::snprintf(buf, sizeof buf, "%lld:%02lld", l / 60, l % 60);
+    }
+    return buf;
+}
+
 // A progress bar on stderr while a Monte Carlo run works, with the rate and the time left:
 // only when wanted, stderr is a terminal and the terminal can move the cursor.
 class Progress {
   public:
-    Progress(std::atomic<std::uint64_t>& done, std::uint64_t total, bool wanted)
+    Progress(std::atomic<std::uint64_t>& done, std::uint64_t total, bool wanted,
+             const MonteCarloConfig& cfg)
         : done_(done), total_(total) {
         const char* term = std::getenv("TERM");
         if (wanted && ::isatty(2) == 1 && (term == nullptr || std::strcmp(term, "dumb") != 0)) {
+            guess_ = GuessRate(cfg);
             thread_ = std::thread([this] { Loop(); });
         }
     }
@@ -157,12 +193,13 @@ class Progress {
         std::unique_lock<std::mutex> lock(mutex_);
         // Drawn at once, then four times a second.
         do {
-            const std::uint64_t done = done_.load(std::memory_order_relaxed);
+            const std::uint64_t done = std::min(done_.load(std::memory_order_relaxed), total_);
             const double secs =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             const double frac =
                 total_ != 0 ? static_cast<double>(done) / static_cast<double>(total_) : 1;
-            const double rate = secs > 0 ? static_cast<double>(done) / secs : 0;
+            // Until games are done, the rate of the short games played before the run.
+            const double rate = done != 0 && secs > 0 ? static_cast<double>(done) / secs : guess_;
             const double left = rate > 0 ? static_cast<double>(total_ - done) / rate : 0;
             constexpr int kBar = 30;
             const int filled = static_cast<int>(frac * kBar);
@@ -171,15 +208,15 @@ class Progress {
                 bar[i] = i < filled ? '#' : '.';
             }
             bar[kBar] = 0;
-            const auto l = static_cast<long long>(left);
-            std::fprintf(stderr, "\r[%s] %3d%%  %.1f M spins/s  %lld:%02lld left\033[K", bar,
-                         static_cast<int>(frac * 100), rate / 1e6, l / 60, l % 60);
+            std::fprintf(stderr, "\r[%s] %3d%%  %.1f M spins/s  %s left\033[K", bar,
+                         static_cast<int>(frac * 100), rate / 1e6, TimeText(left).c_str());
             std::fflush(stderr);
         } while (!cv_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stop_; }));
     }
 
     std::atomic<std::uint64_t>& done_;
     std::uint64_t total_;
+    double guess_ = 0;
     std::mutex mutex_;
     std::condition_variable cv_;
     bool stop_ = false;
@@ -206,6 +243,23 @@ void AppendLimitsJson(std::string& out, const SessionLimits& l, const SingleRunR
         out += '}';
     }
     out += '}';
+}
+
+// The spins a Monte Carlo run plays in all, refused past kMaxSpinsUnasked without --yes.
+std::uint64_t CheckedWork(const Options& o, std::uint64_t games, std::uint64_t combinations) {
+    std::uint64_t spins = 0;
+    const bool over = __builtin_mul_overflow(games, o.spins, &spins) ||
+                      __builtin_mul_overflow(spins, combinations, &spins);
+    if ((over || spins > kMaxSpinsUnasked) && !o.yes) {
+        throw UsageError(
+            "the run would play " +
+            (over ? std::string("more than 18446744073709551615") : std::to_string(spins)) +
+            " spins (" + std::to_string(games) + " games of " + std::to_string(o.spins) + " spins" +
+            (combinations > 1 ? " for each of " + std::to_string(combinations) + " combinations"
+                              : std::string()) +
+            "), more than the 1000000000000 played without asking; give --yes to play them");
+    }
+    return over ? UINT64_MAX : spins;
 }
 
 // Plays the events; a stop signal then ends the run after the event being played.
@@ -430,12 +484,8 @@ int RunSweepMode(const Options& o, const MonteCarloConfig& cfg) {
     std::atomic<std::uint64_t> done{0};
     std::vector<SweepPoint> points;
     {
-        // A sweep of the largest runs counts more spins than 64 bits hold.
-        const long double total = static_cast<long double>(SweepCombinations(o.sweep)) *
-                                  static_cast<long double>(cfg.games) *
-                                  static_cast<long double>(cfg.spinsPerGame);
-        Progress progress(done, total < 1.8e19L ? static_cast<std::uint64_t>(total) : UINT64_MAX,
-                          o.progress);
+        const std::uint64_t total = CheckedWork(o, cfg.games, SweepCombinations(o.sweep));
+        Progress progress(done, total, o.progress, cfg);
         points = RunSweep(cfg, o.sweep, &done);
     }
     if (o.plot != "-") {
@@ -471,16 +521,17 @@ int RunMonteCarloMode(const Options& o, std::uint64_t seed) {
         return RunSweepMode(o, cfg);
     }
     if (!o.partial.empty()) {
+        const auto [first, end] = ShardGames(cfg.games, o.shard, o.shards);
+        CheckedWork(o, end - first, 1);
         // Find an unwritable place before the games are played.
         CheckWritable(o.partial, "--partial");
-        const auto [first, end] = ShardGames(cfg.games, o.shard, o.shards);
         std::atomic<std::uint64_t> done{0};
         Partial part;
         part.run = cfg;
         part.shard = o.shard;
         part.shards = o.shards;
         {
-            Progress progress(done, (end - first) * cfg.spinsPerGame, o.progress);
+            Progress progress(done, (end - first) * cfg.spinsPerGame, o.progress, cfg);
             part.counts = PlayMonteCarlo(cfg, first, end, &done);
         }
         WriteFileReplacing(o.partial, PartialJson(part), "--partial");
@@ -489,40 +540,27 @@ int RunMonteCarloMode(const Options& o, std::uint64_t seed) {
     std::atomic<std::uint64_t> done{0};
     MonteCarloResult result;
     {
-        Progress progress(done, cfg.games * cfg.spinsPerGame, o.progress);
+        Progress progress(done, CheckedWork(o, cfg.games, 1), o.progress, cfg);
         result = RunMonteCarlo(cfg, &done);
     }
     ReportMonteCarlo(o, cfg, result);
     return 0;
 }
 
-// A partial result: a regular file, opened so that a FIFO or device cannot hold the program,
-// or standard input for "-".
-std::string ReadWholeFile(const std::string& path) {
+// A partial result, read as it streams in: a regular file, opened so that a FIFO or device
+// cannot hold the program, or standard input for "-".
+Partial ReadPartialFile(const std::string& path, const std::string& name) {
     if (path == "-" && StandardInputClosed()) {
         throw UsageError("--merge: cannot read standard input: it is closed");
     }
     const Fd fd(path == "-" ? 0 : OpenInputFile(path, "--merge: "));
-    std::string bytes;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            throw UsageError("--merge: cannot read '" + Printable(path, 200) +
-                             "': " + std::strerror(errno));
-        }
-        if (n == 0) {
-            return bytes;
-        }
-        // A partial result holds a few counts per distinct result: far below this.
-        if (bytes.size() > (std::size_t{1} << 30)) {
-            throw UsageError("--merge: '" + Printable(path, 200) +
-                             "' is too large to be a partial result");
-        }
-        bytes.append(buf, static_cast<std::size_t>(n));
+    try {
+        ByteReader in(fd.fd, "'" + name + "'");
+        return ReadPartial(in, name);
+    } catch (const UsageError& e) {
+        // A failed read names the file as ByteReader does; say it is the merge's.
+        const std::string what = e.what();
+        throw UsageError(what.rfind("--merge", 0) == 0 ? what : "--merge: " + what);
     }
 }
 
@@ -531,7 +569,7 @@ int RunMergeMode(const Options& o) {
     std::vector<std::string> names;
     for (const std::string& path : o.merge) {
         names.push_back(Printable(path, 200));
-        parts.push_back(ReadPartial(ReadWholeFile(path), names.back()));
+        parts.push_back(ReadPartialFile(path, names.back()));
     }
     Partial whole = MergePartials(parts, names);
     MonteCarloConfig cfg = whole.run;

@@ -6,10 +6,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "Errors.h"
 #include "Random.h"
@@ -40,89 +42,250 @@ int Transfer(Call call, int handle, Byte* p, std::size_t n, std::size_t& done) {
     return 0;
 }
 
+// A descriptor closed on leaving unless it was taken.
+struct Fd {
+    int fd = -1;
+    Fd() = default;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    Fd& operator=(Fd&& o) noexcept {
+        std::swap(fd, o.fd);
+        return *this;
+    }
+    ~Fd() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    int Take() { return std::exchange(fd, -1); }
+};
+
 bool SameFileAs(const struct stat& st, int fd) {
     struct stat other {};
     return ::fstat(fd, &other) == 0 && other.st_dev == st.st_dev && other.st_ino == st.st_ino;
 }
 
-// What a target name leads to.
+bool HasNul(const std::string& s) {
+    return s.find('\0') != std::string::npos;
+}
+
+// "a/b/c" -> "a/b/" and "c"; a name that ends in a slash names a folder, as ".".
+void Split(const std::string& path, std::string& dir, std::string& name) {
+    const std::size_t slash = path.rfind('/');
+    dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty()) {
+        name.push_back('.');
+    }
+}
+
+int OpenFolder(int at, const std::string& dir, Fd& out) {
+    out = Fd(::openat(at, dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return out.fd < 0 ? errno : 0;
+}
+
+// What a target name leads to, found once: the folder (open) and the name in it.
 struct Target {
-    bool exists = false;
-    struct stat st {};
-    std::string real; // the name to replace: links followed when the file exists
-    std::string dir;  // its folder
+    Fd dir;
+    std::string name;
+    bool exists = false; // a regular file stands there
+    bool fresh = false;  // nothing at all stands there
+    struct stat st {};   // the file, as a handle on it found it
 };
 
-int Examine(const std::string& target, Target& t) {
+constexpr int kMaxLinks = 40;
+
+int Resolve(const std::string& target, Target& t) {
     if (target.empty()) {
         return 2;
     }
-    if (::stat(target.c_str(), &t.st) == 0) {
-        t.exists = true;
-        if (S_ISDIR(t.st.st_mode)) {
-            return 5;
-        }
-        if (!S_ISREG(t.st.st_mode)) {
-            return kNotRegularFile;
-        }
-        if (SameFileAs(t.st, STDOUT_FILENO) || SameFileAs(t.st, STDERR_FILENO)) {
-            return kProgramOutput;
-        }
-        if (::access(target.c_str(), W_OK) != 0) {
-            return PosixFileSystem::CodeOf(errno);
-        }
-        // Write where the name really leads, so a link to a file stays a link.
-        t.real = target;
-        if (char* r = ::realpath(target.c_str(), nullptr)) {
-            t.real = r;
-            std::free(r);
-        }
-    } else {
-        if (errno != ENOENT) {
-            return PosixFileSystem::CodeOf(errno);
-        }
-        t.real = target;
+    if (HasNul(target)) {
+        return kNulInName;
     }
-    const std::size_t slash = t.real.rfind('/');
-    t.dir = slash == std::string::npos ? "." : slash == 0 ? "/" : t.real.substr(0, slash);
+    std::string dir, name;
+    Split(target, dir, name);
+    Fd first;
+    if (const int e = OpenFolder(AT_FDCWD, dir, first); e != 0) {
+        return PosixFileSystem::CodeOf(e);
+    }
+    const std::string firstName = name;
+    Fd cur(::dup(first.fd));
+    if (cur.fd < 0) {
+        return PosixFileSystem::CodeOf(errno);
+    }
+    std::vector<uid_t> linkOwners;
+    // A link that leads nowhere is replaced itself, as a rename replaces any link; but one that
+    // only the system can follow (a descriptor's link under /proc) is left alone.
+    const auto dangling = [&] {
+        struct stat via {};
+        if (::fstatat(first.fd, firstName.c_str(), &via, 0) == 0) {
+            return S_ISREG(via.st_mode) || S_ISDIR(via.st_mode) ? 5 : kNotRegularFile;
+        }
+        t.dir = std::move(first);
+        t.name = firstName;
+        return 0;
+    };
+    struct stat st {};
+    Fd file;
+    for (;;) {
+        // A handle on the entry itself: what it is now is what is used from here on.
+        file = Fd(::openat(cur.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (file.fd < 0) {
+            if (errno != ENOENT) {
+                return PosixFileSystem::CodeOf(errno);
+            }
+            if (!linkOwners.empty()) {
+                return dangling();
+            }
+            t.dir = std::move(cur);
+            t.name = name;
+            t.fresh = true;
+            return 0;
+        }
+        if (::fstat(file.fd, &st) != 0) {
+            return PosixFileSystem::CodeOf(errno);
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            break;
+        }
+        if (linkOwners.size() == kMaxLinks) {
+            return PosixFileSystem::CodeOf(ELOOP);
+        }
+        linkOwners.push_back(st.st_uid);
+        std::string text(static_cast<std::size_t>(st.st_size) + 1, '\0');
+        const ssize_t n = ::readlinkat(file.fd, "", text.data(), text.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= text.size()) {
+            return PosixFileSystem::CodeOf(n < 0 ? errno : EAGAIN); // changed while read
+        }
+        text.resize(static_cast<std::size_t>(n));
+        Split(text, dir, name);
+        Fd next;
+        if (const int e = OpenFolder(cur.fd, dir, next); e != 0) {
+            if (e == ENOENT || e == ENOTDIR) {
+                return dangling();
+            }
+            return PosixFileSystem::CodeOf(e);
+        }
+        cur = std::move(next);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return 5;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return kNotRegularFile;
+    }
+    if (SameFileAs(st, STDOUT_FILENO) || SameFileAs(st, STDERR_FILENO)) {
+        return kProgramOutput;
+    }
+    // Another user's link may lead this save to a file of the saving user's own; only links of
+    // the user, of root and of the file's owner are followed.
+    for (const uid_t owner : linkOwners) {
+        if (owner != ::geteuid() && owner != 0 && owner != st.st_uid) {
+            return kForeignLink;
+        }
+    }
+    // May the file itself be written (a read-only file is not replaced)? Asked of the file the
+    // handle names.
+    const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
+    if (::access(self.c_str(), W_OK) != 0) {
+        // Without /proc, the name stands for the handle.
+        if (errno != ENOENT || ::faccessat(cur.fd, name.c_str(), W_OK, 0) != 0) {
+            return PosixFileSystem::CodeOf(errno);
+        }
+    }
+    t.dir = std::move(cur);
+    t.name = name;
+    t.exists = true;
+    t.st = st;
     return 0;
 }
 
-// A short name that is not likely to exist yet in dir: short, so that a target name of the
-// longest length a folder allows can still be replaced.
-std::string TempName(const std::string& dir) {
+// A short name that is not likely to exist yet in a folder.
+std::string TempName() {
     static const std::uint64_t seed =
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
         (static_cast<std::uint64_t>(::getpid()) << 32);
     static std::atomic<std::uint64_t> next{0}; // saves may come from more than one thread
     std::uint64_t z = SplitMix64(seed, next.fetch_add(1, std::memory_order_relaxed));
     static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::string name = dir + "/.vs-";
-    for (int i = 0; i < 6; ++i) {
+    std::string name = ".vs-";
+    for (int i = 0; i < 12; ++i) {
         name += kChars[z % 62];
         z /= 62;
     }
     return name;
 }
 
-// Gives the unnamed file open as fd the name to.
-int LinkUnnamed(int fd, const std::string& to) {
+// Gives the unnamed file open as fd the name in dir. A kill during the call leaves the name
+// (the signal takes effect when the call returns), so the quickest form is tried first: by the
+// descriptor itself (allowed to the file's creator on newer systems, to a privileged user on
+// all), then through /proc.
+int LinkUnnamed(int fd, int dir, const std::string& name) {
+    if (::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0) {
+        return 0;
+    }
+    if (errno == EEXIST) {
+        return EEXIST;
+    }
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (::linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         return 0;
     }
-    const int err = errno;
-    if (err == EEXIST) {
-        return err;
+    return errno;
+}
+
+// A save that could not make its file in the folder: the folder is the cause.
+int FolderCode(int err) {
+    return err == EACCES || err == EPERM ? kFolderNotWritable : PosixFileSystem::CodeOf(err);
+}
+
+constexpr std::time_t kStaleAfter = 60; // seconds
+
+// Removes the user's own temporary files of this program in dir that were last written more
+// than a minute ago: what a killed save left (a save in progress writes its file just before
+// it is renamed).
+void RemoveStaleTemps(int dir) {
+    const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
     }
-    // Without /proc: linking by the descriptor itself (needs a privilege on most systems).
-    if (::linkat(fd, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0) {
-        return 0;
+    DIR* d = ::fdopendir(fd);
+    if (d == nullptr) {
+        ::close(fd);
+        return;
     }
-    return errno == EEXIST ? EEXIST : err;
+    const std::time_t wall = std::time(nullptr);
+    while (const dirent* e = ::readdir(d)) {
+        if (!PosixFileSystem::IsTempName(e->d_name)) {
+            continue;
+        }
+        struct stat st {};
+        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::geteuid() && wall - st.st_mtime > kStaleAfter) {
+            ::unlinkat(fd, e->d_name, 0);
+        }
+    }
+    ::closedir(d);
 }
 
 } // namespace
+
+PosixFileSystem::~PosixFileSystem() {
+    while (!temps_.empty()) {
+        Drop(temps_.begin());
+    }
+}
+
+bool PosixFileSystem::IsTempName(const std::string& name) {
+    // Six characters after ".vs-" were the names of earlier versions.
+    if (name.rfind(".vs-", 0) != 0 || (name.size() != 4 + 6 && name.size() != 4 + 12)) {
+        return false;
+    }
+    return std::all_of(name.begin() + 4, name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
 
 int PosixFileSystem::CodeOf(int err) {
     switch (err) {
@@ -146,11 +309,15 @@ int PosixFileSystem::CodeOf(int err) {
     case EFBIG:
         return 101;
     default:
-        return err;
+        return err > 0 && err < 4096 ? kSystemError + err : kSystemError;
     }
 }
 
 int PosixFileSystem::OpenRegular(const std::string& path, int& fd) {
+    if (HasNul(path)) {
+        fd = -1;
+        return EINVAL;
+    }
     fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
@@ -187,6 +354,9 @@ int PosixFileSystem::OpenRead(const std::string& path, int& handle) {
     if (path.empty()) {
         return 2;
     }
+    if (HasNul(path)) {
+        return kNulInName;
+    }
     int fd = -1;
     const int e = OpenRegular(path, fd);
     if (e != 0) {
@@ -202,60 +372,63 @@ int PosixFileSystem::Read(int handle, void* buf, std::size_t n, std::size_t& got
 
 int PosixFileSystem::CheckTarget(const std::string& target) {
     Target t;
-    if (int e = Examine(target, t); e != 0) {
+    if (int e = Resolve(target, t); e != 0) {
         return e;
     }
-    struct stat st {};
-    if (::stat(t.dir.c_str(), &st) != 0) {
-        return CodeOf(errno);
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        return 2;
-    }
-    if (::access(t.dir.c_str(), W_OK | X_OK) != 0) {
-        return CodeOf(errno);
+    if (::faccessat(t.dir.fd, ".", W_OK | X_OK, 0) != 0) {
+        return FolderCode(errno);
     }
     return 0;
 }
 
 int PosixFileSystem::CreateTemp(const std::string& target, int& handle, std::string& tempPath) {
     Target t;
-    if (int e = Examine(target, t); e != 0) {
+    if (int e = Resolve(target, t); e != 0) {
         return e;
     }
-    bool unnamed = true;
-    int fd = ::open(t.dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    std::string name;
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    RemoveStaleTemps(t.dir.fd);
+    Temp temp;
+    temp.fresh = t.fresh;
+    Fd fd(::openat(t.dir.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (fd.fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         // No unnamed files on this file system: a named one, removed on failure or signal.
-        unnamed = false;
-        name = TempName(t.dir) + "XXXXXX";
-        fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd >= 0) {
-            RememberTempFile(name.c_str());
-            if (!t.exists) { // a new file gets the usual permissions; a replaced one its own
-                const mode_t mask = ::umask(0);
-                ::umask(mask);
-                ::fchmod(fd, 0666 & ~mask);
+        for (int tries = 0; tries < 100 && fd.fd < 0; ++tries) {
+            temp.named = TempName();
+            fd = Fd(::openat(t.dir.fd, temp.named.c_str(),
+                             O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (fd.fd < 0 && errno != EEXIST) {
+                break;
             }
         }
-    }
-    if (fd < 0) {
-        return CodeOf(errno);
-    }
-    // Keep the owner, group and permissions of the file being replaced, as far as allowed.
-    if (t.exists) {
-        if (::fchown(fd, t.st.st_uid, t.st.st_gid) != 0) {
-            [[maybe_unused]] const int ignored = ::fchown(fd, static_cast<uid_t>(-1), t.st.st_gid);
+        if (fd.fd >= 0) {
+            RememberTempFile(t.dir.fd, temp.named.c_str());
         }
-        ::fchmod(fd, t.st.st_mode & 07777);
     }
-    if (unnamed) {
-        name = TempName(t.dir);
-        temps_.push_back({fd, name});
+    if (fd.fd < 0) {
+        return FolderCode(errno);
     }
-    handle = fd;
-    tempPath = name;
+    // The owner, group and permissions of the file being replaced, as far as allowed (never its
+    // set-user or set-group bits); a new file gets the usual permissions.
+    mode_t mode = 0;
+    if (t.exists) {
+        if (::fchown(fd.fd, t.st.st_uid, t.st.st_gid) != 0) {
+            [[maybe_unused]] const int ignored =
+                ::fchown(fd.fd, static_cast<uid_t>(-1), t.st.st_gid);
+        }
+        mode = t.st.st_mode & 0777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd.fd, mode);
+    temp.key = TempName();
+    temp.name = t.name;
+    temp.fd = fd.Take();
+    temp.dir = t.dir.Take();
+    handle = temp.fd;
+    tempPath = temp.key;
+    temps_.push_back(std::move(temp));
     return 0;
 }
 
@@ -268,42 +441,101 @@ int PosixFileSystem::Sync(int handle) {
 }
 
 int PosixFileSystem::Close(int handle) {
-    int e = 0;
     const auto it =
         std::find_if(temps_.begin(), temps_.end(), [&](const Temp& t) { return t.fd == handle; });
-    if (it != temps_.end()) {
-        RememberTempFile(it->name.c_str());
-        e = LinkUnnamed(handle, it->name);
-        if (e != 0) {
-            ForgetTempFile(it->name.c_str());
-            e = CodeOf(e);
-        }
-        temps_.erase(it);
+    if (it == temps_.end()) {
+        return ::close(handle) == 0 ? 0 : CodeOf(errno);
     }
-    if (::close(handle) != 0 && e == 0) {
-        e = CodeOf(errno);
+    // An unnamed file stays open: it gets its name from the descriptor when it is put in place.
+    it->closed = true;
+    if (it->named.empty()) {
+        return 0;
     }
-    return e;
+    const int fd = std::exchange(it->fd, -1);
+    return ::close(fd) == 0 ? 0 : CodeOf(errno);
+}
+
+void PosixFileSystem::Drop(std::vector<Temp>::iterator it) {
+    if (!it->named.empty()) {
+        ::unlinkat(it->dir, it->named.c_str(), 0);
+        ForgetTempFile(it->dir, it->named.c_str());
+    }
+    if (it->fd >= 0) {
+        ::close(it->fd);
+    }
+    ::close(it->dir);
+    temps_.erase(it);
 }
 
 int PosixFileSystem::Replace(const std::string& tempPath, const std::string& target) {
-    // Look again: the target may have changed since the temporary file was made.
-    Target t;
-    if (int e = Examine(target, t); e != 0) {
+    const auto it = std::find_if(temps_.begin(), temps_.end(),
+                                 [&](const Temp& t) { return t.key == tempPath; });
+    if (it == temps_.end()) {
+        return 2;
+    }
+    Temp& t = *it;
+    // Whatever stands at the name now is replaced, never followed; but a folder or a special
+    // file that took the name's place since is left alone.
+    struct stat now {};
+    if (::fstatat(t.dir, t.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(now.st_mode) &&
+        !S_ISLNK(now.st_mode)) {
+        Drop(it);
+        return S_ISDIR(now.st_mode) ? 5 : kNotRegularFile;
+    }
+    (void)target;
+    int e = 0;
+    if (t.named.empty()) {
+        if (t.fresh) {
+            // A new file: its own name at once, and no temporary name at all.
+            e = LinkUnnamed(t.fd, t.dir, t.name);
+            if (e == 0) {
+                Drop(it);
+                return 0;
+            }
+            if (e != EEXIST) {
+                Drop(it);
+                return FolderCode(e);
+            }
+        }
+        // Named only for the rename that follows at once.
+        for (int tries = 0; tries < 100; ++tries) {
+            const std::string name = TempName();
+            RememberTempFile(t.dir, name.c_str());
+            e = LinkUnnamed(t.fd, t.dir, name);
+            if (e == 0) {
+                t.named = name;
+                break;
+            }
+            ForgetTempFile(t.dir, name.c_str());
+            if (e != EEXIST) {
+                break;
+            }
+        }
+        if (e != 0) {
+            Drop(it);
+            return FolderCode(e);
+        }
+    }
+    if (::renameat(t.dir, t.named.c_str(), t.dir, t.name.c_str()) != 0) {
+        e = CodeOf(errno);
+        Drop(it);
         return e;
     }
-    if (::rename(tempPath.c_str(), t.real.c_str()) != 0) {
-        return CodeOf(errno);
-    }
-    ForgetTempFile(tempPath.c_str());
+    ForgetTempFile(t.dir, t.named.c_str());
+    t.named.clear();
+    Drop(it);
     return 0;
 }
 
 int PosixFileSystem::Remove(const std::string& path) {
+    const auto it =
+        std::find_if(temps_.begin(), temps_.end(), [&](const Temp& t) { return t.key == path; });
+    if (it != temps_.end()) {
+        Drop(it);
+        return 0;
+    }
     const int r = ::unlink(path.c_str());
-    const int err = errno;
-    ForgetTempFile(path.c_str());
-    return r == 0 ? 0 : CodeOf(err);
+    return r == 0 ? 0 : CodeOf(errno);
 }
 
 } // namespace vostrel

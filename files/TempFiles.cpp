@@ -14,18 +14,20 @@ namespace {
 constexpr int kPlaces = 8;
 enum : int { kFree = 0, kFilling = 1, kReady = 2 };
 std::atomic<int> state[kPlaces];
+int dirs[kPlaces];
 char names[kPlaces][PATH_MAX];
 } // namespace
 
-bool RememberTempFile(const char* path) noexcept {
-    const std::size_t len = std::strlen(path);
+bool RememberTempFile(int dir, const char* name) noexcept {
+    const std::size_t len = std::strlen(name);
     if (len >= PATH_MAX) {
         return false;
     }
     for (int i = 0; i < kPlaces; ++i) {
         int expected = kFree;
         if (state[i].compare_exchange_strong(expected, kFilling)) {
-            std::memcpy(names[i], path, len + 1);
+            dirs[i] = dir;
+            std::memcpy(names[i], name, len + 1);
             state[i].store(kReady);
             return true;
         }
@@ -33,9 +35,9 @@ bool RememberTempFile(const char* path) noexcept {
     return false;
 }
 
-void ForgetTempFile(const char* path) noexcept {
+void ForgetTempFile(int dir, const char* name) noexcept {
     for (int i = 0; i < kPlaces; ++i) {
-        if (state[i].load() == kReady && std::strcmp(names[i], path) == 0) {
+        if (state[i].load() == kReady && dirs[i] == dir && std::strcmp(names[i], name) == 0) {
             state[i].store(kFree);
             return;
         }
@@ -45,7 +47,7 @@ void ForgetTempFile(const char* path) noexcept {
 void RemoveTempFilesNow() noexcept {
     for (int i = 0; i < kPlaces; ++i) {
         if (state[i].load() == kReady) {
-            ::unlink(names[i]);
+            ::unlinkat(dirs[i], names[i], 0);
         }
     }
 }

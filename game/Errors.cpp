@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Errors.h"
 
+#include <cstring>
+
 #include "Convert.h"
 
 namespace vostrel {
@@ -41,7 +43,16 @@ std::string FileError::MessageFor(int code) {
         return "Not a regular file";
     case kProgramOutput:
         return "The file is the program's own output";
+    case kForeignLink:
+        return "The file is another user's link to a file that is not theirs; it is not followed";
+    case kFolderNotWritable:
+        return "File access denied: no file may be made in the file's folder";
+    case kNulInName:
+        return "Invalid filename: it holds a NUL byte, which no file name can hold";
     default:
+        if (code > kSystemError && code < kSystemError + 4096) {
+            return std::strerror(code - kSystemError);
+        }
         return "I/O error " + IntToStr(code);
     }
 }

@@ -32,8 +32,15 @@ class CountOverflowError : public Error {
 
 // I/O error codes of this system beyond the runtime's: refusals of a file that must not be
 // read or replaced.
-inline constexpr int kNotRegularFile = 150; // a device, a pipe, a socket
-inline constexpr int kProgramOutput = 151;  // the program's own standard output or error
+inline constexpr int kNotRegularFile = 150;    // a device, a pipe, a socket
+inline constexpr int kProgramOutput = 151;     // the program's own standard output or error
+inline constexpr int kForeignLink = 152;       // another user's link to a file not theirs
+inline constexpr int kFolderNotWritable = 153; // no new file may be made in the folder
+inline constexpr int kNulInName = 154;         // a NUL byte, which no file name can hold
+// The system's error err (an errno value) that has no code of the runtime is
+// kSystemError + err, with the system's own text as its message: kept apart from the codes
+// above, so that no system error reads as another one.
+inline constexpr int kSystemError = 1 << 16;
 
 // A statistics-file operation failed; Code() is the runtime's I/O error code.
 class FileError : public Error {

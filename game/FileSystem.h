@@ -20,15 +20,16 @@ class FileSystem {
     virtual int OpenRead(const std::string& path, int& handle) = 0;
     // Reads up to n bytes; got < n only at the end of the file.
     virtual int Read(int handle, void* buf, std::size_t n, std::size_t& got) = 0;
-    // Creates a new temporary file that is to replace target; tempPath is the name it has by
-    // the time it is closed.
+    // Creates a new temporary file that is to replace target; tempPath names it for Replace
+    // and Remove.
     virtual int CreateTemp(const std::string& target, int& handle, std::string& tempPath) = 0;
     // Writes n bytes; written < n means the medium is full.
     virtual int Write(int handle, const void* buf, std::size_t n, std::size_t& written) = 0;
     // Makes the written bytes durable.
     virtual int Sync(int handle) = 0;
     virtual int Close(int handle) = 0;
-    // Puts the closed temporary file in the place of target in one step.
+    // Puts the closed temporary file in the place of target in one step (the target as
+    // CreateTemp found it).
     virtual int Replace(const std::string& tempPath, const std::string& target) = 0;
     // Removes a file; a name that does not exist is no failure of a save.
     virtual int Remove(const std::string& path) = 0;

@@ -17,7 +17,8 @@ trap 'rm -rf "$scratch"' EXIT
 # Longest input worth trying, where a target gains nothing from longer ones.
 max_len() {
   case "$1" in
-    fuzz_statistics_file | fuzz_script) echo 1024 ;;
+    fuzz_statistics_file) echo 780 ;; # three blocks of at most 260 bytes
+    fuzz_script) echo 1024 ;;
     *) echo 4096 ;;
   esac
 }

@@ -18,6 +18,7 @@
 #include "Cologrid.h"
 #include "Engine.h"
 #include "ErrorHandler.h"
+#include "Errors.h"
 #include "WindowLook.h"
 #include "ui_Unit2.h"
 
@@ -82,9 +83,18 @@ QFileDialog* MakeDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QSt
     return dialog;
 }
 
-// The path as the operating system spells it.
+// The path as the operating system spells it. A name the system cannot hold exactly (a NUL,
+// a character without bytes of its own) is refused rather than spelt as another file's name.
 std::string LocalPath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+    const QByteArray bytes = QFile::encodeName(path);
+    if (bytes.contains('\0')) {
+        throw vostrel::FileError(vostrel::kNulInName);
+    }
+    if (QFile::decodeName(bytes) != path) {
+        throw vostrel::FileError(3, "Invalid filename: it holds a character that no file name "
+                                    "can hold");
+    }
+    return bytes.toStdString();
 }
 
 } // namespace

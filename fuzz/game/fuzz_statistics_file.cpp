@@ -13,8 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Three blocks take at most 3 * 260 bytes; whatever follows is never read (scripts/fuzz.sh
-    // asks for no longer inputs).
-    if (size > 1024) {
+    // asks for no longer inputs), so a longer input would only cost time.
+    if (size > 3 * 260) {
         return 0;
     }
     vostrel::MemoryFileSystem fs;

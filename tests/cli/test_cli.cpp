@@ -1591,6 +1591,127 @@ TEST_F(Cli, BadPartialsAreRefused) {
                          "': No such file or directory\n");
 }
 
+// A partial file's body (all before its checksum) closed with its checksum, as the writer does.
+std::string Checksummed(std::string body) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (const char c : body) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return body + ",\n \"checksum\": \"fnv1a64:" + hex + "\"}\n";
+}
+
+// Partial files with a right checksum but figures that no run can give are refused, each with
+// its reason; the same content laid out anew merges.
+TEST_F(Cli, HostilePartialsAreRefusedByMeaning) {
+    const std::vector<std::string> run = {"--games", "10", "--spins", "10", "--seed", "1"};
+    std::vector<std::string> files;
+    for (int k = 0; k < 5; ++k) {
+        files.push_back(Path("p" + std::to_string(k) + ".json"));
+        std::vector<std::string> a = run;
+        a.insert(a.end(), {"--shard", std::to_string(k) + "/5", "--partial", files.back()});
+        ASSERT_EQ(Run(a).code, 0);
+    }
+    const std::string good = ReadFile(files[0]);
+    const std::string body = good.substr(0, good.find(",\n \"checksum\""));
+    // The body with the first `from` replaced by `to`.
+    const auto edit = [&](const std::string& from, const std::string& to) {
+        std::string b = body;
+        const std::size_t at = b.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? b : b.replace(at, from.size(), to);
+    };
+    const std::string other = ReadFile(files[1]);
+    const std::string otherBody = other.substr(0, other.find(",\n \"checksum\""));
+    const std::string bets2 = [&] {
+        std::string b = otherBody;
+        const std::size_t at = b.find("\"bets_opened\": ");
+        const std::size_t end = b.find(',', at);
+        return Checksummed(b.replace(at, end - at, "\"bets_opened\": 2"));
+    }();
+    const std::string bad = "is damaged or not a partial result (";
+    const std::string t =
+        "\"martingale\": {\n  \"final_win\": [[10, 2]],\n  \"top_win\": [[10, 2]]";
+    struct Case {
+        const char* name;
+        std::string bytes, reason;
+    } cases[] = {
+        {"bets.json",
+         Checksummed(edit("\"bets_opened\": 4", "\"bets_opened\": 18446744073709551615")),
+         "\"bets_opened\" is 18446744073709551615, more than the 20 spins of the games)"},
+        {"breakdowns.json",
+         Checksummed(edit("\"breakdowns\": [[0, 2]]",
+                          "\"breakdowns\": [[0, 1], [4611686018427387904, 1]]")),
+         "\"breakdowns\" of \"martingale\" holds 4611686018427387904, which no game of 10 spins "
+         "with these settings gives (0 to 10))"},
+        {"many-breakdowns.json",
+         Checksummed(edit("\"breakdowns\": [[0, 2]]", "\"breakdowns\": [[100000, 2]]")),
+         "\"breakdowns\" of \"martingale\" holds 100000, which no game of 10 spins with these "
+         "settings gives (0 to 10))"},
+        {"bottom.json", Checksummed(edit("[[-150, 1], [-30, 1]]", "[[-150, 1], [5, 1]]")),
+         "\"bottom\" of \"martingale\" holds 5, which no game of 10 spins with these settings "
+         "gives (-13000 to 0))"},
+        {"top.json",
+         Checksummed(edit(t, "\"martingale\": {\n  \"final_win\": [[10, 2]],\n  "
+                             "\"top_win\": [[-10, 2]]")),
+         "\"top_win\" of \"martingale\" holds -10, which no game of 10 spins with these settings "
+         "gives (0 to 13000))"},
+        {"first.json",
+         Checksummed(edit("\"first_breakdown_spin\": [[0, 2]]",
+                          "\"first_breakdown_spin\": [[0, 1], [99999, 1]]")),
+         "\"first_breakdown_spin\" of \"martingale\" holds 99999, which no game of 10 spins with "
+         "these settings gives (0 to 10))"},
+        {"range.json", Checksummed(edit("\"end_game\": 2", "\"end_game\": 9")),
+         "games 0 up to 9 are not share 0 of 5, the games 0 up to 2)"},
+        {"counts.json", Checksummed(edit("\"final_win\": [[10, 2]]", "\"final_win\": [[10, 3]]")),
+         "\"final_win\" of \"martingale\" counts 3 games, not the 2 of the share)"},
+        {"wrap.json",
+         Checksummed(edit("\"final_win\": [[10, 2]]",
+                          "\"final_win\": [[10, 9223372036854775808], [11, 9223372036854775810]]")),
+         "the counts of \"final_win\" of \"martingale\" add up to more than 64 bits hold at byte "},
+        {"reps.json", Checksummed(edit("\"low_high\": 6", "\"low_high\": 11")),
+         "\"low_high\" is 11, more than the 10 spins of a game)"},
+        {"after.json", good.substr(0, good.size() - 2) + ", \"extra\": 1}\n",
+         "a member after the checksum at byte "},
+        {"unknown.json", Checksummed(edit("\"bets_opened\"", "\"x\": [0, 0], \"bets_opened\"")),
+         "unexpected member \"x\" at byte "},
+        {"junk.json", "{\"x\":[" + std::string(100000, '0') + "]}",
+         "unexpected member \"x\" at byte 5)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(Path(c.name), c.bytes);
+        std::vector<std::string> args = {"--merge", Path(c.name)};
+        args.insert(args.end(), files.begin() + 1, files.end());
+        const Result r = Run(args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out, "");
+        const std::string want = "vostrel-sim: --merge: '" + Path(c.name) + "' " + bad + c.reason;
+        EXPECT_EQ(r.err.substr(0, want.size()), want) << r.err;
+    }
+    // Two files whose bets opened would wrap to 1 when added: the large one is refused alone.
+    WriteFile(Path("bets2.json"), bets2);
+    const Result wrap =
+        Run({"--merge", Path("bets.json"), Path("bets2.json"), files[2], files[3], files[4]});
+    EXPECT_EQ(wrap.code, 2);
+
+    // The same content laid out anew, with members in another order, merges to the same result.
+    std::string laidOut = good;
+    for (std::size_t at = 0; (at = laidOut.find(", ", at)) != std::string::npos; at += 6) {
+        laidOut.replace(at, 2, ",\n    ");
+    }
+    laidOut.replace(laidOut.find("\"games\": 10,"), 12, "");
+    laidOut.replace(laidOut.find("\"seed\": 1"), 9, "\"seed\": 1,\n\t\"games\":10\r\n");
+    WriteFile(Path("laid-out.json"), laidOut);
+    std::vector<std::string> merge = {"--merge", Path("laid-out.json")};
+    merge.insert(merge.end(), files.begin() + 1, files.end());
+    const Result r = Run(merge);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, Run(run).out);
+}
+
 TEST_F(Cli, SweepShardAndMergeUsage) {
     const std::vector<std::string> mc = {"--games", "5", "--spins", "5"};
     struct Case {

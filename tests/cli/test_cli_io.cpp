@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <regex>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include "CliProcess.h"
 
@@ -52,6 +55,27 @@ TEST_F(CliIo, SavesLeaveSpecialFilesAndTheProgramsOwnOutputAlone) {
     ASSERT_EQ(::stat(Path("fifo").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_EQ(Files(), (std::vector<std::string>{"fifo", "pipe", "to-pipe", "trace.txt"}));
+}
+
+TEST_F(CliIo, ANulByteInAScriptsFileNameIsRefusedBeforeAnythingIsPlayed) {
+    WriteFile(Path("a"), "keep");
+    const std::string nul(1, '\0');
+    const struct {
+        std::string line, message;
+    } cases[] = {
+        {"save " + Path("a") + nul + "b.rdat",
+         "save: '" + Path("a") + "\\x00b.rdat' holds a NUL byte, which no file name can hold"},
+        {"load " + Path("a") + nul + "zzz",
+         "load: '" + Path("a") + "\\x00zzz' holds a NUL byte, which no file name can hold"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run({"--script", "-"}, "spin 7\n" + c.line + "\n");
+        EXPECT_EQ(r.code, 2) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "vostrel-sim: standard input: line 2: " + c.message + "\n");
+    }
+    EXPECT_EQ(Files(), std::vector<std::string>{"a"});
+    EXPECT_EQ(ReadFile(Path("a")), "keep");
 }
 
 TEST_F(CliIo, PlotTargetsAreCheckedBeforeTheRunAndWrittenLikeSaves) {
@@ -500,6 +524,89 @@ TEST_F(CliIo, CommentsAfterEvents) {
 }
 
 // --- Progress ------------------------------------------------------------------------------
+
+// A run too large to finish is refused before it starts, unless asked for with --yes; then its
+// progress shows a time left from the first drawing, before any game is done.
+TEST_F(CliIo, LargeRunsAskFirstAndShowTheirTimeLeftAtOnce) {
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } refused[] = {
+        {{"--games", "100000000", "--spins", "2147483647", "--sweep", "max-bet=2..4097"},
+         "the run would play more than 18446744073709551615 spins (100000000 games of 2147483647 "
+         "spins for each of 4096 combinations), more than the 1000000000000 played without "
+         "asking; give --yes to play them"},
+        {{"--games", "1000", "--spins", "1000000001"},
+         "the run would play 1000000001000 spins (1000 games of 1000000001 spins), more than the "
+         "1000000000000 played without asking; give --yes to play them"},
+        {{"--games", "4000", "--spins", "1000000000", "--shard", "1/2", "--partial", Path("p")},
+         "the run would play 2000000000000 spins (2000 games of 1000000000 spins), more than the "
+         "1000000000000 played without asking; give --yes to play them"},
+    };
+    for (const auto& c : refused) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--seed", "1"});
+        const Result r = Run(args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err, "vostrel-sim: " + c.message + "\n");
+    }
+    EXPECT_EQ(Files(), std::vector<std::string>{});
+    // At the limit, no question.
+    EXPECT_EQ(Run({"--games", "2", "--spins", "5", "--seed", "1", "--yes", "--json"}).code, 0);
+
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    Launch l;
+    l.args = {"--games", "1000", "--spins", "2147483647", "--seed", "1", "--yes", "--threads", "2"};
+    l.env = {"TERM=xterm"};
+    l.stderrPath = ::ptsname(master);
+    const pid_t pid = Start(l, scratch_);
+    ASSERT_GT(pid, 0);
+    std::string seen;
+    char buf[4096];
+    // The first drawing, up to its time left.
+    while (seen.find(" left") == std::string::npos) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 20000) != 1) {
+            break;
+        }
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) {
+            break;
+        }
+        seen.append(buf, static_cast<std::size_t>(n));
+    }
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(seen, m, std::regex(R"(\] +0%  ([0-9.]+) M spins/s  (.*) left)")))
+        << seen;
+    EXPECT_GT(std::stod(m[1].str()), 0.0) << seen;
+    EXPECT_NE(m[2].str(), "0:00") << seen;
+}
+
+TEST_F(CliIo, ATraceThatCannotBeWrittenStopsTheRunAtOnce) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to make a device that is always full";
+    }
+    // A "full" device of the test's own (never the system's).
+    const std::string full = Path("full");
+    ASSERT_EQ(::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+    // Without the stop, the run would play all 2147483647 spins first.
+    for (const char* format : {"csv", "jsonl"}) {
+        Launch l;
+        l.args = {"--spins", "2147483647", "--seed", "1", "--trace", format};
+        l.stdoutPath = full;
+        const Result r = Run(l);
+        EXPECT_EQ(r.code, 1); // output that cannot be written, as for every other output
+        EXPECT_EQ(r.err, std::string("vostrel-sim: cannot write the output: ") +
+                             std::strerror(ENOSPC) + "\n");
+    }
+}
 
 TEST_F(CliIo, ProgressBarOnlyOnARealTerminal) {
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);

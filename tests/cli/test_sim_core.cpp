@@ -25,6 +25,7 @@
 #include "MonteCarlo.h"
 #include "Options.h"
 #include "Output.h"
+#include "Partial.h"
 #include "PlotInput.h"
 #include "Session.h"
 #include "Sweep.h"
@@ -1033,4 +1034,40 @@ TEST(PlotInput, SweepTitlesNameTheSweptAndTheFixedSettings) {
     EXPECT_FALSE(bankroll.panels[0].ci95[0].has_value());
     EXPECT_EQ(bankroll.title[1], "seed 4; swept: repeats 1 to 8 (8 values); fixed: start bet 10, "
                                  "maximum 320, pairs low-high,even-odd,red-black");
+}
+
+TEST(PartialResults, DistinctValuesAreLimitedAndReadWithoutTheWholeFile) {
+    vostrel::sim::MonteCarloConfig cfg;
+    cfg.games = 40;
+    cfg.spinsPerGame = 50;
+    cfg.seed = 3;
+    vostrel::sim::Partial p;
+    p.run = cfg;
+    p.counts = vostrel::sim::PlayMonteCarlo(cfg, 0, cfg.games);
+    const std::string bytes = vostrel::sim::PartialJson(p);
+    std::uint64_t values = 0;
+    for (const vostrel::sim::ProgressionCounts* c :
+         {&p.counts.martingale, &p.counts.modified, &p.counts.flat}) {
+        for (const vostrel::sim::Tally* t :
+             {&c->finalWin, &c->topWin, &c->bottom, &c->breakdowns, &c->firstBreakdownSpin,
+              &c->staked, &c->settledWin, &c->settledStaked, &c->settledReturn, &c->limitedWin,
+              &c->ruinSpin, &c->targetSpin}) {
+            values += t->Sorted().size();
+        }
+    }
+    for (const vostrel::sim::Tally& t : p.counts.difference) {
+        values += t.Sorted().size();
+    }
+    ASSERT_GT(values, 10u);
+    // Exactly at the limit it reads (and writes back the same bytes); one below, it is refused.
+    EXPECT_EQ(vostrel::sim::PartialJson(vostrel::sim::ReadPartial(bytes, "p", values)), bytes);
+    try {
+        vostrel::sim::ReadPartial(bytes, "p", values - 1);
+        ADD_FAILURE() << "read past the limit";
+    } catch (const vostrel::sim::UsageError& e) {
+        EXPECT_NE(std::string(e.what()).find("(more than " + std::to_string(values - 1) +
+                                             " distinct values at byte "),
+                  std::string::npos)
+            << e.what();
+    }
 }

@@ -4,15 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <grp.h>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -240,6 +249,269 @@ TEST_F(PosixFiles, SaveThroughALinkKeepsTheLink) {
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                           std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, EncodeStatistics(CountRows{}));
+}
+
+} // namespace
+
+namespace {
+
+// Runs work in a child process as another user (numeric ids that name nobody) and returns what
+// it wrote to its pipe; only root can do this.
+std::string RunAs(uid_t uid, const std::function<std::string()>& work) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        return "no pipe";
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string out = "cannot become the user";
+        if (::setgroups(0, nullptr) == 0 && ::setresgid(uid, uid, uid) == 0 &&
+            ::setresuid(uid, uid, uid) == 0) {
+            ::umask(022);
+            out = work();
+        }
+        [[maybe_unused]] const ssize_t w = ::write(fds[1], out.data(), out.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buf[256];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) {
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return out;
+}
+
+constexpr uid_t kUserA = 61001, kUserB = 61002;
+
+// A folder that two users may write (not sticky), and user A's private folder beside it.
+class TwoUsers : public PosixFiles {
+  protected:
+    void SetUp() override {
+        if (::geteuid() != 0) {
+            GTEST_SKIP() << "needs root, to act as two users";
+        }
+        PosixFiles::SetUp();
+        ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+        shared = At("shared");
+        home = At("home-a");
+        ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+        ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(home.c_str(), kUserA, kUserA), 0);
+        secret = home + "/profile";
+        { std::ofstream(secret) << "private"; }
+        ASSERT_EQ(::chown(secret.c_str(), kUserA, kUserA), 0);
+        ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    }
+    void TearDown() override {
+        if (!dir.empty()) {
+            std::filesystem::remove_all(dir);
+        }
+    }
+    void ExpectSecretUntouched() {
+        struct stat st {};
+        ASSERT_EQ(::stat(secret.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(st.st_uid, kUserA);
+        EXPECT_EQ(Read(secret), "private");
+    }
+    std::string shared, home, secret;
+};
+
+TEST_F(TwoUsers, AnotherUsersLinkIsNotFollowed) {
+    // B plants a link to A's private file where A is going to save.
+    const std::string target = shared + "/counts.rdat";
+    ASSERT_EQ(::symlink(secret.c_str(), target.c_str()), 0);
+    ASSERT_EQ(::lchown(target.c_str(), kUserB, kUserB), 0);
+    const std::string got = RunAs(kUserA, [&] {
+        PosixFileSystem files;
+        const CountRows rows;
+        return ErrorOf([&] { SaveStatistics(files, target, rows); }) + "|" +
+               std::to_string(PosixFileSystem::CheckTarget(target));
+    });
+    EXPECT_EQ(got, "The file is another user's link to a file that is not theirs; it is not "
+                   "followed|" +
+                       std::to_string(kForeignLink));
+    ExpectSecretUntouched();
+    // A's own link, and B's link to B's own file, are followed as before.
+    const std::string own = shared + "/own.rdat", mine = home + "/mine.rdat";
+    { std::ofstream(mine) << "a"; }
+    ASSERT_EQ(::chown(mine.c_str(), kUserA, kUserA), 0);
+    ASSERT_EQ(::symlink(mine.c_str(), own.c_str()), 0);
+    ASSERT_EQ(::lchown(own.c_str(), kUserA, kUserA), 0);
+    const std::string theirs = shared + "/theirs.rdat", bfile = shared + "/b.rdat";
+    { std::ofstream(bfile) << "b"; }
+    ASSERT_EQ(::chown(bfile.c_str(), kUserB, kUserB), 0);
+    ASSERT_EQ(::chmod(bfile.c_str(), 0666), 0);
+    ASSERT_EQ(::symlink(bfile.c_str(), theirs.c_str()), 0);
+    ASSERT_EQ(::lchown(theirs.c_str(), kUserB, kUserB), 0);
+    EXPECT_EQ(RunAs(kUserA,
+                    [&] {
+                        PosixFileSystem files;
+                        const CountRows rows;
+                        return ErrorOf([&] { SaveStatistics(files, own, rows); }) + "|" +
+                               ErrorOf([&] { SaveStatistics(files, theirs, rows); });
+                    }),
+              "|");
+    EXPECT_EQ(Read(mine).size(), 144u);
+    EXPECT_EQ(Read(bfile).size(), 144u);
+    struct stat st {};
+    ASSERT_EQ(::lstat(theirs.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_F(TwoUsers, ALinkSwappedInDuringSavesNeverReachesTheSaversFiles) {
+    // B swaps the target between a file of its own (mode 0666) and a link to A's private file
+    // while A saves onto it again and again.
+    const std::string target = shared + "/counts.rdat";
+    const pid_t swapper = ::fork();
+    if (swapper == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kUserB, kUserB, kUserB) != 0 ||
+            ::setresuid(kUserB, kUserB, kUserB) != 0) {
+            ::_exit(1);
+        }
+        const std::string file = shared + "/b-file", link = shared + "/b-link";
+        for (int i = 0; i < 200000; ++i) {
+            const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (fd >= 0) {
+                ::fchmod(fd, 0666);
+                ::close(fd);
+            }
+            ::rename(file.c_str(), target.c_str());
+            ::unlink(link.c_str());
+            if (::symlink(secret.c_str(), link.c_str()) == 0) {
+                ::rename(link.c_str(), target.c_str());
+            }
+            if (::getppid() == 1) {
+                break;
+            }
+        }
+        ::_exit(0);
+    }
+    ASSERT_GT(swapper, 0);
+    const std::string got = RunAs(kUserA, [&] {
+        PosixFileSystem files;
+        CountRows rows;
+        int saved = 0;
+        for (int i = 0; i < 3000; ++i) {
+            rows.AddOne(static_cast<std::uint32_t>(i % 37));
+            if (ErrorOf([&] { SaveStatistics(files, target, rows); }).empty()) {
+                ++saved;
+            }
+        }
+        return std::string(saved > 0 ? "saved" : "never saved");
+    });
+    ::kill(swapper, SIGKILL);
+    ::waitpid(swapper, nullptr, 0);
+    EXPECT_EQ(got, "saved");
+    ExpectSecretUntouched();
+}
+
+TEST_F(TwoUsers, AFolderThatMayNotBeWrittenIsNamedAsTheCause) {
+    const std::string locked = At("locked");
+    ASSERT_EQ(::mkdir(locked.c_str(), 0755), 0);
+    const std::string file = locked + "/counts.rdat";
+    { std::ofstream(file) << "x"; }
+    ASSERT_EQ(::chown(file.c_str(), kUserA, kUserA), 0); // A may write the file, not the folder
+    const std::string readOnly = home + "/ro.rdat";
+    { std::ofstream(readOnly) << "x"; }
+    ASSERT_EQ(::chown(readOnly.c_str(), kUserA, kUserA), 0);
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    const std::string got = RunAs(kUserA, [&] {
+        PosixFileSystem files;
+        const CountRows rows;
+        return ErrorOf([&] { SaveStatistics(files, file, rows); }) + "|" +
+               ErrorOf([&] { SaveStatistics(files, locked + "/new.rdat", rows); }) + "|" +
+               std::to_string(PosixFileSystem::CheckTarget(file)) + "|" +
+               ErrorOf([&] { SaveStatistics(files, readOnly, rows); });
+    });
+    const std::string folder = "File access denied: no file may be made in the file's folder";
+    EXPECT_EQ(got, folder + "|" + folder + "|" + std::to_string(kFolderNotWritable) +
+                       "|File access denied");
+}
+
+TEST_F(PosixFiles, StaleTemporaryFilesOfTheUserAreRemovedOnSave) {
+    const auto make = [&](const std::string& name, std::time_t age) {
+        { std::ofstream(At(name)) << "x"; }
+        const timespec times[2] = {{std::time(nullptr) - age, 0}, {std::time(nullptr) - age, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, At(name).c_str(), times, 0), 0);
+    };
+    make(".vs-abcdef", 120);       // left by a killed save of an earlier version
+    make(".vs-abcdefGHIJKL", 120); // and of this one
+    make(".vs-recent1abcd", 10);   // not of this program's naming
+    make(".vs-Recent123456", 10);  // a save in progress
+    make(".vs-abc", 120);          // not this program's naming
+    make("x.vs-abcdef", 120);
+    std::vector<std::string> kept = {".vs-Recent123456", ".vs-abc", ".vs-recent1abcd",
+                                     "counts.rdat", "x.vs-abcdef"};
+    if (::geteuid() == 0) {
+        make(".vs-others", 120);
+        make(".vs-Others1", 120);
+        ASSERT_EQ(::chown(At(".vs-Others1").c_str(), kUserB, kUserB), 0); // another user's
+        kept.insert(kept.begin(), ".vs-Others1");
+    }
+    const CountRows rows;
+    SaveStatistics(fs, At("counts.rdat"), rows);
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(Names(), kept);
+    EXPECT_TRUE(PosixFileSystem::IsTempName(".vs-abcdef"));
+    EXPECT_FALSE(PosixFileSystem::IsTempName(".vs-abcde_"));
+}
+
+TEST(ErrorCodes, EveryErrnoHasItsOwnMessageApartFromTheProgramsCodes) {
+    // The runtime's codes that system errors are mapped to on purpose.
+    const std::map<int, std::string> mapped = {{ENOENT, "File not found"},
+                                               {ENOTDIR, "File not found"},
+                                               {ENAMETOOLONG, "Invalid filename"},
+                                               {EINVAL, "Invalid filename"},
+                                               {EMFILE, "Too many open files"},
+                                               {ENFILE, "Too many open files"},
+                                               {EACCES, "File access denied"},
+                                               {EPERM, "File access denied"},
+                                               {EROFS, "File access denied"},
+                                               {EISDIR, "File access denied"},
+                                               {ETXTBSY, "File access denied"},
+                                               {ENOSPC, "Disk full"},
+                                               {EDQUOT, "Disk full"},
+                                               {EFBIG, "Disk full"}};
+    std::set<std::string> own;
+    for (int code : {2, 3, 4, 5, 100, 101, kNotRegularFile, kProgramOutput, kForeignLink,
+                     kFolderNotWritable, kNulInName}) {
+        own.insert(FileError::MessageFor(code));
+    }
+    for (int err = 1; err < 4096; ++err) {
+        const int code = PosixFileSystem::CodeOf(err);
+        const std::string message = FileError::MessageFor(code);
+        if (const auto it = mapped.find(err); it != mapped.end()) {
+            EXPECT_EQ(message, it->second) << err;
+            continue;
+        }
+        EXPECT_EQ(message, std::strerror(err)) << err;
+        EXPECT_EQ(own.count(message), 0u) << err << " reads as one of the program's own codes";
+    }
+    EXPECT_EQ(FileError::MessageFor(PosixFileSystem::CodeOf(EIO)), std::strerror(EIO));
+    EXPECT_EQ(FileError::MessageFor(PosixFileSystem::CodeOf(EINTR)), std::strerror(EINTR));
+    EXPECT_EQ(FileError::MessageFor(PosixFileSystem::CodeOf(ENETUNREACH)),
+              std::strerror(ENETUNREACH));
+}
+
+TEST_F(PosixFiles, ANameWithANulByteIsRefusedAndWritesNothing) {
+    const std::string nul = "Invalid filename: it holds a NUL byte, which no file name can hold";
+    const CountRows rows;
+    const std::string path = At("a") + std::string(1, '\0') + "b.rdat";
+    EXPECT_EQ(ErrorOf([&] { SaveStatistics(fs, path, rows); }), nul);
+    EXPECT_EQ(PosixFileSystem::CheckTarget(path), kNulInName);
+    { std::ofstream(At("a")) << "x"; }
+    CountRows loaded;
+    EXPECT_EQ(ErrorOf([&] { LoadStatistics(fs, At("a") + std::string(1, '\0') + "zzz", loaded); }),
+              nul);
+    EXPECT_EQ(Names(), std::vector<std::string>{"a"});
+    EXPECT_EQ(Read(At("a")), "x");
 }
 
 } // namespace

@@ -716,6 +716,40 @@ TEST_F(StatsWindow, ReadOnlyFileLoads) {
     EXPECT_EQ(engine.Counts().Text(vostrel::CountGrid::HighNumbers, 17), "5");
 }
 
+// A name the system cannot hold exactly is refused, in either dialog, and no other file (the
+// name up to a NUL, a name with "?" for a lost character) is written or read.
+TEST_F(StatsWindow, NamesTheSystemCannotHoldAreRefused) {
+    WriteFile(Path(QStringLiteral("a")), FreshFile());
+    const struct {
+        QString name;
+        const char* message;
+    } cases[] = {
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b.rdat"),
+         "Invalid filename: it holds a NUL byte, which no file name can hold."},
+        {QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b.rdat"),
+         "Invalid filename: it holds a character that no file name can hold."},
+    };
+    for (const auto& c : cases) {
+        for (QPushButton* button : {form.Button1(), form.Button2()}) {
+            boxes.clear();
+            WhenShown<QFileDialog>([&](QFileDialog* d) {
+                auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(edit, nullptr);
+                edit->setText(Path(c.name)); // no key types a NUL
+                QTest::keyClick(edit, Qt::Key_Return);
+                if (d->isVisible()) {
+                    d->reject();
+                }
+            });
+            QTest::mouseClick(button, Qt::LeftButton);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].second, QString::fromLatin1(c.message));
+        }
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"a"});
+    EXPECT_EQ(ReadFile(Path(QStringLiteral("a"))), FreshFile());
+}
+
 // Saving over an existing file asks first; No leaves it, Yes replaces it.
 TEST_F(StatsWindow, SaveAsksBeforeReplacingAFile) {
     const QString path = Path(QStringLiteral("old.rdat"));
