@@ -195,10 +195,8 @@ class LimitFollower {
         }
         const GameState& st = e.State();
         const auto spin = static_cast<std::uint64_t>(e.LabelValue(Label::porsz));
-        const std::int64_t placedD = st.BetOpen ? std::int64_t{st.Martingale.Stake} : 0;
-        const std::int64_t placedR =
-            st.BetOpen ? std::int64_t{st.ModifiedMartingale.Stake} + st.ModifiedMartingale.Hedge
-                       : 0;
+        const std::int64_t placedD = st.BetOpen ? st.MartingaleRecord().Placed() : 0;
+        const std::int64_t placedR = st.BetOpen ? st.ModifiedMartingaleRecord().Placed() : 0;
         watch_[0].AfterSpin(spin, placedD, e.LabelValue(Label::ap_d));
         watch_[1].AfterSpin(spin, placedR, e.LabelValue(Label::ap_r));
     }

@@ -98,41 +98,40 @@ void Engine::SpinNumber(std::uint32_t n) {
 
 namespace {
 
-// The progressions' operations on a pair of records; the spin step runs them on local copies,
-// WinBet, LoseBet and OpenBet on the game state. The rules: docs/rules.md, "The Martingale",
-// "The modified Martingale" and "Breakdowns".
+// The progressions' operations on the shared bet and the two progressions' own money; the spin
+// step runs them on local copies, WinBet, LoseBet and OpenBet on the game state. The rules:
+// docs/rules.md, "The Martingale", "The modified Martingale" and "Breakdowns".
 
-// Win: both stakes paid back double; the hedge on the other side is lost.
-inline void WinBoth(ProgressionState& m, ProgressionState& mm) {
-    m.Bankroll += 2 * static_cast<std::int64_t>(m.Stake);
-    mm.Bankroll += 2 * static_cast<std::int64_t>(mm.Stake);
+// Win: the stake paid back double to both; the hedge on the other side is lost.
+inline void WinBoth(const BetRecord& bet, MartingaleState& m, ModifiedMartingaleState& mm) {
+    const std::int64_t paid = 2 * static_cast<std::int64_t>(bet.Stake);
+    m.Bankroll += paid;
+    mm.Bankroll += paid;
 }
 
-// Loss on n: both stakes doubled; a doubled stake above the maximum breaks down (stakes 0, the
-// hedge given back, one more breakdown each); then the doubled stake is placed, the hedge paid
-// back double unless n is 0, and the hedge placed again. True on a breakdown.
-inline bool LoseBoth(ProgressionState& m, ProgressionState& mm, std::int16_t maxBet,
-                     std::uint32_t n) {
-    m.Stake *= 2;
-    mm.Stake *= 2;
+// Loss on n: the stake doubled; a doubled stake above the maximum breaks down (stake 0, the
+// hedge given back, one more breakdown); then the doubled stake is placed by both, the hedge
+// paid back double unless n is 0, and the hedge placed again. True on a breakdown.
+inline bool LoseBoth(BetRecord& bet, MartingaleState& m, ModifiedMartingaleState& mm,
+                     std::int16_t maxBet, std::uint32_t n) {
+    bet.Stake *= 2;
     const std::int64_t hedge = mm.Hedge;
-    const bool breaks = static_cast<std::int64_t>(mm.Stake) > static_cast<std::int64_t>(maxBet);
+    const bool breaks = static_cast<std::int64_t>(bet.Stake) > static_cast<std::int64_t>(maxBet);
     if (breaks) {
-        m.Stake = mm.Stake = 0;
+        bet.Stake = 0;
         mm.Bankroll += hedge;
-        ++m.Breakdowns;
-        ++mm.Breakdowns;
+        ++bet.Breakdowns;
     }
-    m.Bankroll -= m.Stake;
-    mm.Bankroll += (n != 0 ? hedge : -hedge) - mm.Stake;
+    m.Bankroll -= bet.Stake;
+    mm.Bankroll += (n != 0 ? hedge : -hedge) - bet.Stake;
     return breaks;
 }
 
 // The first stakes of a bet: the starting bet on both, half of it as the modified hedge.
-inline void OpenBoth(ProgressionState& m, ProgressionState& mm, std::int16_t startBet) {
+inline void OpenBoth(BetRecord& bet, MartingaleState& m, ModifiedMartingaleState& mm,
+                     std::int16_t startBet) {
     const auto start = static_cast<std::uint32_t>(static_cast<std::int32_t>(startBet));
-    m.Stake = mm.Stake = start;
-    m.Hedge = 0;
+    bet.Stake = start;
     mm.Hedge = start >> 1;
     m.Bankroll -= start;
     mm.Bankroll -= static_cast<std::int64_t>(start) + mm.Hedge;
@@ -173,16 +172,17 @@ void Engine::SpinStep(std::uint32_t n) {
     }
 
     // Settlement of an open bet (docs/rules.md, "Settlement").
-    ProgressionState m = s.Martingale;
-    ProgressionState mm = s.ModifiedMartingale;
+    BetRecord bet = s.Bet;
+    MartingaleState m = s.Martingale;
+    ModifiedMartingaleState mm = s.ModifiedMartingale;
     bool betOpen = s.BetOpen;
     char kind = s.BetKind;
     if (betOpen) {
         if (((kWinMaskByKind.mask[static_cast<unsigned char>(kind)] >> n) & 1u) != 0) {
-            WinBoth(m, mm);
+            WinBoth(bet, m, mm);
             betOpen = false;
             kind = '_';
-        } else if (LoseBoth(m, mm, settings_.MaxBet, n)) {
+        } else if (LoseBoth(bet, m, mm, settings_.MaxBet, n)) {
             betOpen = false;
             kind = '_';
         }
@@ -203,7 +203,7 @@ void Engine::SpinStep(std::uint32_t n) {
             pick = ni.betRedBlack;
         }
         if (pick != 0) {
-            OpenBoth(m, mm, settings_.StartBet);
+            OpenBoth(bet, m, mm, settings_.StartBet);
             ++betsOpened_;
             kind = pick;
             betOpen = true;
@@ -239,14 +239,15 @@ void Engine::SpinStep(std::uint32_t n) {
     LowerTo(L(Label::mp_r), winR);
     L(Label::ap_d) = winD;
     L(Label::ap_r) = winR;
-    L(Label::buk_d) = m.Breakdowns;
-    L(Label::buk_r) = mm.Breakdowns;
+    L(Label::buk_d) = bet.Breakdowns;
+    L(Label::buk_r) = bet.Breakdowns;
     L(Label::porsz) = spin;
 
     s.LastZeroSpin = lastZero;
     s.LowHighRepeats = lh;
     s.EvenOddRepeats = eo;
     s.RedBlackRepeats = rb;
+    s.Bet = bet;
     s.Martingale = m;
     s.ModifiedMartingale = mm;
     s.BetOpen = betOpen;
@@ -255,18 +256,18 @@ void Engine::SpinStep(std::uint32_t n) {
 }
 
 void Engine::OpenBet() {
-    OpenBoth(state_.Martingale, state_.ModifiedMartingale, settings_.StartBet);
+    OpenBoth(state_.Bet, state_.Martingale, state_.ModifiedMartingale, settings_.StartBet);
     ++betsOpened_;
 }
 
 void Engine::WinBet() {
-    WinBoth(state_.Martingale, state_.ModifiedMartingale);
+    WinBoth(state_.Bet, state_.Martingale, state_.ModifiedMartingale);
     state_.BetKind = '_';
     state_.BetOpen = false;
 }
 
 void Engine::LoseBet(std::uint32_t n) {
-    if (LoseBoth(state_.Martingale, state_.ModifiedMartingale, settings_.MaxBet, n)) {
+    if (LoseBoth(state_.Bet, state_.Martingale, state_.ModifiedMartingale, settings_.MaxBet, n)) {
         state_.BetOpen = false;
         state_.BetKind = '_';
     }
@@ -299,10 +300,9 @@ bool Engine::SetMaxBet(std::int16_t max) {
 
 void Engine::ResetProgressions() {
     ++generation_;
-    state_.Martingale = ProgressionState{};
-    state_.ModifiedMartingale = ProgressionState{};
-    state_.Martingale.Bankroll = BankrollBase();
-    state_.ModifiedMartingale.Bankroll = BankrollBase();
+    state_.Bet = BetRecord{};
+    state_.Martingale = MartingaleState{BankrollBase()};
+    state_.ModifiedMartingale = ModifiedMartingaleState{BankrollBase(), 0};
     for (Label l : {Label::buk_d, Label::ap_d, Label::mp_d, Label::csp_d, Label::buk_r, Label::ap_r,
                     Label::mp_r, Label::csp_r}) {
         L(l) = 0;
@@ -345,8 +345,8 @@ void Engine::RestoreSnapshot(std::uint32_t i) {
     board_.EmptyCellsToSpace();
     highlighted_ = state_.SpinCount <= 1 ? -1 : static_cast<int>(state_.CurrentNumber);
     statusKind_ = state_.BetKind;
-    L(Label::buk_d) = state_.Martingale.Breakdowns;
-    L(Label::buk_r) = state_.ModifiedMartingale.Breakdowns;
+    L(Label::buk_d) = state_.Bet.Breakdowns;
+    L(Label::buk_r) = state_.Bet.Breakdowns;
     L(Label::ap_d) = state_.Martingale.Bankroll - BankrollBase();
     L(Label::ap_r) = state_.ModifiedMartingale.Bankroll - BankrollBase();
     for (std::size_t k = 0; k < kSavedLabels.size(); ++k) {

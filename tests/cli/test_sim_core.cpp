@@ -224,16 +224,16 @@ TEST(MonteCarlo, RiskFiguresAreThoseOfTheGamesPlayedOneByOne) {
             std::int64_t firstSpin[2] = {0, 0};
             for (std::uint64_t s = 1; s <= spins; ++s) {
                 e.SpinDrawn();
-                const std::uint32_t bd[2] = {e.State().Martingale.Breakdowns,
-                                             e.State().ModifiedMartingale.Breakdowns};
+                const std::uint32_t bd[2] = {e.State().MartingaleRecord().Breakdowns,
+                                             e.State().ModifiedMartingaleRecord().Breakdowns};
                 for (int p = 0; p < 2; ++p) {
                     if (firstSpin[p] == 0 && bd[p] != 0) {
                         firstSpin[p] = static_cast<std::int64_t>(s);
                     }
                 }
             }
-            const std::uint32_t bd[2] = {e.State().Martingale.Breakdowns,
-                                         e.State().ModifiedMartingale.Breakdowns};
+            const std::uint32_t bd[2] = {e.State().MartingaleRecord().Breakdowns,
+                                         e.State().ModifiedMartingaleRecord().Breakdowns};
             for (int p = 0; p < 2; ++p) {
                 top[p].push_back(e.LabelValue(labels[p][1]));
                 bottom[p].push_back(e.LabelValue(labels[p][2]));

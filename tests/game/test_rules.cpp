@@ -173,18 +173,14 @@ const std::map<std::string, Reading>& Readings() {
         {"Modified", Of("ap_r")},
         {"Modified top", Of("csp_r")},
         {"Modified bottom", Of("mp_r")},
-        // Both progressions always count the same breakdowns and hold the same stake; a cell
-        // that showed only one of them would hide a difference.
+        // Both progressions always show the same breakdowns; a cell that showed only one of the
+        // two displays would hide a difference.
         {"Breakdowns",
          [](const Engine& e) {
              const std::string d = Caption(e, "buk_d"), r = Caption(e, "buk_r");
              return d == r ? d : d + " and " + r;
          }},
-        {"Stake",
-         [](const Engine& e) {
-             const auto d = e.State().Martingale.Stake, r = e.State().ModifiedMartingale.Stake;
-             return d == r ? std::to_string(d) : std::to_string(d) + " and " + std::to_string(r);
-         }},
+        {"Stake", [](const Engine& e) { return std::to_string(e.State().Bet.Stake); }},
         {"Hedge",
          [](const Engine& e) { return std::to_string(e.State().ModifiedMartingale.Hedge); }},
         {"Martingale bankroll",
