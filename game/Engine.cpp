@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "Convert.h"
 #include "Numbers.h"
@@ -74,12 +76,50 @@ bool IsBetLetter(char k) {
     return k == 'l' || k == 'h' || k == 'e' || k == 'o' || k == 'r' || k == 'b';
 }
 
+namespace {
+
+// The window's label controls by the names its layout gives them.
+constexpr std::pair<Label, const char*> kLabelControls[] = {
+    {Label::status, "status"},
+    {Label::rounds, "porsz"},
+    {Label::lowHighRepeats, "am"},
+    {Label::evenOddRepeats, "pp"},
+    {Label::redBlackRepeats, "pf"},
+    {Label::lowHighRepeatsNoZero, "am2"},
+    {Label::evenOddRepeatsNoZero, "pp2"},
+    {Label::redBlackRepeatsNoZero, "pf2"},
+    {Label::maxLowHighRepeats, "maxam"},
+    {Label::maxEvenOddRepeats, "maxpp"},
+    {Label::maxRedBlackRepeats, "maxpf"},
+    {Label::maxLowHighRepeatsNoZero, "maxam2"},
+    {Label::maxEvenOddRepeatsNoZero, "maxpp2"},
+    {Label::maxRedBlackRepeatsNoZero, "maxpf2"},
+    {Label::martingaleActualWin, "ap_d"},
+    {Label::martingaleTopWin, "csp_d"},
+    {Label::martingaleBottom, "mp_d"},
+    {Label::martingaleBreakdowns, "buk_d"},
+    {Label::modifiedActualWin, "ap_r"},
+    {Label::modifiedTopWin, "csp_r"},
+    {Label::modifiedBottom, "mp_r"},
+    {Label::modifiedBreakdowns, "buk_r"},
+};
+static_assert(std::size(kLabelControls) == kLabelCount);
+
+// The table is read by index, so it must list the labels in their order.
+constexpr bool InLabelOrder() {
+    for (int i = 0; i < kLabelCount; ++i) {
+        if (static_cast<int>(kLabelControls[i].first) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(InLabelOrder());
+
+} // namespace
+
 const char* LabelName(Label l) {
-    static constexpr const char* names[kLabelCount] = {
-        "status", "porsz", "am",    "pp",     "pf",     "am2",    "pp2",  "pf2",
-        "maxam",  "maxpp", "maxpf", "maxam2", "maxpp2", "maxpf2", "ap_d", "csp_d",
-        "mp_d",   "buk_d", "ap_r",  "csp_r",  "mp_r",   "buk_r"};
-    return names[static_cast<int>(l)];
+    return kLabelControls[static_cast<int>(l)].second;
 }
 
 Engine::Engine(const vostrel::Settings& settings, std::uint64_t seed)
@@ -218,30 +258,30 @@ void Engine::SpinStep(std::uint32_t n) {
     // zero", "Money").
     const std::int64_t z = static_cast<std::int32_t>(spin - lastZero);
     const std::int64_t lh32 = S32(lh), eo32 = S32(eo), rb32 = S32(rb);
-    L(Label::am) = lh;
-    L(Label::pp) = eo;
-    L(Label::pf) = rb;
-    L(Label::am2) = std::min(lh32, z);
-    L(Label::pp2) = std::min(eo32, z);
-    L(Label::pf2) = std::min(rb32, z);
-    RaiseTo(L(Label::maxam), lh32);
-    RaiseTo(L(Label::maxpp), eo32);
-    RaiseTo(L(Label::maxpf), rb32);
-    RaiseTo(L(Label::maxam2), std::min(lh32, z));
-    RaiseTo(L(Label::maxpp2), std::min(eo32, z));
-    RaiseTo(L(Label::maxpf2), std::min(rb32, z));
+    L(Label::lowHighRepeats) = lh;
+    L(Label::evenOddRepeats) = eo;
+    L(Label::redBlackRepeats) = rb;
+    L(Label::lowHighRepeatsNoZero) = std::min(lh32, z);
+    L(Label::evenOddRepeatsNoZero) = std::min(eo32, z);
+    L(Label::redBlackRepeatsNoZero) = std::min(rb32, z);
+    RaiseTo(L(Label::maxLowHighRepeats), lh32);
+    RaiseTo(L(Label::maxEvenOddRepeats), eo32);
+    RaiseTo(L(Label::maxRedBlackRepeats), rb32);
+    RaiseTo(L(Label::maxLowHighRepeatsNoZero), std::min(lh32, z));
+    RaiseTo(L(Label::maxEvenOddRepeatsNoZero), std::min(eo32, z));
+    RaiseTo(L(Label::maxRedBlackRepeatsNoZero), std::min(rb32, z));
     const std::int64_t b = BankrollBase();
     const std::int64_t winD = m.Bankroll - b;
     const std::int64_t winR = mm.Bankroll - b;
-    RaiseTo(L(Label::csp_d), winD);
-    LowerTo(L(Label::mp_d), winD);
-    RaiseTo(L(Label::csp_r), winR);
-    LowerTo(L(Label::mp_r), winR);
-    L(Label::ap_d) = winD;
-    L(Label::ap_r) = winR;
-    L(Label::buk_d) = bet.Breakdowns;
-    L(Label::buk_r) = bet.Breakdowns;
-    L(Label::porsz) = spin;
+    RaiseTo(L(Label::martingaleTopWin), winD);
+    LowerTo(L(Label::martingaleBottom), winD);
+    RaiseTo(L(Label::modifiedTopWin), winR);
+    LowerTo(L(Label::modifiedBottom), winR);
+    L(Label::martingaleActualWin) = winD;
+    L(Label::modifiedActualWin) = winR;
+    L(Label::martingaleBreakdowns) = bet.Breakdowns;
+    L(Label::modifiedBreakdowns) = bet.Breakdowns;
+    L(Label::rounds) = spin;
 
     s.LastZeroSpin = lastZero;
     s.LowHighRepeats = lh;
@@ -281,9 +321,11 @@ void Engine::ResetGameState() {
     s.CurrentNumber = s.PreviousNumber = s.LastZeroSpin = 0;
     s.BetKind = '_';
     s.BetOpen = false;
-    for (Label l :
-         {Label::maxam, Label::maxpf, Label::maxpp, Label::maxam2, Label::maxpf2, Label::maxpp2,
-          Label::am, Label::pf, Label::pp, Label::am2, Label::pf2, Label::pp2, Label::porsz}) {
+    for (Label l : {Label::maxLowHighRepeats, Label::maxRedBlackRepeats, Label::maxEvenOddRepeats,
+                    Label::maxLowHighRepeatsNoZero, Label::maxRedBlackRepeatsNoZero,
+                    Label::maxEvenOddRepeatsNoZero, Label::lowHighRepeats, Label::redBlackRepeats,
+                    Label::evenOddRepeats, Label::lowHighRepeatsNoZero,
+                    Label::redBlackRepeatsNoZero, Label::evenOddRepeatsNoZero, Label::rounds}) {
         L(l) = 0;
     }
     statusKind_ = '_';
@@ -303,8 +345,9 @@ void Engine::ResetProgressions() {
     state_.Bet = BetRecord{};
     state_.Martingale = MartingaleState{BankrollBase()};
     state_.ModifiedMartingale = ModifiedMartingaleState{BankrollBase(), 0};
-    for (Label l : {Label::buk_d, Label::ap_d, Label::mp_d, Label::csp_d, Label::buk_r, Label::ap_r,
-                    Label::mp_r, Label::csp_r}) {
+    for (Label l : {Label::martingaleBreakdowns, Label::martingaleActualWin,
+                    Label::martingaleBottom, Label::martingaleTopWin, Label::modifiedBreakdowns,
+                    Label::modifiedActualWin, Label::modifiedBottom, Label::modifiedTopWin}) {
         L(l) = 0;
     }
 }
@@ -345,18 +388,18 @@ void Engine::RestoreSnapshot(std::uint32_t i) {
     board_.EmptyCellsToSpace();
     highlighted_ = state_.SpinCount <= 1 ? -1 : static_cast<int>(state_.CurrentNumber);
     statusKind_ = state_.BetKind;
-    L(Label::buk_d) = state_.Bet.Breakdowns;
-    L(Label::buk_r) = state_.Bet.Breakdowns;
-    L(Label::ap_d) = state_.Martingale.Bankroll - BankrollBase();
-    L(Label::ap_r) = state_.ModifiedMartingale.Bankroll - BankrollBase();
+    L(Label::martingaleBreakdowns) = state_.Bet.Breakdowns;
+    L(Label::modifiedBreakdowns) = state_.Bet.Breakdowns;
+    L(Label::martingaleActualWin) = state_.Martingale.Bankroll - BankrollBase();
+    L(Label::modifiedActualWin) = state_.ModifiedMartingale.Bankroll - BankrollBase();
     for (std::size_t k = 0; k < kSavedLabels.size(); ++k) {
         labels_[static_cast<int>(kSavedLabels[k])] = slot.Texts[k];
     }
     const std::int64_t g = static_cast<std::int32_t>(state_.SpinCount - 1 - state_.LastZeroSpin);
-    L(Label::am2) = std::min(g, L(Label::am));
-    L(Label::pp2) = std::min(g, L(Label::pp));
-    L(Label::pf2) = std::min(g, L(Label::pf));
-    L(Label::porsz) = static_cast<std::uint32_t>(state_.SpinCount - 1);
+    L(Label::lowHighRepeatsNoZero) = std::min(g, L(Label::lowHighRepeats));
+    L(Label::evenOddRepeatsNoZero) = std::min(g, L(Label::evenOddRepeats));
+    L(Label::redBlackRepeatsNoZero) = std::min(g, L(Label::redBlackRepeats));
+    L(Label::rounds) = static_cast<std::uint32_t>(state_.SpinCount - 1);
 }
 
 void Engine::Navigate(bool back) {

@@ -87,12 +87,13 @@ GameOutcome PlayGameOnEngine(const Settings& settings, std::uint64_t seed, std::
         g.flat.bottom = std::min(g.flat.bottom, flat);
         const std::int64_t placedD = st.BetOpen ? st.MartingaleRecord().Placed() : 0;
         const std::int64_t placedR = st.BetOpen ? st.ModifiedMartingaleRecord().Placed() : 0;
-        watch[0].AfterSpin(s, placedD, e.LabelValue(Label::ap_d));
-        watch[1].AfterSpin(s, placedR, e.LabelValue(Label::ap_r));
+        watch[0].AfterSpin(s, placedD, e.LabelValue(Label::martingaleActualWin));
+        watch[1].AfterSpin(s, placedR, e.LabelValue(Label::modifiedActualWin));
         watch[2].AfterSpin(s, flatPlaced, flat);
     }
-    const Label labels[2][3] = {{Label::ap_d, Label::csp_d, Label::mp_d},
-                                {Label::ap_r, Label::csp_r, Label::mp_r}};
+    const Label labels[2][3] = {
+        {Label::martingaleActualWin, Label::martingaleTopWin, Label::martingaleBottom},
+        {Label::modifiedActualWin, Label::modifiedTopWin, Label::modifiedBottom}};
     ProgressionOutcome* p[2] = {&g.martingale, &g.modified};
     for (int i = 0; i < 2; ++i) {
         p[i]->finalWin = e.LabelValue(labels[i][0]);
@@ -106,7 +107,8 @@ GameOutcome PlayGameOnEngine(const Settings& settings, std::uint64_t seed, std::
     g.martingale.breakdowns = e.State().MartingaleRecord().Breakdowns;
     g.modified.breakdowns = e.State().ModifiedMartingaleRecord().Breakdowns;
     g.betsOpened = e.BetsOpened();
-    const Label maxima[3] = {Label::maxam, Label::maxpp, Label::maxpf};
+    const Label maxima[3] = {Label::maxLowHighRepeats, Label::maxEvenOddRepeats,
+                             Label::maxRedBlackRepeats};
     for (int i = 0; i < 3; ++i) {
         g.maxRepetitions[i] = e.LabelValue(maxima[i]);
     }

@@ -306,10 +306,10 @@ TEST(SpinStep, MoneyNeverWrapsOverManyBreakdowns) {
     const std::int64_t open = e.State().BetOpen ? 2 * static_cast<std::int64_t>(bet.Stake) - 1 : 0;
     const std::int64_t expected = -32767 * static_cast<std::int64_t>(bet.Breakdowns) - open;
     EXPECT_LT(expected, INT32_MIN);
-    EXPECT_EQ(e.LabelValue(Label::ap_d), expected);
-    EXPECT_EQ(e.LabelText(Label::ap_d), std::to_string(expected));
-    EXPECT_EQ(e.LabelValue(Label::mp_d), expected);
-    EXPECT_EQ(e.LabelText(Label::buk_d), std::to_string(bet.Breakdowns));
+    EXPECT_EQ(e.LabelValue(Label::martingaleActualWin), expected);
+    EXPECT_EQ(e.LabelText(Label::martingaleActualWin), std::to_string(expected));
+    EXPECT_EQ(e.LabelValue(Label::martingaleBottom), expected);
+    EXPECT_EQ(e.LabelText(Label::martingaleBreakdowns), std::to_string(bet.Breakdowns));
 }
 
 TEST(SpinStep, DrawnSpinsAreReproducibleFromTheSeed) {
