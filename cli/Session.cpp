@@ -201,18 +201,16 @@ class LimitFollower {
             return;
         }
         const GameState& st = e.State();
-        const auto spin = static_cast<std::uint64_t>(e.LabelValue(Label::porsz));
-        const std::int64_t placedD = st.BetOpen ? std::int64_t{st.Martingale.Stake} : 0;
-        const std::int64_t placedR =
-            st.BetOpen ? std::int64_t{st.ModifiedMartingale.Stake} + st.ModifiedMartingale.Hedge
-                       : 0;
-        watch_[0].AfterSpin(spin, placedD, e.LabelValue(Label::ap_d));
-        watch_[1].AfterSpin(spin, placedR, e.LabelValue(Label::ap_r));
+        const auto spin = static_cast<std::uint64_t>(e.LabelValue(Label::rounds));
+        const std::int64_t placedD = st.BetOpen ? st.MartingaleRecord().Placed() : 0;
+        const std::int64_t placedR = st.BetOpen ? st.ModifiedMartingaleRecord().Placed() : 0;
+        watch_[0].AfterSpin(spin, placedD, e.LabelValue(Label::martingaleActualWin));
+        watch_[1].AfterSpin(spin, placedR, e.LabelValue(Label::modifiedActualWin));
     }
 
     void Into(const Engine& e, SingleRunResult& r) const {
         r.limited = true;
-        const Label wins[2] = {Label::ap_d, Label::ap_r};
+        const Label wins[2] = {Label::martingaleActualWin, Label::modifiedActualWin};
         for (int i = 0; i < 2; ++i) {
             r.limits[i].stop = watch_[i].Stop();
             r.limits[i].spin = watch_[i].StopSpin();
@@ -242,12 +240,13 @@ SingleRunResult RunSingle(Session& session, EventSource& source, OutBuffer& out,
         AppendCsvHeader(out);
     }
     if (options.series != nullptr) {
-        options.series->Add(engine.LabelValue(Label::ap_d), engine.LabelValue(Label::ap_r), false);
+        options.series->Add(engine.LabelValue(Label::martingaleActualWin),
+                            engine.LabelValue(Label::modifiedActualWin), false);
     }
     Event e;
     std::optional<std::string> error;
     while (source.Next(e)) {
-        const std::int64_t breakdownsBefore = engine.LabelValue(Label::buk_d);
+        const std::int64_t breakdownsBefore = engine.LabelValue(Label::martingaleBreakdowns);
         const std::int16_t maxBefore = engine.Settings().MaxBet;
         error = session.Play(e);
         ++result.events;
@@ -291,8 +290,10 @@ SingleRunResult RunSingle(Session& session, EventSource& source, OutBuffer& out,
             }
         }
         if (options.series != nullptr) {
-            options.series->Add(engine.LabelValue(Label::ap_d), engine.LabelValue(Label::ap_r),
-                                number >= 0 && engine.LabelValue(Label::buk_d) > breakdownsBefore);
+            options.series->Add(engine.LabelValue(Label::martingaleActualWin),
+                                engine.LabelValue(Label::modifiedActualWin),
+                                number >= 0 && engine.LabelValue(Label::martingaleBreakdowns) >
+                                                   breakdownsBefore);
             if (ChangesSettings(e.kind)) {
                 options.series->Mark(e.text);
             }

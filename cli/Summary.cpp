@@ -35,7 +35,7 @@ std::string Text(const Engine& e, Label l) {
 
 void AppendGameSummary(std::string& out, const Engine& e, const SingleRunResult& run,
                        std::optional<std::uint64_t> seed) {
-    out += "Rounds: " + Text(e, Label::porsz) + "   Status: " + StatusText(e.StatusKind());
+    out += "Rounds: " + Text(e, Label::rounds) + "   Status: " + StatusText(e.StatusKind());
     out += "   Bets opened: " + std::to_string(e.BetsOpened());
     if (seed) {
         out += "   Seed: " + std::to_string(*seed);
@@ -56,12 +56,12 @@ void AppendGameSummary(std::string& out, const Engine& e, const SingleRunResult&
     const std::vector<int> w4 = {20, 10, 8, 8, 10};
     Row(out, {"", "Actual Win", "Top Win", "Bottom", "Breakdowns"}, w4);
     Row(out,
-        {"Martingale", Text(e, Label::ap_d), Text(e, Label::csp_d), Text(e, Label::mp_d),
-         Text(e, Label::buk_d)},
+        {"Martingale", Text(e, Label::martingaleActualWin), Text(e, Label::martingaleTopWin),
+         Text(e, Label::martingaleBottom), Text(e, Label::martingaleBreakdowns)},
         w4);
     Row(out,
-        {"Modified Martingale", Text(e, Label::ap_r), Text(e, Label::csp_r), Text(e, Label::mp_r),
-         Text(e, Label::buk_r)},
+        {"Modified Martingale", Text(e, Label::modifiedActualWin), Text(e, Label::modifiedTopWin),
+         Text(e, Label::modifiedBottom), Text(e, Label::modifiedBreakdowns)},
         w4);
     out += '\n';
     const std::vector<int> wr = {20, 10, 10, 10, 10};
@@ -69,9 +69,12 @@ void AppendGameSummary(std::string& out, const Engine& e, const SingleRunResult&
            "Max.Repetitions\n";
     Row(out, {"", "with 0", "without 0", "with 0", "without 0"}, wr);
     const char* names[3] = {"Low - High", "Even - Odd", "Red - Black"};
-    const Label rows[3][4] = {{Label::am, Label::am2, Label::maxam, Label::maxam2},
-                              {Label::pp, Label::pp2, Label::maxpp, Label::maxpp2},
-                              {Label::pf, Label::pf2, Label::maxpf, Label::maxpf2}};
+    const Label rows[3][4] = {{Label::lowHighRepeats, Label::lowHighRepeatsNoZero,
+                               Label::maxLowHighRepeats, Label::maxLowHighRepeatsNoZero},
+                              {Label::evenOddRepeats, Label::evenOddRepeatsNoZero,
+                               Label::maxEvenOddRepeats, Label::maxEvenOddRepeatsNoZero},
+                              {Label::redBlackRepeats, Label::redBlackRepeatsNoZero,
+                               Label::maxRedBlackRepeats, Label::maxRedBlackRepeatsNoZero}};
     for (int i = 0; i < 3; ++i) {
         Row(out,
             {names[i], Text(e, rows[i][0]), Text(e, rows[i][1]), Text(e, rows[i][2]),

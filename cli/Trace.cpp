@@ -22,12 +22,27 @@ struct Group {
     std::span<const Label> Labels() const { return {l, names.size()}; }
 };
 constexpr Group kGroups[] = {
-    {"repetitions", kPairKeys, {Label::am, Label::pp, Label::pf}},
-    {"repetitions_without_zero", kPairKeys, {Label::am2, Label::pp2, Label::pf2}},
-    {"max_repetitions", kPairKeys, {Label::maxam, Label::maxpp, Label::maxpf}},
-    {"max_repetitions_without_zero", kPairKeys, {Label::maxam2, Label::maxpp2, Label::maxpf2}},
-    {"martingale", kFigureKeys, {Label::ap_d, Label::csp_d, Label::mp_d, Label::buk_d}},
-    {"modified_martingale", kFigureKeys, {Label::ap_r, Label::csp_r, Label::mp_r, Label::buk_r}},
+    {"repetitions",
+     kPairKeys,
+     {Label::lowHighRepeats, Label::evenOddRepeats, Label::redBlackRepeats}},
+    {"repetitions_without_zero",
+     kPairKeys,
+     {Label::lowHighRepeatsNoZero, Label::evenOddRepeatsNoZero, Label::redBlackRepeatsNoZero}},
+    {"max_repetitions",
+     kPairKeys,
+     {Label::maxLowHighRepeats, Label::maxEvenOddRepeats, Label::maxRedBlackRepeats}},
+    {"max_repetitions_without_zero",
+     kPairKeys,
+     {Label::maxLowHighRepeatsNoZero, Label::maxEvenOddRepeatsNoZero,
+      Label::maxRedBlackRepeatsNoZero}},
+    {"martingale",
+     kFigureKeys,
+     {Label::martingaleActualWin, Label::martingaleTopWin, Label::martingaleBottom,
+      Label::martingaleBreakdowns}},
+    {"modified_martingale",
+     kFigureKeys,
+     {Label::modifiedActualWin, Label::modifiedTopWin, Label::modifiedBottom,
+      Label::modifiedBreakdowns}},
 };
 constexpr std::string_view kChanceKeys[6] = {"red", "black", "even", "odd", "low", "high"};
 
@@ -116,7 +131,7 @@ void AppendTraceJson(OutBuffer& out, const Engine& e, const EventRecord& ev,
         w.Text("null");
     }
     w.Text(", \"rounds\": ");
-    w.Int(e.LabelValue(Label::porsz));
+    w.Int(e.LabelValue(Label::rounds));
     w.Text(", \"status\": \"");
     w.Text(StatusText(e.StatusKind()));
     w.Text("\"");
@@ -223,7 +238,7 @@ void AppendCsvRow(OutBuffer& out, const Engine& e, const EventRecord& ev) {
         w.Int(ev.number);
     }
     w.Text(",");
-    w.Int(e.LabelValue(Label::porsz));
+    w.Int(e.LabelValue(Label::rounds));
     w.Text(",");
     w.Text(StatusText(e.StatusKind()));
     for (const Group& g : kGroups) {

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <stdexcept>
+#include <utility>
 
 #include "Convert.h"
 #include "Numbers.h"
@@ -74,12 +76,50 @@ bool IsBetLetter(char k) {
     return k == 'l' || k == 'h' || k == 'e' || k == 'o' || k == 'r' || k == 'b';
 }
 
+namespace {
+
+// The window's label controls by the names its layout gives them.
+constexpr std::pair<Label, const char*> kLabelControls[] = {
+    {Label::status, "status"},
+    {Label::rounds, "porsz"},
+    {Label::lowHighRepeats, "am"},
+    {Label::evenOddRepeats, "pp"},
+    {Label::redBlackRepeats, "pf"},
+    {Label::lowHighRepeatsNoZero, "am2"},
+    {Label::evenOddRepeatsNoZero, "pp2"},
+    {Label::redBlackRepeatsNoZero, "pf2"},
+    {Label::maxLowHighRepeats, "maxam"},
+    {Label::maxEvenOddRepeats, "maxpp"},
+    {Label::maxRedBlackRepeats, "maxpf"},
+    {Label::maxLowHighRepeatsNoZero, "maxam2"},
+    {Label::maxEvenOddRepeatsNoZero, "maxpp2"},
+    {Label::maxRedBlackRepeatsNoZero, "maxpf2"},
+    {Label::martingaleActualWin, "ap_d"},
+    {Label::martingaleTopWin, "csp_d"},
+    {Label::martingaleBottom, "mp_d"},
+    {Label::martingaleBreakdowns, "buk_d"},
+    {Label::modifiedActualWin, "ap_r"},
+    {Label::modifiedTopWin, "csp_r"},
+    {Label::modifiedBottom, "mp_r"},
+    {Label::modifiedBreakdowns, "buk_r"},
+};
+static_assert(std::size(kLabelControls) == kLabelCount);
+
+// The table is read by index, so it must list the labels in their order.
+constexpr bool InLabelOrder() {
+    for (int i = 0; i < kLabelCount; ++i) {
+        if (static_cast<int>(kLabelControls[i].first) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(InLabelOrder());
+
+} // namespace
+
 const char* LabelName(Label l) {
-    static constexpr const char* names[kLabelCount] = {
-        "status", "porsz", "am",    "pp",     "pf",     "am2",    "pp2",  "pf2",
-        "maxam",  "maxpp", "maxpf", "maxam2", "maxpp2", "maxpf2", "ap_d", "csp_d",
-        "mp_d",   "buk_d", "ap_r",  "csp_r",  "mp_r",   "buk_r"};
-    return names[static_cast<int>(l)];
+    return kLabelControls[static_cast<int>(l)].second;
 }
 
 Engine::Engine(const vostrel::Settings& settings, std::uint64_t seed)
@@ -98,41 +138,40 @@ void Engine::SpinNumber(std::uint32_t n) {
 
 namespace {
 
-// The progressions' operations on a pair of records; the spin step runs them on local copies,
-// WinBet, LoseBet and OpenBet on the game state. The rules: docs/rules.md, "The Martingale",
-// "The modified Martingale" and "Breakdowns".
+// The progressions' operations on the shared bet and the two progressions' own money; the spin
+// step runs them on local copies, WinBet, LoseBet and OpenBet on the game state. The rules:
+// docs/rules.md, "The Martingale", "The modified Martingale" and "Breakdowns".
 
-// Win: both stakes paid back double; the hedge on the other side is lost.
-inline void WinBoth(ProgressionState& m, ProgressionState& mm) {
-    m.Bankroll += 2 * static_cast<std::int64_t>(m.Stake);
-    mm.Bankroll += 2 * static_cast<std::int64_t>(mm.Stake);
+// Win: the stake paid back double to both; the hedge on the other side is lost.
+inline void WinBoth(const BetRecord& bet, MartingaleState& m, ModifiedMartingaleState& mm) {
+    const std::int64_t paid = 2 * static_cast<std::int64_t>(bet.Stake);
+    m.Bankroll += paid;
+    mm.Bankroll += paid;
 }
 
-// Loss on n: both stakes doubled; a doubled stake above the maximum breaks down (stakes 0, the
-// hedge given back, one more breakdown each); then the doubled stake is placed, the hedge paid
-// back double unless n is 0, and the hedge placed again. True on a breakdown.
-inline bool LoseBoth(ProgressionState& m, ProgressionState& mm, std::int16_t maxBet,
-                     std::uint32_t n) {
-    m.Stake *= 2;
-    mm.Stake *= 2;
+// Loss on n: the stake doubled; a doubled stake above the maximum breaks down (stake 0, the
+// hedge given back, one more breakdown); then the doubled stake is placed by both, the hedge
+// paid back double unless n is 0, and the hedge placed again. True on a breakdown.
+inline bool LoseBoth(BetRecord& bet, MartingaleState& m, ModifiedMartingaleState& mm,
+                     std::int16_t maxBet, std::uint32_t n) {
+    bet.Stake *= 2;
     const std::int64_t hedge = mm.Hedge;
-    const bool breaks = static_cast<std::int64_t>(mm.Stake) > static_cast<std::int64_t>(maxBet);
+    const bool breaks = static_cast<std::int64_t>(bet.Stake) > static_cast<std::int64_t>(maxBet);
     if (breaks) {
-        m.Stake = mm.Stake = 0;
+        bet.Stake = 0;
         mm.Bankroll += hedge;
-        ++m.Breakdowns;
-        ++mm.Breakdowns;
+        ++bet.Breakdowns;
     }
-    m.Bankroll -= m.Stake;
-    mm.Bankroll += (n != 0 ? hedge : -hedge) - mm.Stake;
+    m.Bankroll -= bet.Stake;
+    mm.Bankroll += (n != 0 ? hedge : -hedge) - bet.Stake;
     return breaks;
 }
 
 // The first stakes of a bet: the starting bet on both, half of it as the modified hedge.
-inline void OpenBoth(ProgressionState& m, ProgressionState& mm, std::int16_t startBet) {
+inline void OpenBoth(BetRecord& bet, MartingaleState& m, ModifiedMartingaleState& mm,
+                     std::int16_t startBet) {
     const auto start = static_cast<std::uint32_t>(static_cast<std::int32_t>(startBet));
-    m.Stake = mm.Stake = start;
-    m.Hedge = 0;
+    bet.Stake = start;
     mm.Hedge = start >> 1;
     m.Bankroll -= start;
     mm.Bankroll -= static_cast<std::int64_t>(start) + mm.Hedge;
@@ -173,16 +212,17 @@ void Engine::SpinStep(std::uint32_t n) {
     }
 
     // Settlement of an open bet (docs/rules.md, "Settlement").
-    ProgressionState m = s.Martingale;
-    ProgressionState mm = s.ModifiedMartingale;
+    BetRecord bet = s.Bet;
+    MartingaleState m = s.Martingale;
+    ModifiedMartingaleState mm = s.ModifiedMartingale;
     bool betOpen = s.BetOpen;
     char kind = s.BetKind;
     if (betOpen) {
         if (((kWinMaskByKind.mask[static_cast<unsigned char>(kind)] >> n) & 1u) != 0) {
-            WinBoth(m, mm);
+            WinBoth(bet, m, mm);
             betOpen = false;
             kind = '_';
-        } else if (LoseBoth(m, mm, settings_.MaxBet, n)) {
+        } else if (LoseBoth(bet, m, mm, settings_.MaxBet, n)) {
             betOpen = false;
             kind = '_';
         }
@@ -203,7 +243,7 @@ void Engine::SpinStep(std::uint32_t n) {
             pick = ni.betRedBlack;
         }
         if (pick != 0) {
-            OpenBoth(m, mm, settings_.StartBet);
+            OpenBoth(bet, m, mm, settings_.StartBet);
             ++betsOpened_;
             kind = pick;
             betOpen = true;
@@ -218,35 +258,36 @@ void Engine::SpinStep(std::uint32_t n) {
     // zero", "Money").
     const std::int64_t z = static_cast<std::int32_t>(spin - lastZero);
     const std::int64_t lh32 = S32(lh), eo32 = S32(eo), rb32 = S32(rb);
-    L(Label::am) = lh;
-    L(Label::pp) = eo;
-    L(Label::pf) = rb;
-    L(Label::am2) = std::min(lh32, z);
-    L(Label::pp2) = std::min(eo32, z);
-    L(Label::pf2) = std::min(rb32, z);
-    RaiseTo(L(Label::maxam), lh32);
-    RaiseTo(L(Label::maxpp), eo32);
-    RaiseTo(L(Label::maxpf), rb32);
-    RaiseTo(L(Label::maxam2), std::min(lh32, z));
-    RaiseTo(L(Label::maxpp2), std::min(eo32, z));
-    RaiseTo(L(Label::maxpf2), std::min(rb32, z));
+    L(Label::lowHighRepeats) = lh;
+    L(Label::evenOddRepeats) = eo;
+    L(Label::redBlackRepeats) = rb;
+    L(Label::lowHighRepeatsNoZero) = std::min(lh32, z);
+    L(Label::evenOddRepeatsNoZero) = std::min(eo32, z);
+    L(Label::redBlackRepeatsNoZero) = std::min(rb32, z);
+    RaiseTo(L(Label::maxLowHighRepeats), lh32);
+    RaiseTo(L(Label::maxEvenOddRepeats), eo32);
+    RaiseTo(L(Label::maxRedBlackRepeats), rb32);
+    RaiseTo(L(Label::maxLowHighRepeatsNoZero), std::min(lh32, z));
+    RaiseTo(L(Label::maxEvenOddRepeatsNoZero), std::min(eo32, z));
+    RaiseTo(L(Label::maxRedBlackRepeatsNoZero), std::min(rb32, z));
     const std::int64_t b = BankrollBase();
     const std::int64_t winD = m.Bankroll - b;
     const std::int64_t winR = mm.Bankroll - b;
-    RaiseTo(L(Label::csp_d), winD);
-    LowerTo(L(Label::mp_d), winD);
-    RaiseTo(L(Label::csp_r), winR);
-    LowerTo(L(Label::mp_r), winR);
-    L(Label::ap_d) = winD;
-    L(Label::ap_r) = winR;
-    L(Label::buk_d) = m.Breakdowns;
-    L(Label::buk_r) = mm.Breakdowns;
-    L(Label::porsz) = spin;
+    RaiseTo(L(Label::martingaleTopWin), winD);
+    LowerTo(L(Label::martingaleBottom), winD);
+    RaiseTo(L(Label::modifiedTopWin), winR);
+    LowerTo(L(Label::modifiedBottom), winR);
+    L(Label::martingaleActualWin) = winD;
+    L(Label::modifiedActualWin) = winR;
+    L(Label::martingaleBreakdowns) = bet.Breakdowns;
+    L(Label::modifiedBreakdowns) = bet.Breakdowns;
+    L(Label::rounds) = spin;
 
     s.LastZeroSpin = lastZero;
     s.LowHighRepeats = lh;
     s.EvenOddRepeats = eo;
     s.RedBlackRepeats = rb;
+    s.Bet = bet;
     s.Martingale = m;
     s.ModifiedMartingale = mm;
     s.BetOpen = betOpen;
@@ -255,18 +296,18 @@ void Engine::SpinStep(std::uint32_t n) {
 }
 
 void Engine::OpenBet() {
-    OpenBoth(state_.Martingale, state_.ModifiedMartingale, settings_.StartBet);
+    OpenBoth(state_.Bet, state_.Martingale, state_.ModifiedMartingale, settings_.StartBet);
     ++betsOpened_;
 }
 
 void Engine::WinBet() {
-    WinBoth(state_.Martingale, state_.ModifiedMartingale);
+    WinBoth(state_.Bet, state_.Martingale, state_.ModifiedMartingale);
     state_.BetKind = '_';
     state_.BetOpen = false;
 }
 
 void Engine::LoseBet(std::uint32_t n) {
-    if (LoseBoth(state_.Martingale, state_.ModifiedMartingale, settings_.MaxBet, n)) {
+    if (LoseBoth(state_.Bet, state_.Martingale, state_.ModifiedMartingale, settings_.MaxBet, n)) {
         state_.BetOpen = false;
         state_.BetKind = '_';
     }
@@ -280,9 +321,11 @@ void Engine::ResetGameState() {
     s.CurrentNumber = s.PreviousNumber = s.LastZeroSpin = 0;
     s.BetKind = '_';
     s.BetOpen = false;
-    for (Label l :
-         {Label::maxam, Label::maxpf, Label::maxpp, Label::maxam2, Label::maxpf2, Label::maxpp2,
-          Label::am, Label::pf, Label::pp, Label::am2, Label::pf2, Label::pp2, Label::porsz}) {
+    for (Label l : {Label::maxLowHighRepeats, Label::maxRedBlackRepeats, Label::maxEvenOddRepeats,
+                    Label::maxLowHighRepeatsNoZero, Label::maxRedBlackRepeatsNoZero,
+                    Label::maxEvenOddRepeatsNoZero, Label::lowHighRepeats, Label::redBlackRepeats,
+                    Label::evenOddRepeats, Label::lowHighRepeatsNoZero,
+                    Label::redBlackRepeatsNoZero, Label::evenOddRepeatsNoZero, Label::rounds}) {
         L(l) = 0;
     }
     statusKind_ = '_';
@@ -299,12 +342,12 @@ bool Engine::SetMaxBet(std::int16_t max) {
 
 void Engine::ResetProgressions() {
     ++generation_;
-    state_.Martingale = ProgressionState{};
-    state_.ModifiedMartingale = ProgressionState{};
-    state_.Martingale.Bankroll = BankrollBase();
-    state_.ModifiedMartingale.Bankroll = BankrollBase();
-    for (Label l : {Label::buk_d, Label::ap_d, Label::mp_d, Label::csp_d, Label::buk_r, Label::ap_r,
-                    Label::mp_r, Label::csp_r}) {
+    state_.Bet = BetRecord{};
+    state_.Martingale = MartingaleState{BankrollBase()};
+    state_.ModifiedMartingale = ModifiedMartingaleState{BankrollBase(), 0};
+    for (Label l : {Label::martingaleBreakdowns, Label::martingaleActualWin,
+                    Label::martingaleBottom, Label::martingaleTopWin, Label::modifiedBreakdowns,
+                    Label::modifiedActualWin, Label::modifiedBottom, Label::modifiedTopWin}) {
         L(l) = 0;
     }
 }
@@ -345,18 +388,18 @@ void Engine::RestoreSnapshot(std::uint32_t i) {
     board_.EmptyCellsToSpace();
     highlighted_ = state_.SpinCount <= 1 ? -1 : static_cast<int>(state_.CurrentNumber);
     statusKind_ = state_.BetKind;
-    L(Label::buk_d) = state_.Martingale.Breakdowns;
-    L(Label::buk_r) = state_.ModifiedMartingale.Breakdowns;
-    L(Label::ap_d) = state_.Martingale.Bankroll - BankrollBase();
-    L(Label::ap_r) = state_.ModifiedMartingale.Bankroll - BankrollBase();
+    L(Label::martingaleBreakdowns) = state_.Bet.Breakdowns;
+    L(Label::modifiedBreakdowns) = state_.Bet.Breakdowns;
+    L(Label::martingaleActualWin) = state_.Martingale.Bankroll - BankrollBase();
+    L(Label::modifiedActualWin) = state_.ModifiedMartingale.Bankroll - BankrollBase();
     for (std::size_t k = 0; k < kSavedLabels.size(); ++k) {
         labels_[static_cast<int>(kSavedLabels[k])] = slot.Texts[k];
     }
     const std::int64_t g = static_cast<std::int32_t>(state_.SpinCount - 1 - state_.LastZeroSpin);
-    L(Label::am2) = std::min(g, L(Label::am));
-    L(Label::pp2) = std::min(g, L(Label::pp));
-    L(Label::pf2) = std::min(g, L(Label::pf));
-    L(Label::porsz) = static_cast<std::uint32_t>(state_.SpinCount - 1);
+    L(Label::lowHighRepeatsNoZero) = std::min(g, L(Label::lowHighRepeats));
+    L(Label::evenOddRepeatsNoZero) = std::min(g, L(Label::evenOddRepeats));
+    L(Label::redBlackRepeatsNoZero) = std::min(g, L(Label::redBlackRepeats));
+    L(Label::rounds) = static_cast<std::uint32_t>(state_.SpinCount - 1);
 }
 
 void Engine::Navigate(bool back) {

@@ -1,19 +1,48 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The state that the spin step carries from one spin to the next, the two progression records,
-// and the settings the game reads from the window.
+// The state that the spin step carries from one spin to the next (with the bet the two
+// progressions share and each progression's own money), and the settings the game reads from
+// the window.
 
 #include <cstdint>
 
 namespace vostrel {
 
-// One progression. Money is held in 64 bits so that a long run of breakdowns shows its true
-// result instead of wrapping.
+// What the two progressions share: they play the same stakes on the one open bet and break down
+// together, so stake and breakdowns are held once.
+struct BetRecord {
+    std::uint32_t Stake = 0;      // on the chance of the open bet for the coming spin
+    std::uint32_t Breakdowns = 0; // since the last reset
+
+    bool operator==(const BetRecord&) const = default;
+};
+
+// The plain Martingale's own: its money. Money is held in 64 bits so that a long run of
+// breakdowns shows its true result instead of wrapping.
+struct MartingaleState {
+    std::int64_t Bankroll = 0;
+
+    bool operator==(const MartingaleState&) const = default;
+};
+
+// The modified Martingale's own: its money and its hedge on the opposite chance.
+struct ModifiedMartingaleState {
+    std::int64_t Bankroll = 0;
+    std::uint32_t Hedge = 0;
+
+    bool operator==(const ModifiedMartingaleState&) const = default;
+};
+
+// One progression's record read whole: the shared bet with the progression's own money and
+// hedge (the plain Martingale's hedge is 0). A value, for reports and comparisons.
 struct ProgressionState {
     std::int64_t Bankroll = 0;
     std::uint32_t Breakdowns = 0;
     std::uint32_t Stake = 0;
     std::uint32_t Hedge = 0;
+
+    // On the table for the coming spin while a bet is open.
+    std::int64_t Placed() const { return std::int64_t{Stake} + Hedge; }
 
     bool operator==(const ProgressionState&) const = default;
 };
@@ -30,8 +59,16 @@ struct GameState {
     // 'l', 'h', 'e', 'o', 'r', 'b' for an open bet, '_' for none; 0 from program start until the
     // first Reset.
     char BetKind = 0;
-    ProgressionState Martingale;
-    ProgressionState ModifiedMartingale;
+    BetRecord Bet;
+    MartingaleState Martingale;
+    ModifiedMartingaleState ModifiedMartingale;
+
+    ProgressionState MartingaleRecord() const {
+        return {Martingale.Bankroll, Bet.Breakdowns, Bet.Stake, 0};
+    }
+    ProgressionState ModifiedMartingaleRecord() const {
+        return {ModifiedMartingale.Bankroll, Bet.Breakdowns, Bet.Stake, ModifiedMartingale.Hedge};
+    }
 
     bool operator==(const GameState&) const = default;
 };

@@ -71,10 +71,10 @@ GameOutcome PlayGameOnEngine(const Settings& settings, std::uint64_t seed, std::
         const char kind = e.State().BetKind;
         e.SpinDrawn();
         const GameState& st = e.State();
-        if (g.martingale.firstBreakdownSpin == 0 && st.Martingale.Breakdowns != 0) {
+        if (g.martingale.firstBreakdownSpin == 0 && st.MartingaleRecord().Breakdowns != 0) {
             g.martingale.firstBreakdownSpin = s;
         }
-        if (g.modified.firstBreakdownSpin == 0 && st.ModifiedMartingale.Breakdowns != 0) {
+        if (g.modified.firstBreakdownSpin == 0 && st.ModifiedMartingaleRecord().Breakdowns != 0) {
             g.modified.firstBreakdownSpin = s;
         }
         const std::uint32_t n = st.CurrentNumber;
@@ -85,16 +85,15 @@ GameOutcome PlayGameOnEngine(const Settings& settings, std::uint64_t seed, std::
         flat -= flatPlaced;
         g.flat.topWin = std::max(g.flat.topWin, flat);
         g.flat.bottom = std::min(g.flat.bottom, flat);
-        const std::int64_t placedD = st.BetOpen ? std::int64_t{st.Martingale.Stake} : 0;
-        const std::int64_t placedR =
-            st.BetOpen ? std::int64_t{st.ModifiedMartingale.Stake} + st.ModifiedMartingale.Hedge
-                       : 0;
-        watch[0].AfterSpin(s, placedD, e.LabelValue(Label::ap_d));
-        watch[1].AfterSpin(s, placedR, e.LabelValue(Label::ap_r));
+        const std::int64_t placedD = st.BetOpen ? st.MartingaleRecord().Placed() : 0;
+        const std::int64_t placedR = st.BetOpen ? st.ModifiedMartingaleRecord().Placed() : 0;
+        watch[0].AfterSpin(s, placedD, e.LabelValue(Label::martingaleActualWin));
+        watch[1].AfterSpin(s, placedR, e.LabelValue(Label::modifiedActualWin));
         watch[2].AfterSpin(s, flatPlaced, flat);
     }
-    const Label labels[2][3] = {{Label::ap_d, Label::csp_d, Label::mp_d},
-                                {Label::ap_r, Label::csp_r, Label::mp_r}};
+    const Label labels[2][3] = {
+        {Label::martingaleActualWin, Label::martingaleTopWin, Label::martingaleBottom},
+        {Label::modifiedActualWin, Label::modifiedTopWin, Label::modifiedBottom}};
     ProgressionOutcome* p[2] = {&g.martingale, &g.modified};
     for (int i = 0; i < 2; ++i) {
         p[i]->finalWin = e.LabelValue(labels[i][0]);
@@ -105,10 +104,11 @@ GameOutcome PlayGameOnEngine(const Settings& settings, std::uint64_t seed, std::
     watch[0].Fill(g.martingale);
     watch[1].Fill(g.modified);
     watch[2].Fill(g.flat);
-    g.martingale.breakdowns = e.State().Martingale.Breakdowns;
-    g.modified.breakdowns = e.State().ModifiedMartingale.Breakdowns;
+    g.martingale.breakdowns = e.State().MartingaleRecord().Breakdowns;
+    g.modified.breakdowns = e.State().ModifiedMartingaleRecord().Breakdowns;
     g.betsOpened = e.BetsOpened();
-    const Label maxima[3] = {Label::maxam, Label::maxpp, Label::maxpf};
+    const Label maxima[3] = {Label::maxLowHighRepeats, Label::maxEvenOddRepeats,
+                             Label::maxRedBlackRepeats};
     for (int i = 0; i < 3; ++i) {
         g.maxRepetitions[i] = e.LabelValue(maxima[i]);
     }

@@ -218,8 +218,10 @@ TEST(MonteCarlo, RiskFiguresAreThoseOfTheGamesPlayedOneByOne) {
         cfg.settings.MaxBet = 160;
         const MonteCarloResult r = RunMonteCarlo(cfg);
         const vostrel::Label labels[2][3] = {
-            {vostrel::Label::ap_d, vostrel::Label::csp_d, vostrel::Label::mp_d},
-            {vostrel::Label::ap_r, vostrel::Label::csp_r, vostrel::Label::mp_r}};
+            {vostrel::Label::martingaleActualWin, vostrel::Label::martingaleTopWin,
+             vostrel::Label::martingaleBottom},
+            {vostrel::Label::modifiedActualWin, vostrel::Label::modifiedTopWin,
+             vostrel::Label::modifiedBottom}};
         std::vector<std::int64_t> top[2], bottom[2], depth[2], first[2];
         std::vector<double> breakdowns[2];
         for (std::uint64_t g = 0; g < cfg.games; ++g) {
@@ -227,16 +229,16 @@ TEST(MonteCarlo, RiskFiguresAreThoseOfTheGamesPlayedOneByOne) {
             std::int64_t firstSpin[2] = {0, 0};
             for (std::uint64_t s = 1; s <= spins; ++s) {
                 e.SpinDrawn();
-                const std::uint32_t bd[2] = {e.State().Martingale.Breakdowns,
-                                             e.State().ModifiedMartingale.Breakdowns};
+                const std::uint32_t bd[2] = {e.State().MartingaleRecord().Breakdowns,
+                                             e.State().ModifiedMartingaleRecord().Breakdowns};
                 for (int p = 0; p < 2; ++p) {
                     if (firstSpin[p] == 0 && bd[p] != 0) {
                         firstSpin[p] = static_cast<std::int64_t>(s);
                     }
                 }
             }
-            const std::uint32_t bd[2] = {e.State().Martingale.Breakdowns,
-                                         e.State().ModifiedMartingale.Breakdowns};
+            const std::uint32_t bd[2] = {e.State().MartingaleRecord().Breakdowns,
+                                         e.State().ModifiedMartingaleRecord().Breakdowns};
             for (int p = 0; p < 2; ++p) {
                 top[p].push_back(e.LabelValue(labels[p][1]));
                 bottom[p].push_back(e.LabelValue(labels[p][2]));
@@ -456,16 +458,24 @@ std::string JsonFromTexts(const vostrel::Engine& e, const EventRecord& rec) {
     const auto figures = {"actual_win", "top_win", "bottom", "breakdowns"};
     std::string s = "{\"event\": " + (rec.text ? Json(*rec.text) : "null");
     s += ", \"number\": " + (rec.number >= 0 ? std::to_string(rec.number) : "null");
-    s += ", \"rounds\": " + JsonValue(e.LabelText(Label::porsz));
+    s += ", \"rounds\": " + JsonValue(e.LabelText(Label::rounds));
     s += ", \"status\": " + Json(e.LabelText(Label::status));
-    s += group("repetitions", pairs, {Label::am, Label::pp, Label::pf});
-    s += group("repetitions_without_zero", pairs, {Label::am2, Label::pp2, Label::pf2});
-    s += group("max_repetitions", pairs, {Label::maxam, Label::maxpp, Label::maxpf});
-    s +=
-        group("max_repetitions_without_zero", pairs, {Label::maxam2, Label::maxpp2, Label::maxpf2});
-    s += group("martingale", figures, {Label::ap_d, Label::csp_d, Label::mp_d, Label::buk_d});
+    s += group("repetitions", pairs,
+               {Label::lowHighRepeats, Label::evenOddRepeats, Label::redBlackRepeats});
+    s += group(
+        "repetitions_without_zero", pairs,
+        {Label::lowHighRepeatsNoZero, Label::evenOddRepeatsNoZero, Label::redBlackRepeatsNoZero});
+    s += group("max_repetitions", pairs,
+               {Label::maxLowHighRepeats, Label::maxEvenOddRepeats, Label::maxRedBlackRepeats});
+    s += group("max_repetitions_without_zero", pairs,
+               {Label::maxLowHighRepeatsNoZero, Label::maxEvenOddRepeatsNoZero,
+                Label::maxRedBlackRepeatsNoZero});
+    s += group("martingale", figures,
+               {Label::martingaleActualWin, Label::martingaleTopWin, Label::martingaleBottom,
+                Label::martingaleBreakdowns});
     s += group("modified_martingale", figures,
-               {Label::ap_r, Label::csp_r, Label::mp_r, Label::buk_r});
+               {Label::modifiedActualWin, Label::modifiedTopWin, Label::modifiedBottom,
+                Label::modifiedBreakdowns});
     s += ", \"board\": [";
     for (int r = 0; r < vostrel::Board::kRows; ++r) {
         s += r == 0 ? "[" : ", [";
@@ -495,11 +505,28 @@ std::string CsvFromTexts(const vostrel::Engine& e, const EventRecord& rec) {
     std::string s = rec.text ? Csv(*rec.text) : "";
     s += ',';
     s += (rec.number >= 0 ? std::to_string(rec.number) : "");
-    for (Label l :
-         {Label::porsz,  Label::status, Label::am,    Label::pp,    Label::pf,    Label::am2,
-          Label::pp2,    Label::pf2,    Label::maxam, Label::maxpp, Label::maxpf, Label::maxam2,
-          Label::maxpp2, Label::maxpf2, Label::ap_d,  Label::csp_d, Label::mp_d,  Label::buk_d,
-          Label::ap_r,   Label::csp_r,  Label::mp_r,  Label::buk_r}) {
+    for (Label l : {Label::rounds,
+                    Label::status,
+                    Label::lowHighRepeats,
+                    Label::evenOddRepeats,
+                    Label::redBlackRepeats,
+                    Label::lowHighRepeatsNoZero,
+                    Label::evenOddRepeatsNoZero,
+                    Label::redBlackRepeatsNoZero,
+                    Label::maxLowHighRepeats,
+                    Label::maxEvenOddRepeats,
+                    Label::maxRedBlackRepeats,
+                    Label::maxLowHighRepeatsNoZero,
+                    Label::maxEvenOddRepeatsNoZero,
+                    Label::maxRedBlackRepeatsNoZero,
+                    Label::martingaleActualWin,
+                    Label::martingaleTopWin,
+                    Label::martingaleBottom,
+                    Label::martingaleBreakdowns,
+                    Label::modifiedActualWin,
+                    Label::modifiedTopWin,
+                    Label::modifiedBottom,
+                    Label::modifiedBreakdowns}) {
         s += ',';
         s += Csv(e.LabelText(l));
     }

@@ -43,25 +43,23 @@ TEST(Progressions, WorkedLosingRunToABreakdown) {
         if (i > 0) {
             e.SpinNumber(r.number);
         }
-        const auto& m = e.State().Martingale;
-        const auto& mm = e.State().ModifiedMartingale;
-        EXPECT_EQ(m.Stake, r.stake) << i;
-        EXPECT_EQ(mm.Stake, r.stake) << i;
-        EXPECT_EQ(m.Hedge, 0u);
-        EXPECT_EQ(mm.Hedge, 5u);
-        EXPECT_EQ(m.Bankroll, r.mBankroll) << i;
-        EXPECT_EQ(e.LabelValue(Label::ap_d), r.mWin) << i;
-        EXPECT_EQ(mm.Bankroll, r.mmBankroll) << i;
-        EXPECT_EQ(e.LabelValue(Label::ap_r), r.mmWin) << i;
-        EXPECT_EQ(m.Breakdowns, r.breakdowns) << i;
-        EXPECT_EQ(mm.Breakdowns, r.breakdowns) << i;
+        EXPECT_EQ(e.State().MartingaleRecord(),
+                  (ProgressionState{r.mBankroll, r.breakdowns, r.stake, 0}))
+            << i;
+        EXPECT_EQ(e.State().ModifiedMartingaleRecord(),
+                  (ProgressionState{r.mmBankroll, r.breakdowns, r.stake, 5}))
+            << i;
+        EXPECT_EQ(e.LabelValue(Label::martingaleActualWin), r.mWin) << i;
+        EXPECT_EQ(e.LabelValue(Label::modifiedActualWin), r.mmWin) << i;
+        EXPECT_EQ(e.LabelValue(Label::martingaleBreakdowns), r.breakdowns) << i;
+        EXPECT_EQ(e.LabelValue(Label::modifiedBreakdowns), r.breakdowns) << i;
         EXPECT_EQ(e.State().BetOpen, r.breakdowns == 0) << i;
     }
     EXPECT_EQ(e.LabelText(Label::status), "Out of Play");
-    EXPECT_EQ(e.LabelText(Label::buk_d), "1");
-    EXPECT_EQ(e.LabelText(Label::mp_d), "-630");
-    EXPECT_EQ(e.LabelText(Label::mp_r), "-620");
-    EXPECT_EQ(e.LabelText(Label::csp_r), "0");
+    EXPECT_EQ(e.LabelText(Label::martingaleBreakdowns), "1");
+    EXPECT_EQ(e.LabelText(Label::martingaleBottom), "-630");
+    EXPECT_EQ(e.LabelText(Label::modifiedBottom), "-620");
+    EXPECT_EQ(e.LabelText(Label::modifiedTopWin), "0");
 }
 
 TEST(Progressions, BreakdownLimitsAndOddStakes) {
@@ -82,12 +80,12 @@ TEST(Progressions, BreakdownLimitsAndOddStakes) {
     };
     for (const auto& c : cases) {
         Engine e = OpenHighBet(c.start, c.max);
-        EXPECT_EQ(e.State().Martingale.Stake, static_cast<std::uint32_t>(c.start)) << c.name;
+        EXPECT_EQ(e.State().Bet.Stake, static_cast<std::uint32_t>(c.start)) << c.name;
         EXPECT_EQ(e.State().ModifiedMartingale.Hedge, c.hedge) << c.name;
         for (std::size_t i = 0; i < c.losses.size(); ++i) {
             e.SpinNumber(c.losses[i]);
             const bool broken = c.lossesToBreakdown != 0 && i + 1 >= c.lossesToBreakdown;
-            EXPECT_EQ(e.State().Martingale.Breakdowns, broken ? 1u : 0u) << c.name << " loss " << i;
+            EXPECT_EQ(e.State().Bet.Breakdowns, broken ? 1u : 0u) << c.name << " loss " << i;
             if (broken) {
                 break;
             }
@@ -105,22 +103,22 @@ TEST(Progressions, ShortRunsFromAReset) {
     // Opened and won at once: +10 and +5. Lost once, then won: +10 both.
     Engine a = OpenHighBet(10, 320);
     a.SpinNumber(20);
-    EXPECT_EQ(a.LabelText(Label::ap_d), "10");
-    EXPECT_EQ(a.LabelText(Label::ap_r), "5");
+    EXPECT_EQ(a.LabelText(Label::martingaleActualWin), "10");
+    EXPECT_EQ(a.LabelText(Label::modifiedActualWin), "5");
     Engine b = OpenHighBet(10, 320);
     b.SpinNumber(7);
     b.SpinNumber(20);
-    EXPECT_EQ(b.LabelText(Label::ap_d), "10");
-    EXPECT_EQ(b.LabelText(Label::ap_r), "10");
-    EXPECT_EQ(b.LabelText(Label::csp_d), "10");
-    EXPECT_EQ(b.LabelText(Label::mp_d), "-30");
+    EXPECT_EQ(b.LabelText(Label::martingaleActualWin), "10");
+    EXPECT_EQ(b.LabelText(Label::modifiedActualWin), "10");
+    EXPECT_EQ(b.LabelText(Label::martingaleTopWin), "10");
+    EXPECT_EQ(b.LabelText(Label::martingaleBottom), "-30");
 }
 
 TEST(Progressions, StartingBetChangeWaitsForTheNextBet) {
     Engine e = OpenHighBet(10, 320);
     e.Settings().StartBet = 50;
     e.SpinNumber(7);
-    EXPECT_EQ(e.State().Martingale.Stake, 20u);
+    EXPECT_EQ(e.State().Bet.Stake, 20u);
     EXPECT_EQ(e.State().ModifiedMartingale.Hedge, 5u);
 }
 
@@ -128,32 +126,33 @@ TEST(Progressions, MaximumChangeMidBetResetsOnlyTheProgressions) {
     Engine e = OpenHighBet(10, 320);
     e.SpinNumber(7); // stake 20
     const auto spinCount = e.State().SpinCount;
-    const auto am = e.LabelText(Label::am);
+    const auto am = e.LabelText(Label::lowHighRepeats);
     EXPECT_FALSE(e.SetMaxBet(320)); // the same maximum again: nothing starts again
-    EXPECT_EQ(e.State().Martingale.Stake, 20u);
+    EXPECT_EQ(e.State().Bet.Stake, 20u);
     EXPECT_TRUE(e.SetMaxBet(500));
     EXPECT_EQ(e.Settings().MaxBet, 500);
     EXPECT_TRUE(e.State().BetOpen);
     EXPECT_EQ(e.State().BetKind, 'h');
-    EXPECT_EQ(e.State().Martingale, (ProgressionState{990, 0, 0, 0}));
-    EXPECT_EQ(e.State().ModifiedMartingale, (ProgressionState{990, 0, 0, 0}));
-    for (Label l : {Label::ap_d, Label::csp_d, Label::mp_d, Label::buk_d, Label::ap_r, Label::csp_r,
-                    Label::mp_r, Label::buk_r}) {
+    EXPECT_EQ(e.State().MartingaleRecord(), (ProgressionState{990, 0, 0, 0}));
+    EXPECT_EQ(e.State().ModifiedMartingaleRecord(), (ProgressionState{990, 0, 0, 0}));
+    for (Label l : {Label::martingaleActualWin, Label::martingaleTopWin, Label::martingaleBottom,
+                    Label::martingaleBreakdowns, Label::modifiedActualWin, Label::modifiedTopWin,
+                    Label::modifiedBottom, Label::modifiedBreakdowns}) {
         EXPECT_EQ(e.LabelText(l), "0") << LabelName(l);
     }
     EXPECT_EQ(e.State().SpinCount, spinCount);
-    EXPECT_EQ(e.LabelText(Label::am), am);
+    EXPECT_EQ(e.LabelText(Label::lowHighRepeats), am);
     EXPECT_EQ(e.LabelText(Label::status), "High number Bet");
     // Its losses take and pay nothing and cannot break down; a win closes it with nothing paid.
     for (int i = 0; i < 20; ++i) {
         e.SpinNumber(7);
     }
-    EXPECT_EQ(e.State().Martingale.Breakdowns, 0u);
+    EXPECT_EQ(e.State().Bet.Breakdowns, 0u);
     EXPECT_EQ(e.State().Martingale.Bankroll, 990);
     EXPECT_EQ(e.State().ModifiedMartingale.Bankroll, 990);
     e.SpinNumber(20);
     EXPECT_FALSE(e.State().BetOpen);
-    EXPECT_EQ(e.LabelText(Label::ap_d), "0");
+    EXPECT_EQ(e.LabelText(Label::martingaleActualWin), "0");
 }
 
 TEST(Progressions, BetStateAndStakesStayInStep) {
@@ -174,9 +173,13 @@ TEST(Progressions, BetStateAndStakesStayInStep) {
         const auto& s = e.State();
         ASSERT_EQ(s.SpinCount, before + 1);
         ASSERT_EQ(s.BetOpen, IsBetLetter(s.BetKind));
-        ASSERT_EQ(s.Martingale.Stake, s.ModifiedMartingale.Stake);
-        ASSERT_EQ(s.Martingale.Hedge, 0u);
-        ASSERT_LE(e.LabelValue(Label::mp_d), 0);
-        ASSERT_GE(e.LabelValue(Label::csp_d), 0);
+        if (s.BetOpen) {
+            // A stake above the maximum would have broken down; the hedge is half the first.
+            ASSERT_GE(s.Bet.Stake, 1u);
+            ASSERT_LE(s.Bet.Stake, static_cast<std::uint32_t>(e.Settings().MaxBet));
+            ASSERT_LE(2 * s.ModifiedMartingale.Hedge, s.Bet.Stake);
+        }
+        ASSERT_LE(e.LabelValue(Label::martingaleBottom), 0);
+        ASSERT_GE(e.LabelValue(Label::martingaleTopWin), 0);
     }
 }

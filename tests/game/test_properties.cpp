@@ -133,8 +133,6 @@ TEST(EngineProperties, LongRandomSessionsKeepTheirInvariants) {
             const GameState& st = e.State();
             ASSERT_EQ(st.SpinCount, before + 1);
             ASSERT_EQ(st.BetOpen, IsBetLetter(st.BetKind));
-            ASSERT_EQ(st.Martingale.Stake, st.ModifiedMartingale.Stake);
-            ASSERT_EQ(st.Martingale.Hedge, 0u);
             ASSERT_EQ(st.ModifiedMartingale.Hedge,
                       lastStart < 0 ? 0u : static_cast<std::uint32_t>(lastStart) >> 1);
             ASSERT_EQ(e.Highlighted(), static_cast<int>(n));

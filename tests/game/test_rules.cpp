@@ -143,48 +143,41 @@ std::vector<Example> ReadExamples() {
 // What the engine shows under a column's name.
 using Reading = std::function<std::string(const Engine&)>;
 
-std::string Caption(const Engine& e, const char* control) {
-    return test::Labels(e).at(control);
-}
-
-Reading Of(const char* control) {
-    return [control](const Engine& e) { return Caption(e, control); };
+Reading Of(Label l) {
+    return [l](const Engine& e) { return e.LabelText(l); };
 }
 
 const std::map<std::string, Reading>& Readings() {
     static const std::map<std::string, Reading> readings = {
-        {"Spin", Of("porsz")},
-        {"Low/High", Of("am")},
-        {"Even/Odd", Of("pp")},
-        {"Red/Black", Of("pf")},
-        {"Low/High without 0", Of("am2")},
-        {"Even/Odd without 0", Of("pp2")},
-        {"Red/Black without 0", Of("pf2")},
-        {"Largest Low/High", Of("maxam")},
-        {"Largest Even/Odd", Of("maxpp")},
-        {"Largest Red/Black", Of("maxpf")},
-        {"Largest Low/High without 0", Of("maxam2")},
-        {"Largest Even/Odd without 0", Of("maxpp2")},
-        {"Largest Red/Black without 0", Of("maxpf2")},
-        {"Status", Of("status")},
-        {"Martingale", Of("ap_d")},
-        {"Martingale top", Of("csp_d")},
-        {"Martingale bottom", Of("mp_d")},
-        {"Modified", Of("ap_r")},
-        {"Modified top", Of("csp_r")},
-        {"Modified bottom", Of("mp_r")},
-        // Both progressions always count the same breakdowns and hold the same stake; a cell
-        // that showed only one of them would hide a difference.
+        {"Spin", Of(Label::rounds)},
+        {"Low/High", Of(Label::lowHighRepeats)},
+        {"Even/Odd", Of(Label::evenOddRepeats)},
+        {"Red/Black", Of(Label::redBlackRepeats)},
+        {"Low/High without 0", Of(Label::lowHighRepeatsNoZero)},
+        {"Even/Odd without 0", Of(Label::evenOddRepeatsNoZero)},
+        {"Red/Black without 0", Of(Label::redBlackRepeatsNoZero)},
+        {"Largest Low/High", Of(Label::maxLowHighRepeats)},
+        {"Largest Even/Odd", Of(Label::maxEvenOddRepeats)},
+        {"Largest Red/Black", Of(Label::maxRedBlackRepeats)},
+        {"Largest Low/High without 0", Of(Label::maxLowHighRepeatsNoZero)},
+        {"Largest Even/Odd without 0", Of(Label::maxEvenOddRepeatsNoZero)},
+        {"Largest Red/Black without 0", Of(Label::maxRedBlackRepeatsNoZero)},
+        {"Status", Of(Label::status)},
+        {"Martingale", Of(Label::martingaleActualWin)},
+        {"Martingale top", Of(Label::martingaleTopWin)},
+        {"Martingale bottom", Of(Label::martingaleBottom)},
+        {"Modified", Of(Label::modifiedActualWin)},
+        {"Modified top", Of(Label::modifiedTopWin)},
+        {"Modified bottom", Of(Label::modifiedBottom)},
+        // Both progressions always show the same breakdowns; a cell that showed only one of the
+        // two displays would hide a difference.
         {"Breakdowns",
          [](const Engine& e) {
-             const std::string d = Caption(e, "buk_d"), r = Caption(e, "buk_r");
+             const std::string d = e.LabelText(Label::martingaleBreakdowns),
+                               r = e.LabelText(Label::modifiedBreakdowns);
              return d == r ? d : d + " and " + r;
          }},
-        {"Stake",
-         [](const Engine& e) {
-             const auto d = e.State().Martingale.Stake, r = e.State().ModifiedMartingale.Stake;
-             return d == r ? std::to_string(d) : std::to_string(d) + " and " + std::to_string(r);
-         }},
+        {"Stake", [](const Engine& e) { return std::to_string(e.State().Bet.Stake); }},
         {"Hedge",
          [](const Engine& e) { return std::to_string(e.State().ModifiedMartingale.Hedge); }},
         {"Martingale bankroll",

@@ -301,15 +301,15 @@ TEST(SpinStep, MoneyNeverWrapsOverManyBreakdowns) {
     for (std::uint32_t i = 0; i < spins; ++i) {
         e.SpinNumber(1); // red forever: each Black bet loses
     }
-    const auto& m = e.State().Martingale;
-    ASSERT_GT(m.Breakdowns, 65536u);
-    const std::int64_t open = e.State().BetOpen ? 2 * static_cast<std::int64_t>(m.Stake) - 1 : 0;
-    const std::int64_t expected = -32767 * static_cast<std::int64_t>(m.Breakdowns) - open;
+    const BetRecord& bet = e.State().Bet;
+    ASSERT_GT(bet.Breakdowns, 65536u);
+    const std::int64_t open = e.State().BetOpen ? 2 * static_cast<std::int64_t>(bet.Stake) - 1 : 0;
+    const std::int64_t expected = -32767 * static_cast<std::int64_t>(bet.Breakdowns) - open;
     EXPECT_LT(expected, INT32_MIN);
-    EXPECT_EQ(e.LabelValue(Label::ap_d), expected);
-    EXPECT_EQ(e.LabelText(Label::ap_d), std::to_string(expected));
-    EXPECT_EQ(e.LabelValue(Label::mp_d), expected);
-    EXPECT_EQ(e.LabelText(Label::buk_d), std::to_string(m.Breakdowns));
+    EXPECT_EQ(e.LabelValue(Label::martingaleActualWin), expected);
+    EXPECT_EQ(e.LabelText(Label::martingaleActualWin), std::to_string(expected));
+    EXPECT_EQ(e.LabelValue(Label::martingaleBottom), expected);
+    EXPECT_EQ(e.LabelText(Label::martingaleBreakdowns), std::to_string(bet.Breakdowns));
 }
 
 TEST(SpinStep, DrawnSpinsAreReproducibleFromTheSeed) {

@@ -46,7 +46,7 @@ TEST(StepLabels, OperationsOutsideTheStepLeaveTheShownValues) {
         e.SpinNumber(20);
         EXPECT_EQ(Labels(e), Labels(fresh));
         if (c.op != cases[3].op) {
-            EXPECT_NE(e.State().Martingale, stateBefore.Martingale);
+            EXPECT_NE(e.State().MartingaleRecord(), stateBefore.MartingaleRecord());
         }
     }
 }

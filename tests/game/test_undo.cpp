@@ -32,7 +32,7 @@ TEST(UndoRing, FiveBacksWalkToTheStartThenWrapToTheNewest) {
     const auto after5 = Labels(e);
     for (const char* rounds : {"4", "3", "2", "1", "0"}) {
         e.Back();
-        EXPECT_EQ(e.LabelText(Label::porsz), rounds);
+        EXPECT_EQ(e.LabelText(Label::rounds), rounds);
     }
     EXPECT_EQ(e.Highlighted(), -1);
     for (int r = 0; r < Board::kRows; ++r) {
@@ -54,7 +54,7 @@ TEST(UndoRing, ForwardAfterSpinsChangesNothingAndBackForwardReturns) {
     e.Forward();
     EXPECT_EQ(Labels(e), now);
     e.Back();
-    EXPECT_EQ(e.LabelText(Label::porsz), "5");
+    EXPECT_EQ(e.LabelText(Label::rounds), "5");
     EXPECT_EQ(e.Highlighted(), 0);
     EXPECT_EQ(e.Board().CellText(0, 1), "  0");
     e.Forward();
@@ -75,18 +75,18 @@ TEST(UndoRing, ThirtyTwoStatesFormACircle) {
     }
     // Newest: after spin 40. Forward goes to the oldest saved state, 31 spins earlier.
     e.Forward();
-    EXPECT_EQ(e.LabelText(Label::porsz), "9");
+    EXPECT_EQ(e.LabelText(Label::rounds), "9");
     e.Back();
-    EXPECT_EQ(e.LabelText(Label::porsz), "40");
+    EXPECT_EQ(e.LabelText(Label::rounds), "40");
     // More than 32 Backs go round the circle.
     for (int i = 0; i < 32; ++i) {
         e.Back();
     }
-    EXPECT_EQ(e.LabelText(Label::porsz), "40");
+    EXPECT_EQ(e.LabelText(Label::rounds), "40");
     for (int i = 0; i < 33; ++i) {
         e.Back();
     }
-    EXPECT_EQ(e.LabelText(Label::porsz), "39");
+    EXPECT_EQ(e.LabelText(Label::rounds), "39");
 }
 
 TEST(UndoRing, ASpinAfterBacksStartsANewLineButKeepsLaterSlots) {
@@ -97,13 +97,13 @@ TEST(UndoRing, ASpinAfterBacksStartsANewLineButKeepsLaterSlots) {
     e.Back();
     e.Back();
     e.Back();
-    EXPECT_EQ(e.LabelText(Label::porsz), "7");
+    EXPECT_EQ(e.LabelText(Label::rounds), "7");
     EXPECT_EQ(e.Highlighted(), 7);
     e.SpinNumber(30); // the new spin 8
     EXPECT_EQ(e.Highlighted(), 30);
     e.Forward();
     // The state after the old spin 9, saved before the Backs.
-    EXPECT_EQ(e.LabelText(Label::porsz), "9");
+    EXPECT_EQ(e.LabelText(Label::rounds), "9");
     EXPECT_EQ(e.Highlighted(), 9);
     EXPECT_EQ(e.Board().CellText(0, 2), "  9");
 }
@@ -114,24 +114,24 @@ TEST(UndoRing, WithoutZeroDisplaysAreRecomputed) {
     const auto afterZero = Labels(e);
     EXPECT_EQ(afterZero.at("am2"), "0");
     e.SpinNumber(9);
-    EXPECT_EQ(e.LabelText(Label::am2), "1");
+    EXPECT_EQ(e.LabelText(Label::lowHighRepeatsNoZero), "1");
     e.Back();
     EXPECT_EQ(Labels(e), afterZero);
     e.Forward();
-    EXPECT_EQ(e.LabelText(Label::am2), "1");
-    EXPECT_EQ(e.LabelText(Label::pp2), "1");
+    EXPECT_EQ(e.LabelText(Label::lowHighRepeatsNoZero), "1");
+    EXPECT_EQ(e.LabelText(Label::evenOddRepeatsNoZero), "1");
 }
 
 TEST(UndoRing, RestoreShowsActualWinAgainstTheCurrentMaximum) {
     Engine e = AfterReset();
     vostrel::test::Play(e, {1, 3, 5, 7}); // High bet opened on spin 3, lost on 4
-    EXPECT_EQ(e.LabelText(Label::ap_d), "-30");
+    EXPECT_EQ(e.LabelText(Label::martingaleActualWin), "-30");
     e.SetMaxBet(400);
     e.Back(); // the state after spin 3, saved with maximum 320
-    EXPECT_EQ(e.LabelText(Label::ap_d), std::to_string(620 - (2 * 400 - 10)));
-    EXPECT_EQ(e.LabelText(Label::mp_d), "-10"); // saved text
+    EXPECT_EQ(e.LabelText(Label::martingaleActualWin), std::to_string(620 - (2 * 400 - 10)));
+    EXPECT_EQ(e.LabelText(Label::martingaleBottom), "-10"); // saved text
     EXPECT_EQ(e.LabelText(Label::status), "High number Bet");
-    EXPECT_EQ(e.LabelText(Label::buk_d), "0");
+    EXPECT_EQ(e.LabelText(Label::martingaleBreakdowns), "0");
 }
 
 TEST(UndoRing, StateBeforeTheFirstResetShowsOutOfPlay) {
@@ -148,7 +148,7 @@ TEST(UndoRing, ResetEmptiesTheRing) {
     e.Reset(Engine::Reseed::Keep);
     EXPECT_EQ(e.Highlighted(), -1);
     e.Back();
-    EXPECT_EQ(e.LabelText(Label::porsz), "0");
+    EXPECT_EQ(e.LabelText(Label::rounds), "0");
     EXPECT_EQ(e.State().SpinCount, 1u);
     EXPECT_EQ(e.Board().CellNumber(0, 2), -1);
 }

@@ -276,7 +276,7 @@ TEST_F(Form1Test, TimerSpinsAtDelayZeroCountRoundsAndStopWithAuto) {
     const std::uint32_t spins = form->Game().State().SpinCount;
     EXPECT_TRUE(form->DisplaysCurrent());
     ExpectDisplaysMatchEngine();
-    EXPECT_EQ(Text("porsz").toLongLong(), form->Game().LabelValue(Label::porsz));
+    EXPECT_EQ(Text("porsz").toLongLong(), form->Game().LabelValue(Label::rounds));
     EXPECT_GE(Text("porsz").toInt(), 5);
     EXPECT_FALSE(W<TMgrid>("Mgrid1")->Cell(0, 0).isEmpty() &&
                  W<TMgrid>("Mgrid1")->Cell(1, 0).isEmpty() &&
@@ -521,8 +521,8 @@ TEST_F(Form1Test, ResetWithAutoUpLeavesTheTimerOff) {
 TEST_F(Form1Test, MaximumChangeResetsOnlyTheProgressionDisplays) {
     const vostrel::Engine& game = form->Game();
     ASSERT_TRUE(SpinUntil([&] {
-        return game.State().SpinCount > 50 && game.LabelValue(Label::mp_d) != 0 &&
-               game.LabelValue(Label::csp_r) != 0;
+        return game.State().SpinCount > 50 && game.LabelValue(Label::martingaleBottom) != 0 &&
+               game.LabelValue(Label::modifiedTopWin) != 0;
     }));
     const std::map<QString, QString> before = Displays();
     const std::uint32_t spins = game.State().SpinCount;
@@ -549,7 +549,7 @@ TEST_F(Form1Test, MaximumChangeResetsOnlyTheProgressionDisplays) {
 
     // Any text in the maximum's box is taken without an error, and any new text restarts the
     // progressions even when the maximum stays what it was.
-    ASSERT_TRUE(SpinUntil([&] { return game.LabelValue(Label::ap_d) != 0; }));
+    ASSERT_TRUE(SpinUntil([&] { return game.LabelValue(Label::martingaleActualWin) != 0; }));
     Paste(Edit("Edit3"), QStringLiteral("lots"));
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(game.Settings().MaxBet, 330);
@@ -1020,8 +1020,10 @@ TEST_F(NavigationTest, ASpinAfterBacksKeepsTheOldLineAhead) {
 TEST_F(NavigationTest, ARestoreAfterAMaximumChangeShowsActualWinAgainstTheNewMaximum) {
     const vostrel::Engine& game = form->Game();
     ASSERT_TRUE(SpinUntil([&] {
-        return game.LabelValue(Label::mp_d) != 0 && game.LabelValue(Label::csp_d) != 0 &&
-               game.LabelValue(Label::csp_r) != 0 && game.State().Martingale.Bankroll != 630;
+        return game.LabelValue(Label::martingaleBottom) != 0 &&
+               game.LabelValue(Label::martingaleTopWin) != 0 &&
+               game.LabelValue(Label::modifiedTopWin) != 0 &&
+               game.State().Martingale.Bankroll != 630;
     }));
     const std::map<QString, QString> before = Normalised(Displays());
     Play(7);
@@ -1048,7 +1050,7 @@ struct RepeatWatch {
         since.start();
         QObject::connect(form.Timer1, &QTimer::timeout, form.Timer1, [this, &form] {
             ticksMs.push_back(since.elapsed());
-            rounds.push_back(form.Game().LabelValue(Label::porsz));
+            rounds.push_back(form.Game().LabelValue(Label::rounds));
             intervals.push_back(form.Timer1->interval());
         });
     }
