@@ -6,6 +6,7 @@
 #include <cmath>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <thread>
@@ -211,6 +212,11 @@ MonteCarloCounts PlayMonteCarlo(const MonteCarloConfig& cfg, std::uint64_t first
 
     auto worker = [&] {
         Collector local;
+        // The kernel reports spins within each game, so that one long game moves the bar too.
+        std::optional<SpinReport> report;
+        if (spinsDone != nullptr) {
+            report.emplace(*spinsDone);
+        }
         std::vector<std::uint64_t> seeds(chunk);
         std::vector<GameOutcome> outcomes(chunk);
         try {
@@ -225,10 +231,7 @@ MonteCarloCounts PlayMonteCarlo(const MonteCarloConfig& cfg, std::uint64_t first
                 }
                 const std::size_t n = static_cast<std::size_t>(end - start);
                 PlayGames(cfg.settings, std::span(seeds.data(), n), cfg.spinsPerGame,
-                          std::span(outcomes.data(), n), cfg.limits);
-                if (spinsDone != nullptr) {
-                    spinsDone->fetch_add(n * cfg.spinsPerGame, std::memory_order_relaxed);
-                }
+                          std::span(outcomes.data(), n), cfg.limits, report ? &*report : nullptr);
                 for (std::size_t i = 0; i < n; ++i) {
                     local.Add(outcomes[i], start + i);
                 }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Limits.h"
+#include "MonteCarloScalar.h"
 #include "Numbers.h"
 #include "Random.h"
 
@@ -140,21 +141,22 @@ void UsePath(Path p) {
 }
 
 void PlayLanes(Path p, const Settings* settings, const std::uint64_t* seeds, std::size_t count,
-               std::uint64_t spins, GameOutcome* out, const SessionLimits& limits) {
+               std::uint64_t spins, GameOutcome* out, const SessionLimits& limits,
+               SpinReport* report) {
     switch (p) {
 #if VOSTREL_KERNEL_X86
     case Path::Sse42:
-        sse42::Play(settings, seeds, count, spins, out, limits);
+        sse42::Play(settings, seeds, count, spins, out, limits, report);
         return;
     case Path::Avx2:
-        avx2::Play(settings, seeds, count, spins, out, limits);
+        avx2::Play(settings, seeds, count, spins, out, limits, report);
         return;
     case Path::Avx512:
-        avx512::Play(settings, seeds, count, spins, out, limits);
+        avx512::Play(settings, seeds, count, spins, out, limits, report);
         return;
 #endif
     default:
-        plain::Play(settings, seeds, count, spins, out, limits);
+        plain::Play(settings, seeds, count, spins, out, limits, report);
         return;
     }
 }

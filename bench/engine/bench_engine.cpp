@@ -20,6 +20,7 @@
 #include <map>
 #include <new>
 #include <sched.h>
+#include <span>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "MemoryFileSystem.h"
 #include "MonteCarloGame.h"
 #include "MonteCarloKernel.h"
+#include "Numbers.h"
 #include "StatisticsFile.h"
 
 namespace {
@@ -127,6 +129,146 @@ void BM_KernelDrawFloor(benchmark::State& state) {
                 spins);
 }
 
+// One long game as a user would write its loop: plain branches on the number's properties, no
+// tables, the figures of a GameOutcome without limits. The reference for the kernel's one game.
+vostrel::GameOutcome PlainLoopGame(const vostrel::Settings& s, std::uint64_t seed,
+                                   std::uint64_t spins) {
+    using namespace vostrel;
+    Random rng(seed);
+    const std::int64_t start = s.StartBet, hedge = start / 2;
+    std::uint32_t previous = 0; // the latest non-zero number, or zero before any
+    std::int64_t lowHigh = 1, evenOdd = 1, redBlack = 1;
+    std::uint64_t lastZero = 0;
+    char bet = 0;
+    std::int64_t stake = 0;
+    GameOutcome g;
+    std::int64_t win[3] = {0, 0, 0};
+    std::int64_t staked[3] = {0, 0, 0};
+    ProgressionOutcome* p[3] = {&g.martingale, &g.modified, &g.flat};
+    for (std::uint64_t spin = 1; spin <= spins; ++spin) {
+        const std::uint32_t n = rng.DrawNumber();
+        if (spin > 1) {
+            if (n == 0) {
+                ++lowHigh;
+                ++evenOdd;
+                ++redBlack;
+                lastZero = spin;
+            } else {
+                lowHigh = IsLowSide(n) == IsLowSide(previous) ? lowHigh + 1 : 1;
+                evenOdd = IsOdd(n) == IsOdd(previous) ? evenOdd + 1 : 1;
+                redBlack = previous != 0 && IsRed(n) == IsRed(previous) ? redBlack + 1 : 1;
+            }
+        }
+        if (n != 0) {
+            previous = n;
+        }
+        if (bet != 0) {
+            bool won = false;
+            switch (bet) {
+            case 'l':
+                won = n != 0 && IsLowSide(n);
+                break;
+            case 'h':
+                won = !IsLowSide(n);
+                break;
+            case 'o':
+                won = IsOdd(n);
+                break;
+            case 'e':
+                won = n != 0 && !IsOdd(n);
+                break;
+            case 'r':
+                won = IsRed(n);
+                break;
+            default:
+                won = IsBlack(n);
+                break;
+            }
+            if (won) {
+                win[0] += 2 * stake;
+                win[1] += 2 * stake;
+                win[2] += 2 * start;
+                bet = 0;
+            } else {
+                if (n != 0) {
+                    win[1] += 2 * hedge;
+                }
+                stake *= 2;
+                if (stake > s.MaxBet) {
+                    stake = 0;
+                    bet = 0;
+                    ++g.martingale.breakdowns;
+                    if (g.martingale.firstBreakdownSpin == 0) {
+                        g.martingale.firstBreakdownSpin = spin;
+                    }
+                }
+            }
+        }
+        if (bet == 0 && spin >= lastZero + static_cast<std::uint64_t>(s.Repeats)) {
+            if (s.LowHigh && lowHigh >= s.Repeats && lowHigh >= evenOdd && lowHigh >= redBlack) {
+                bet = IsLowSide(n) ? 'h' : 'l';
+            } else if (s.EvenOdd && evenOdd >= s.Repeats && evenOdd >= redBlack) {
+                bet = IsOdd(n) ? 'e' : 'o';
+            } else if (s.RedBlack && redBlack >= s.Repeats) {
+                bet = IsRed(n) ? 'b' : 'r';
+            }
+            if (bet != 0) {
+                stake = start;
+                ++g.betsOpened;
+            }
+        }
+        if (bet != 0) {
+            const std::int64_t place[3] = {stake, stake + hedge, start};
+            for (int k = 0; k < 3; ++k) {
+                win[k] -= place[k];
+                staked[k] += place[k];
+            }
+        }
+        for (int k = 0; k < 3; ++k) {
+            p[k]->topWin = std::max(p[k]->topWin, win[k]);
+            p[k]->bottom = std::min(p[k]->bottom, win[k]);
+        }
+        g.maxRepetitions[0] = std::max(g.maxRepetitions[0], lowHigh);
+        g.maxRepetitions[1] = std::max(g.maxRepetitions[1], evenOdd);
+        g.maxRepetitions[2] = std::max(g.maxRepetitions[2], redBlack);
+    }
+    const std::int64_t onTable[3] = {stake, stake + hedge, start};
+    for (int k = 0; k < 3; ++k) {
+        p[k]->finalWin = p[k]->limitedWin = win[k];
+        p[k]->staked = staked[k];
+        p[k]->onTable = bet != 0 ? onTable[k] : 0;
+    }
+    g.modified.breakdowns = g.martingale.breakdowns;
+    g.modified.firstBreakdownSpin = g.martingale.firstBreakdownSpin;
+    return g;
+}
+
+// One long game: the kernel as a run of one game plays it, and the plain loop above.
+constexpr std::uint64_t kLongGameSpins = 2'000'000;
+
+template <bool Kernel> void BM_OneLongGame(benchmark::State& state) {
+    // The loop must play the kernel's game, or the comparison means nothing.
+    if (PlainLoopGame({}, 7, 200'000) != vostrel::PlayGame({}, 7, 200'000)) {
+        state.SkipWithError("the plain loop plays another game");
+        return;
+    }
+    std::uint64_t seed = 1, spins = 0;
+    vostrel::GameOutcome out;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        const std::uint64_t s = seed++;
+        if constexpr (Kernel) {
+            vostrel::PlayGames({}, std::span(&s, 1), kLongGameSpins, std::span(&out, 1));
+        } else {
+            out = PlainLoopGame({}, s, kLongGameSpins);
+        }
+        benchmark::DoNotOptimize(out);
+        spins += kLongGameSpins;
+    }
+    ReportSpins(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+                spins);
+}
+
 template <bool Undo> void BM_Spin(benchmark::State& state) {
     vostrel::Engine e({}, 1);
     e.SetUndoEnabled(Undo);
@@ -187,6 +329,8 @@ BENCHMARK(BM_KernelDrawFloor)
     ->Arg(static_cast<int>(vostrel::kernel::Path::Sse42))
     ->Arg(static_cast<int>(vostrel::kernel::Path::Avx2))
     ->Arg(static_cast<int>(vostrel::kernel::Path::Avx512));
+BENCHMARK(BM_OneLongGame<true>)->Name("BM_OneLongGameKernel");
+BENCHMARK(BM_OneLongGame<false>)->Name("BM_OneLongGamePlainLoop");
 BENCHMARK(BM_Restore);
 BENCHMARK(BM_StatisticsSaveLoad);
 
@@ -299,6 +443,18 @@ void PrintSummary(const Collector& c, int cpu, std::FILE* to) {
         }
         std::fprintf(to, "  %-8s kernel/floor %s%s\n", path.c_str(), Spread(shares, "%.3f").c_str(),
                      p == vostrel::kernel::ChosenPath() ? "  <- the path runs play" : "");
+    }
+    const auto game = c.times.find("BM_OneLongGameKernel");
+    const auto loop = c.times.find("BM_OneLongGamePlainLoop");
+    if (game != c.times.end() && loop != c.times.end()) {
+        std::vector<double> shares;
+        for (std::size_t i = 0; i < std::min(game->second.size(), loop->second.size()); ++i) {
+            shares.push_back(loop->second[i] / game->second[i]);
+        }
+        std::fprintf(to,
+                     "\nOne long game, speed against a plain loop's (loop ns / kernel ns, "
+                     "repetition by repetition): %s\n",
+                     Spread(shares, "%.3f").c_str());
     }
 }
 

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -396,6 +398,46 @@ TEST(MonteCarloKernel, PlayGamesAndPlaySettingsGiveEachGameItsOwnFigures) {
         for (std::size_t i = 0; i < seeds.size(); ++i) {
             EXPECT_EQ(games[i], PlayGameOnEngine(s, seeds[i], 700, limits)) << "game " << i;
         }
+    }
+}
+
+TEST(MonteCarloKernel, ReportsSpinsWithinALongGame) {
+    // One game alone (the plain path of a game with its lanes to itself), a part-filled group and
+    // more than a full one: every game reports at least every kReportSpins of its spins, the
+    // reports add up to every spin played, and reporting changes no figure.
+    constexpr std::uint64_t kSpins = 3 * kReportSpins + 7;
+    for (kernel::Path p : SupportedPaths()) {
+        for (const std::size_t games : {std::size_t{1}, std::size_t{3}, std::size_t{17}}) {
+            const std::vector<Settings> settings(games);
+            std::vector<std::uint64_t> seeds;
+            for (std::size_t i = 0; i < games; ++i) {
+                seeds.push_back(1000 + i);
+            }
+            std::vector<GameOutcome> quiet(games), reported(games);
+            kernel::PlayLanes(p, settings.data(), seeds.data(), games, kSpins, quiet.data());
+            std::atomic<std::uint64_t> spins{0};
+            SpinReport report(spins);
+            kernel::PlayLanes(p, settings.data(), seeds.data(), games, kSpins, reported.data(), {},
+                              &report);
+            const std::string what =
+                std::string(kernel::PathName(p)) + ", " + std::to_string(games) + " games";
+            EXPECT_EQ(spins.load(), games * kSpins) << what;
+            EXPECT_GE(report.Reports(), kSpins / kReportSpins + 1) << what;
+            EXPECT_EQ(reported, quiet) << what;
+        }
+    }
+    // Through PlayGames, as a run plays, and on the engine for settings beyond the kernel's.
+    for (const std::int16_t start : {std::int16_t{10}, std::int16_t{250}}) {
+        Settings s;
+        s.StartBet = start;
+        const std::uint64_t seed = 5;
+        GameOutcome out;
+        std::atomic<std::uint64_t> spins{0};
+        SpinReport report(spins);
+        const std::uint64_t n = start == 10 ? kSpins : 1000;
+        PlayGames(s, std::span(&seed, 1), n, std::span(&out, 1), {}, &report);
+        EXPECT_EQ(spins.load(), n) << "start " << start;
+        EXPECT_EQ(out, PlayGameOnEngine(s, seed, n)) << "start " << start;
     }
 }
 
