@@ -12,6 +12,7 @@
 #include "MonteCarloScalar.h"
 #include "Numbers.h"
 #include "Random.h"
+#include "Rules.h"
 
 // The lanes are GCC vector types; a vector passed between the inlined helpers below never crosses
 // a real call, so the ABI note about wide vectors does not apply.
@@ -24,6 +25,7 @@
 #endif
 
 #define VOSTREL_LANE_INLINE [[gnu::always_inline]] inline
+#define VOSTREL_LANE_CONSTEXPR [[gnu::always_inline]] constexpr
 
 // Code between these compiles for the instruction set named.
 #if defined(__clang__)

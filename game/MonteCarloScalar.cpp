@@ -5,6 +5,7 @@
 
 #include "Numbers.h"
 #include "Random.h"
+#include "Rules.h"
 
 namespace vostrel::kernel {
 
@@ -55,7 +56,7 @@ template <bool Limits>
 void Play(const Settings& settings, std::uint64_t seed, std::uint64_t spins, GameOutcome& out,
           const SessionLimits& limits, SpinReport* report) {
     const std::int64_t start = settings.StartBet, hedge = start >> 1, maxBet = settings.MaxBet;
-    const std::int64_t repeats = settings.Repeats;
+    const std::int64_t repeats = settings.Repeats, wait = WaitAfterZero(repeats);
     Random rng(seed);
     // The side bits of docs/rules.md's number table; the pair a bet looks at is one of them.
     std::uint32_t previousSides = kNumberInfo[0].sides;
@@ -104,7 +105,7 @@ void Play(const Settings& settings, std::uint64_t seed, std::uint64_t spins, Gam
         }
 
         // A new bet ("Opening a bet", "The order of the pairs", "The wait after a zero").
-        if (betPair == 0 && static_cast<std::int64_t>(spin) - repeats >= lastZero) {
+        if (betPair == 0 && static_cast<std::int64_t>(spin) >= lastZero + wait) {
             if (settings.LowHigh && lowHigh >= repeats && lowHigh >= evenOdd &&
                 lowHigh >= redBlack) {
                 betPair = kSideLow;
