@@ -269,6 +269,46 @@ template <bool Kernel> void BM_OneLongGame(benchmark::State& state) {
                 spins);
 }
 
+// A sweep of 32 combinations (starting bets, maxima and repeats) on the chosen path: each game's
+// numbers played with all of them at once, the draw shared, against the same combinations
+// played as separate runs play them, every game on its own draw. Time a spin of one game with
+// one combination.
+std::vector<vostrel::Settings> SweepSettings() {
+    std::vector<vostrel::Settings> sweep;
+    for (std::int16_t start : {1, 5, 10, 25}) {
+        for (std::int16_t max : {100, 1000}) {
+            for (std::int16_t repeats : {2, 3, 4, 6}) {
+                vostrel::Settings s;
+                s.StartBet = start;
+                s.MaxBet = max;
+                s.Repeats = repeats;
+                sweep.push_back(s);
+            }
+        }
+    }
+    return sweep;
+}
+
+template <bool Shared> void BM_Sweep32(benchmark::State& state) {
+    const std::vector<vostrel::Settings> sweep = SweepSettings();
+    std::vector<std::uint64_t> seeds(sweep.size());
+    std::vector<vostrel::GameOutcome> out(sweep.size());
+    std::uint64_t seed = 1, spins = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < seeds.size(); ++i) {
+            seeds[i] = Shared ? seed : seed + i;
+        }
+        seed += seeds.size();
+        vostrel::kernel::PlayLanes(vostrel::kernel::ChosenPath(), sweep.data(), seeds.data(),
+                                   sweep.size(), kGameSpins, out.data());
+        benchmark::DoNotOptimize(out.data());
+        spins += sweep.size() * kGameSpins;
+    }
+    ReportSpins(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+                spins);
+}
+
 template <bool Undo> void BM_Spin(benchmark::State& state) {
     vostrel::Engine e({}, 1);
     e.SetUndoEnabled(Undo);
@@ -331,6 +371,8 @@ BENCHMARK(BM_KernelDrawFloor)
     ->Arg(static_cast<int>(vostrel::kernel::Path::Avx512));
 BENCHMARK(BM_OneLongGame<true>)->Name("BM_OneLongGameKernel");
 BENCHMARK(BM_OneLongGame<false>)->Name("BM_OneLongGamePlainLoop");
+BENCHMARK(BM_Sweep32<true>)->Name("BM_Sweep32SharedDraw");
+BENCHMARK(BM_Sweep32<false>)->Name("BM_Sweep32SeparateDraws");
 BENCHMARK(BM_Restore);
 BENCHMARK(BM_StatisticsSaveLoad);
 
@@ -443,6 +485,18 @@ void PrintSummary(const Collector& c, int cpu, std::FILE* to) {
         }
         std::fprintf(to, "  %-8s kernel/floor %s%s\n", path.c_str(), Spread(shares, "%.3f").c_str(),
                      p == vostrel::kernel::ChosenPath() ? "  <- the path runs play" : "");
+    }
+    const auto shared = c.times.find("BM_Sweep32SharedDraw");
+    const auto separate = c.times.find("BM_Sweep32SeparateDraws");
+    if (shared != c.times.end() && separate != c.times.end()) {
+        std::vector<double> shares;
+        for (std::size_t i = 0; i < std::min(shared->second.size(), separate->second.size()); ++i) {
+            shares.push_back(shared->second[i] / separate->second[i]);
+        }
+        std::fprintf(to,
+                     "\nA sweep of 32 combinations, CPU against separate runs' (shared ns / "
+                     "separate ns, repetition by repetition): %s\n",
+                     Spread(shares, "%.3f").c_str());
     }
     const auto game = c.times.find("BM_OneLongGameKernel");
     const auto loop = c.times.find("BM_OneLongGamePlainLoop");

@@ -173,6 +173,33 @@ TEST(MonteCarloKernel, EveryPathPlaysTheEnginesGame) {
     EXPECT_GT(stops[static_cast<int>(StopReason::None)], 200u);
 }
 
+TEST(MonteCarloKernel, GamesOfOneDrawPlayTheEnginesGame) {
+    // Games that all play one seed's numbers draw them once for the whole group: in groups of
+    // 1 to 40 settings (full and part-filled lanes, more than one group), with random limits,
+    // some games longer than a money block.
+    Random r(20261219);
+    std::uint64_t engineSpins = 0;
+    for (unsigned group = 0; engineSpins < 6'000'000; ++group) {
+        const std::size_t games = 1 + r.Below(40);
+        std::uint64_t spins = r.Below(2500);
+        if (group % 8 == 3) {
+            spins = 32000 + r.Below(40000);
+        } else if (group % 16 == 9) {
+            spins = r.Below(4);
+        }
+        std::vector<Settings> settings;
+        for (std::size_t g = 0; g < games; ++g) {
+            settings.push_back(RandomSettings(r, (group + static_cast<unsigned>(g)) % 8));
+        }
+        const std::vector<std::uint64_t> seeds(games, r.Next());
+        ExpectSameAsEngine(settings, seeds, spins, RandomLimits(r, group % 4));
+        engineSpins += games * spins;
+        if (HasFailure()) {
+            return;
+        }
+    }
+}
+
 TEST(MoneyWatch, StopsWhenRuinedOrLeftWinning) {
     // The Martingale of the worked run (start 10, maximum 320): after each spin what it placed
     // and its actual win. A bet opened, lost twice, then won: placements 10, 20, 40, then none.
