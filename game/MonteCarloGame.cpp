@@ -150,7 +150,7 @@ std::size_t GamesSideBySide() {
 }
 
 void PlaySettings(std::span<const Settings> settings, std::uint64_t seed, std::uint64_t spins,
-                  std::span<GameOutcome> out, const SessionLimits& limits) {
+                  std::span<GameOutcome> out, const SessionLimits& limits, SpinReport* report) {
     std::array<std::uint64_t, kBatch> seeds;
     seeds.fill(seed);
     std::array<Settings, kBatch> batch;
@@ -164,11 +164,14 @@ void PlaySettings(std::span<const Settings> settings, std::uint64_t seed, std::u
                 where[n++] = i;
             } else {
                 out[i] = PlayGameOnEngine(settings[i], seed, spins, limits);
+                if (report != nullptr) {
+                    report->Add(spins);
+                }
             }
         }
         if (n > 0) {
             kernel::PlayLanes(kernel::ChosenPath(), batch.data(), seeds.data(), n, spins,
-                              results.data(), limits);
+                              results.data(), limits, report);
             for (std::size_t k = 0; k < n; ++k) {
                 out[where[k]] = results[k];
             }

@@ -94,8 +94,10 @@ void PlayGames(const Settings& settings, std::span<const std::uint64_t> seeds, s
 std::size_t GamesSideBySide();
 
 // Plays one game's numbers with several settings: out[i] is PlayGame(settings[i], seed, spins).
+// The numbers are drawn once for all settings side by side.
 void PlaySettings(std::span<const Settings> settings, std::uint64_t seed, std::uint64_t spins,
-                  std::span<GameOutcome> out, const SessionLimits& limits = {});
+                  std::span<GameOutcome> out, const SessionLimits& limits = {},
+                  SpinReport* report = nullptr);
 
 // The same game played through the whole engine, as the windows play it; the reference that the
 // faster play above is held to.
