@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Engine speed: the bare draw, the spin step as the windows play it (with the undo snapshot)
 // and without the snapshot, a Monte Carlo game on the engine and on each path of the kernel, the
-// kernel's draw alone in the same lanes (its floor), a restore, and the statistics file in memory.
-// Every benchmark runs in at least five repetitions, interleaved at random, on one pinned core;
-// a summary at the end gives each spin figure as the median of its repetitions with their spread,
-// its ratio to the bare draw's median ("x_draw"; below 1 is faster than the draw loop itself), and
-// each kernel path's speed as a share of its floor's, repetition by repetition.
+// kernel's draw alone in the same lanes (its floor), one long game against a plain loop, a
+// 32-combination sweep on a shared draw against separate draws, a restore, and the statistics
+// file in memory. Every benchmark runs in at least five repetitions, interleaved at random, on
+// one pinned core; a summary at the end gives each spin figure as the median of its repetitions
+// with their spread, its ratio to the bare draw's median ("x_draw"; below 1 is faster than the
+// draw loop itself), each kernel path's speed as a share of its floor's, the long game's speed
+// as a share of the plain loop's and the sweep's time as a share of separate runs', repetition
+// by repetition.
 // Options besides Google Benchmark's: --cpu N pins to core N (default: the core it starts on),
 // --no-pin leaves the threads where the system puts them.
 
