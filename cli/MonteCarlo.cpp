@@ -6,6 +6,7 @@
 #include <cmath>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <thread>
@@ -94,6 +95,9 @@ struct Collector {
         }
     }
 };
+
+// The finished counts of the games firstGame <= i < endGame.
+MonteCarloCounts CountsOf(const Collector& totals, std::uint64_t firstGame, std::uint64_t endGame);
 
 std::uint64_t Sum(const Tally& t) {
     std::uint64_t s = 0;
@@ -212,6 +216,11 @@ MonteCarloCounts PlayMonteCarlo(const MonteCarloConfig& cfg, std::uint64_t first
 
     auto worker = [&] {
         Collector local;
+        // The kernel reports spins within each game, so that one long game moves the bar too.
+        std::optional<SpinReport> report;
+        if (spinsDone != nullptr) {
+            report.emplace(*spinsDone);
+        }
         std::vector<std::uint64_t> seeds(chunk);
         std::vector<GameOutcome> outcomes(chunk);
         try {
@@ -226,10 +235,7 @@ MonteCarloCounts PlayMonteCarlo(const MonteCarloConfig& cfg, std::uint64_t first
                 }
                 const std::size_t n = static_cast<std::size_t>(end - start);
                 PlayGames(cfg.settings, std::span(seeds.data(), n), cfg.spinsPerGame,
-                          std::span(outcomes.data(), n), cfg.limits);
-                if (spinsDone != nullptr) {
-                    spinsDone->fetch_add(n * cfg.spinsPerGame, std::memory_order_relaxed);
-                }
+                          std::span(outcomes.data(), n), cfg.limits, report ? &*report : nullptr);
                 for (std::size_t i = 0; i < n; ++i) {
                     local.Add(outcomes[i], start + i);
                 }
@@ -260,7 +266,85 @@ MonteCarloCounts PlayMonteCarlo(const MonteCarloConfig& cfg, std::uint64_t first
     if (failure) {
         std::rethrow_exception(failure);
     }
+    return CountsOf(totals, firstGame, endGame);
+}
 
+std::vector<MonteCarloCounts> PlayMonteCarloSettings(const MonteCarloConfig& cfg,
+                                                     std::span<const Settings> settings,
+                                                     std::uint64_t firstGame, std::uint64_t endGame,
+                                                     std::atomic<std::uint64_t>* spinsDone) {
+    const std::uint64_t games = endGame > firstGame ? endGame - firstGame : 0;
+    // The lanes are filled with the settings, so every thread with a game keeps them full.
+    const unsigned threads = static_cast<unsigned>(
+        std::clamp<std::uint64_t>(cfg.threads, 1, std::max<std::uint64_t>(games, 1)));
+    const std::uint64_t chunk =
+        std::clamp<std::uint64_t>(games / (static_cast<std::uint64_t>(threads) * 32), 1, 256);
+    std::atomic<std::uint64_t> next{firstGame};
+    std::mutex mutex;
+    std::vector<Collector> totals(settings.size());
+    std::exception_ptr failure;
+    std::atomic<bool> stop{false};
+
+    auto worker = [&] {
+        std::vector<Collector> local(settings.size());
+        std::vector<GameOutcome> outcomes(settings.size());
+        std::optional<SpinReport> report;
+        if (spinsDone != nullptr) {
+            report.emplace(*spinsDone);
+        }
+        try {
+            for (;;) {
+                const std::uint64_t start = next.fetch_add(chunk, std::memory_order_relaxed);
+                if (start >= endGame || stop.load(std::memory_order_relaxed)) {
+                    break;
+                }
+                const std::uint64_t end = std::min(endGame, start + chunk);
+                for (std::uint64_t i = start; i < end; ++i) {
+                    PlaySettings(settings, GameSeed(cfg.seed, i), cfg.spinsPerGame, outcomes,
+                                 cfg.limits, report ? &*report : nullptr);
+                    for (std::size_t k = 0; k < settings.size(); ++k) {
+                        local[k].Add(outcomes[k], i);
+                    }
+                }
+            }
+        } catch (...) {
+            stop = true;
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+        const std::lock_guard<std::mutex> lock(mutex);
+        for (std::size_t k = 0; k < settings.size(); ++k) {
+            totals[k].Merge(local[k]);
+        }
+    };
+
+    if (threads == 1) {
+        worker();
+    } else {
+        std::vector<std::thread> pool;
+        pool.reserve(threads);
+        for (unsigned t = 0; t < threads; ++t) {
+            pool.emplace_back(worker);
+        }
+        for (std::thread& t : pool) {
+            t.join();
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    std::vector<MonteCarloCounts> counts;
+    for (const Collector& c : totals) {
+        counts.push_back(CountsOf(c, firstGame, endGame));
+    }
+    return counts;
+}
+
+namespace {
+
+MonteCarloCounts CountsOf(const Collector& totals, std::uint64_t firstGame, std::uint64_t endGame) {
     MonteCarloCounts counts;
     counts.firstGame = firstGame;
     counts.endGame = std::max(firstGame, endGame);
@@ -282,6 +366,8 @@ MonteCarloCounts PlayMonteCarlo(const MonteCarloConfig& cfg, std::uint64_t first
     }
     return counts;
 }
+
+} // namespace
 
 MonteCarloResult Summarize(const MonteCarloConfig& cfg, MonteCarloCounts counts) {
     MonteCarloResult result;

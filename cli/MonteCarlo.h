@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -166,6 +167,14 @@ std::uint64_t GameSeed(std::uint64_t seed, std::uint64_t index);
 MonteCarloCounts PlayMonteCarlo(const MonteCarloConfig& config, std::uint64_t firstGame,
                                 std::uint64_t endGame,
                                 std::atomic<std::uint64_t>* spinsDone = nullptr);
+
+// The games firstGame <= i < endGame of the run once for each of settings: counts[k] is what
+// PlayMonteCarlo gives with config's settings replaced by settings[k]. Each game's numbers are
+// drawn once for all of them.
+std::vector<MonteCarloCounts>
+PlayMonteCarloSettings(const MonteCarloConfig& config, std::span<const Settings> settings,
+                       std::uint64_t firstGame, std::uint64_t endGame,
+                       std::atomic<std::uint64_t>* spinsDone = nullptr);
 
 // The figures of counts that cover all games of the run.
 MonteCarloResult Summarize(const MonteCarloConfig& config, MonteCarloCounts counts);

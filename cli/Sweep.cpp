@@ -148,36 +148,42 @@ std::vector<SweepPoint> RunSweep(const MonteCarloConfig& base, const std::vector
                                  std::atomic<std::uint64_t>* spinsDone) {
     std::vector<SweepPoint> points;
     std::vector<std::size_t> index(axes.size(), 0);
-    for (;;) {
+    for (bool more = true; more;) {
         SweepPoint p;
         p.index = index;
         p.settings = base.settings;
         for (std::size_t a = 0; a < axes.size(); ++a) {
             axes[a].Apply(index[a], p.settings);
         }
-        MonteCarloConfig cfg = base;
-        cfg.settings = p.settings;
-        p.result = RunMonteCarlo(cfg, spinsDone);
-        // The figures are all a sweep reports: its memory follows its combinations, not the
-        // distinct results of their games.
-        p.result.counts.martingale = {};
-        p.result.counts.modified = {};
         points.push_back(std::move(p));
-        std::size_t a = axes.size();
-        while (a > 0) {
+        more = false;
+        for (std::size_t a = axes.size(); a > 0 && !more;) {
             --a;
-            if (++index[a] < axes[a].Size()) {
-                break;
-            }
-            index[a] = 0;
-            if (a == 0) {
-                return points;
-            }
-        }
-        if (axes.empty()) {
-            return points;
+            more = ++index[a] < axes[a].Size();
+            index[a] = more ? index[a] : 0;
         }
     }
+    // Every combination plays the same games, so each game's numbers are drawn once for all.
+    std::vector<Settings> settings;
+    for (const SweepPoint& p : points) {
+        settings.push_back(p.settings);
+    }
+    std::vector<MonteCarloCounts> counts =
+        PlayMonteCarloSettings(base, settings, 0, base.games, spinsDone);
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        MonteCarloConfig cfg = base;
+        cfg.settings = points[k].settings;
+        points[k].result = Summarize(cfg, std::move(counts[k]));
+        // The figures are all a sweep reports: its memory follows its combinations, not the
+        // distinct results of their games.
+        MonteCarloCounts& kept = points[k].result.counts;
+        kept.martingale = kept.modified = kept.flat = {};
+        for (Tally& d : kept.difference) {
+            d = {};
+        }
+        counts[k] = {};
+    }
+    return points;
 }
 
 double FigureOf(const MonteCarloResult& r, int progression, SweepFigure f) {

@@ -191,7 +191,8 @@ class Progress {
     void Loop() {
         const auto start = std::chrono::steady_clock::now();
         std::unique_lock<std::mutex> lock(mutex_);
-        // Drawn at once, then four times a second.
+        // Drawn at once, then four times a second; games report their spins as they play, and
+        // tenths of a percent show that a long run moves.
         do {
             const std::uint64_t done = std::min(done_.load(std::memory_order_relaxed), total_);
             const double secs =
@@ -208,8 +209,8 @@ class Progress {
                 bar[i] = i < filled ? '#' : '.';
             }
             bar[kBar] = 0;
-            std::fprintf(stderr, "\r[%s] %3d%%  %.1f M spins/s  %s left\033[K", bar,
-                         static_cast<int>(frac * 100), rate / 1e6, TimeText(left).c_str());
+            std::fprintf(stderr, "\r[%s] %5.1f%%  %.1f M spins/s  %s left\033[K", bar, frac * 100,
+                         rate / 1e6, TimeText(left).c_str());
             std::fflush(stderr);
         } while (!cv_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stop_; }));
     }

@@ -9,6 +9,7 @@
 
 #include "Convert.h"
 #include "Numbers.h"
+#include "Rules.h"
 #include "StatisticsFile.h"
 
 namespace vostrel {
@@ -232,7 +233,8 @@ void Engine::SpinStep(std::uint32_t n) {
     // a bet", "The order of the pairs", "The wait after a zero").
     if (!betOpen) {
         const std::int64_t r = settings_.Repeats;
-        const bool gap = static_cast<std::int64_t>(spin) >= static_cast<std::int64_t>(lastZero) + r;
+        const bool gap = static_cast<std::int64_t>(spin) >=
+                         static_cast<std::int64_t>(lastZero) + WaitAfterZero(r);
         const std::int64_t l = lh, e = eo, c = rb;
         char pick = 0;
         if (settings_.LowHigh && l >= r && gap && e <= l && c <= l) {

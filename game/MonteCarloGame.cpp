@@ -126,10 +126,13 @@ GameOutcome PlayGame(const Settings& settings, std::uint64_t seed, std::uint64_t
 }
 
 void PlayGames(const Settings& settings, std::span<const std::uint64_t> seeds, std::uint64_t spins,
-               std::span<GameOutcome> out, const SessionLimits& limits) {
+               std::span<GameOutcome> out, const SessionLimits& limits, SpinReport* report) {
     if (!KernelPlays(settings, spins, limits)) {
         for (std::size_t i = 0; i < seeds.size(); ++i) {
             out[i] = PlayGameOnEngine(settings, seeds[i], spins, limits);
+            if (report != nullptr) {
+                report->Add(spins);
+            }
         }
         return;
     }
@@ -138,7 +141,7 @@ void PlayGames(const Settings& settings, std::span<const std::uint64_t> seeds, s
     for (std::size_t i = 0; i < seeds.size(); i += kBatch) {
         const std::size_t n = std::min(kBatch, seeds.size() - i);
         kernel::PlayLanes(kernel::ChosenPath(), same.data(), seeds.data() + i, n, spins,
-                          out.data() + i, limits);
+                          out.data() + i, limits, report);
     }
 }
 
@@ -147,7 +150,7 @@ std::size_t GamesSideBySide() {
 }
 
 void PlaySettings(std::span<const Settings> settings, std::uint64_t seed, std::uint64_t spins,
-                  std::span<GameOutcome> out, const SessionLimits& limits) {
+                  std::span<GameOutcome> out, const SessionLimits& limits, SpinReport* report) {
     std::array<std::uint64_t, kBatch> seeds;
     seeds.fill(seed);
     std::array<Settings, kBatch> batch;
@@ -161,11 +164,14 @@ void PlaySettings(std::span<const Settings> settings, std::uint64_t seed, std::u
                 where[n++] = i;
             } else {
                 out[i] = PlayGameOnEngine(settings[i], seed, spins, limits);
+                if (report != nullptr) {
+                    report->Add(spins);
+                }
             }
         }
         if (n > 0) {
             kernel::PlayLanes(kernel::ChosenPath(), batch.data(), seeds.data(), n, spins,
-                              results.data(), limits);
+                              results.data(), limits, report);
             for (std::size_t k = 0; k < n; ++k) {
                 out[where[k]] = results[k];
             }

@@ -4,6 +4,7 @@
 // Monte Carlo result reports. The games are played by the kernel of MonteCarloKernel.h, several
 // side by side; settings outside the window's ranges go through the engine.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -23,6 +24,25 @@ struct SessionLimits {
 
     bool Any() const { return bankroll != 0 || target != 0; }
     bool operator==(const SessionLimits&) const = default;
+};
+
+// Where games report the spins they have played while they play, for a progress display: each
+// game at least every kReportSpins of its spins, so that one long game moves it too. One report
+// per thread; many may add to the same counter.
+inline constexpr std::uint64_t kReportSpins = std::uint64_t{1} << 16;
+class SpinReport {
+  public:
+    explicit SpinReport(std::atomic<std::uint64_t>& spins) : spins_(spins) {}
+    void Add(std::uint64_t spins) {
+        spins_.fetch_add(spins, std::memory_order_relaxed);
+        ++reports_;
+    }
+    // How many times spins were added.
+    std::uint64_t Reports() const { return reports_; }
+
+  private:
+    std::atomic<std::uint64_t>& spins_;
+    std::uint64_t reports_ = 0;
 };
 
 enum class StopReason : std::uint8_t { None, Ruined, Target };
@@ -64,16 +84,20 @@ GameOutcome PlayGame(const Settings& settings, std::uint64_t seed, std::uint64_t
                      const SessionLimits& limits = {});
 
 // Plays games side by side: out[i] is PlayGame(settings, seeds[i], spins).
+// Adds the spins played to report, when there is one, as they are played.
 void PlayGames(const Settings& settings, std::span<const std::uint64_t> seeds, std::uint64_t spins,
-               std::span<GameOutcome> out, const SessionLimits& limits = {});
+               std::span<GameOutcome> out, const SessionLimits& limits = {},
+               SpinReport* report = nullptr);
 
 // How many games PlayGames plays side by side on this processor: a thread with fewer games
 // than this leaves lanes empty.
 std::size_t GamesSideBySide();
 
 // Plays one game's numbers with several settings: out[i] is PlayGame(settings[i], seed, spins).
+// The numbers are drawn once for all settings side by side.
 void PlaySettings(std::span<const Settings> settings, std::uint64_t seed, std::uint64_t spins,
-                  std::span<GameOutcome> out, const SessionLimits& limits = {});
+                  std::span<GameOutcome> out, const SessionLimits& limits = {},
+                  SpinReport* report = nullptr);
 
 // The same game played through the whole engine, as the windows play it; the reference that the
 // faster play above is held to.

@@ -9,8 +9,10 @@
 #include <utility>
 
 #include "Limits.h"
+#include "MonteCarloScalar.h"
 #include "Numbers.h"
 #include "Random.h"
+#include "Rules.h"
 
 // The lanes are GCC vector types; a vector passed between the inlined helpers below never crosses
 // a real call, so the ABI note about wide vectors does not apply.
@@ -23,6 +25,7 @@
 #endif
 
 #define VOSTREL_LANE_INLINE [[gnu::always_inline]] inline
+#define VOSTREL_LANE_CONSTEXPR [[gnu::always_inline]] constexpr
 
 // Code between these compiles for the instruction set named.
 #if defined(__clang__)
@@ -140,21 +143,22 @@ void UsePath(Path p) {
 }
 
 void PlayLanes(Path p, const Settings* settings, const std::uint64_t* seeds, std::size_t count,
-               std::uint64_t spins, GameOutcome* out, const SessionLimits& limits) {
+               std::uint64_t spins, GameOutcome* out, const SessionLimits& limits,
+               SpinReport* report) {
     switch (p) {
 #if VOSTREL_KERNEL_X86
     case Path::Sse42:
-        sse42::Play(settings, seeds, count, spins, out, limits);
+        sse42::Play(settings, seeds, count, spins, out, limits, report);
         return;
     case Path::Avx2:
-        avx2::Play(settings, seeds, count, spins, out, limits);
+        avx2::Play(settings, seeds, count, spins, out, limits, report);
         return;
     case Path::Avx512:
-        avx512::Play(settings, seeds, count, spins, out, limits);
+        avx512::Play(settings, seeds, count, spins, out, limits, report);
         return;
 #endif
     default:
-        plain::Play(settings, seeds, count, spins, out, limits);
+        plain::Play(settings, seeds, count, spins, out, limits, report);
         return;
     }
 }

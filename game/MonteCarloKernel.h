@@ -42,9 +42,11 @@ inline constexpr std::int64_t kMaxLimit = 1'000'000'000'000;
 
 // Plays count games of spins numbers each (spins <= kMaxKernelSpins): game i with settings[i]
 // and numbers drawn from seeds[i], its figures into out[i]. p must be supported. The limits'
-// bankroll and target are at most kMaxLimit.
+// bankroll and target are at most kMaxLimit. The spins played go to report as they are played.
+// A game without others beside it plays on the plain path, which is fastest for one game.
 void PlayLanes(Path p, const Settings* settings, const std::uint64_t* seeds, std::size_t count,
-               std::uint64_t spins, GameOutcome* out, const SessionLimits& limits = {});
+               std::uint64_t spins, GameOutcome* out, const SessionLimits& limits = {},
+               SpinReport* report = nullptr);
 
 // The draw of PlayLanes alone, in the same lanes: the floor of its speed. sums[i] is the sum of
 // the numbers drawn for game i, the same on every path.

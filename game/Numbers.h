@@ -51,6 +51,12 @@ struct NumberInfo {
 
 inline constexpr std::uint8_t kNoCell = 43;
 
+// The side bits of NumberInfo::sides. A bet on a pair looks at one bit: low, odd or red (zero is
+// never red and never wins); repetitions of colour compare both colour bits, so that a colourless
+// number (zero, before any other) is on neither colour's side.
+inline constexpr std::uint32_t kSideOdd = 1, kSideLow = 2, kSideRed = 4, kSideColourless = 8,
+                               kSideColours = kSideRed | kSideColourless;
+
 constexpr NumberInfo MakeNumberInfo(std::uint32_t n) {
     NumberInfo i{};
     i.cells[0] = static_cast<std::uint8_t>(6 + n);

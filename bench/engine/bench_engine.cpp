@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Engine speed: the bare draw, the spin step as the windows play it (with the undo snapshot)
 // and without the snapshot, a Monte Carlo game on the engine and on each path of the kernel, the
-// kernel's draw alone in the same lanes (its floor), a restore, and the statistics file in memory.
-// Every benchmark runs in at least five repetitions, interleaved at random, on one pinned core;
-// a summary at the end gives each spin figure as the median of its repetitions with their spread,
-// its ratio to the bare draw's median ("x_draw"; below 1 is faster than the draw loop itself), and
-// each kernel path's speed as a share of its floor's, repetition by repetition.
+// kernel's draw alone in the same lanes (its floor), one long game against a plain loop, a
+// 32-combination sweep on a shared draw against separate draws, a restore, and the statistics
+// file in memory. Every benchmark runs in at least five repetitions, interleaved at random, on
+// one pinned core; a summary at the end gives each spin figure as the median of its repetitions
+// with their spread, its ratio to the bare draw's median ("x_draw"; below 1 is faster than the
+// draw loop itself), each kernel path's speed as a share of its floor's, the long game's speed
+// as a share of the plain loop's and the sweep's time as a share of separate runs', repetition
+// by repetition.
 // Options besides Google Benchmark's: --cpu N pins to core N (default: the core it starts on),
 // --no-pin leaves the threads where the system puts them.
 
@@ -20,6 +23,7 @@
 #include <map>
 #include <new>
 #include <sched.h>
+#include <span>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -28,6 +32,7 @@
 #include "MemoryFileSystem.h"
 #include "MonteCarloGame.h"
 #include "MonteCarloKernel.h"
+#include "Numbers.h"
 #include "StatisticsFile.h"
 
 namespace {
@@ -127,6 +132,186 @@ void BM_KernelDrawFloor(benchmark::State& state) {
                 spins);
 }
 
+// One long game as a user would write its loop: plain branches on the number's properties, no
+// tables, the figures of a GameOutcome without limits. The reference for the kernel's one game.
+vostrel::GameOutcome PlainLoopGame(const vostrel::Settings& s, std::uint64_t seed,
+                                   std::uint64_t spins) {
+    using namespace vostrel;
+    Random rng(seed);
+    const std::int64_t start = s.StartBet, hedge = start / 2;
+    std::uint32_t previous = 0; // the latest non-zero number, or zero before any
+    std::int64_t lowHigh = 1, evenOdd = 1, redBlack = 1;
+    std::uint64_t lastZero = 0;
+    char bet = 0;
+    std::int64_t stake = 0;
+    GameOutcome g;
+    std::int64_t win[3] = {0, 0, 0};
+    std::int64_t staked[3] = {0, 0, 0};
+    ProgressionOutcome* p[3] = {&g.martingale, &g.modified, &g.flat};
+    for (std::uint64_t spin = 1; spin <= spins; ++spin) {
+        const std::uint32_t n = rng.DrawNumber();
+        if (spin > 1) {
+            if (n == 0) {
+                ++lowHigh;
+                ++evenOdd;
+                ++redBlack;
+                lastZero = spin;
+            } else {
+                lowHigh = IsLowSide(n) == IsLowSide(previous) ? lowHigh + 1 : 1;
+                evenOdd = IsOdd(n) == IsOdd(previous) ? evenOdd + 1 : 1;
+                redBlack = previous != 0 && IsRed(n) == IsRed(previous) ? redBlack + 1 : 1;
+            }
+        }
+        if (n != 0) {
+            previous = n;
+        }
+        if (bet != 0) {
+            bool won = false;
+            switch (bet) {
+            case 'l':
+                won = n != 0 && IsLowSide(n);
+                break;
+            case 'h':
+                won = !IsLowSide(n);
+                break;
+            case 'o':
+                won = IsOdd(n);
+                break;
+            case 'e':
+                won = n != 0 && !IsOdd(n);
+                break;
+            case 'r':
+                won = IsRed(n);
+                break;
+            default:
+                won = IsBlack(n);
+                break;
+            }
+            if (won) {
+                win[0] += 2 * stake;
+                win[1] += 2 * stake;
+                win[2] += 2 * start;
+                bet = 0;
+            } else {
+                if (n != 0) {
+                    win[1] += 2 * hedge;
+                }
+                stake *= 2;
+                if (stake > s.MaxBet) {
+                    stake = 0;
+                    bet = 0;
+                    ++g.martingale.breakdowns;
+                    if (g.martingale.firstBreakdownSpin == 0) {
+                        g.martingale.firstBreakdownSpin = spin;
+                    }
+                }
+            }
+        }
+        if (bet == 0 && spin >= lastZero + static_cast<std::uint64_t>(s.Repeats)) {
+            if (s.LowHigh && lowHigh >= s.Repeats && lowHigh >= evenOdd && lowHigh >= redBlack) {
+                bet = IsLowSide(n) ? 'h' : 'l';
+            } else if (s.EvenOdd && evenOdd >= s.Repeats && evenOdd >= redBlack) {
+                bet = IsOdd(n) ? 'e' : 'o';
+            } else if (s.RedBlack && redBlack >= s.Repeats) {
+                bet = IsRed(n) ? 'b' : 'r';
+            }
+            if (bet != 0) {
+                stake = start;
+                ++g.betsOpened;
+            }
+        }
+        if (bet != 0) {
+            const std::int64_t place[3] = {stake, stake + hedge, start};
+            for (int k = 0; k < 3; ++k) {
+                win[k] -= place[k];
+                staked[k] += place[k];
+            }
+        }
+        for (int k = 0; k < 3; ++k) {
+            p[k]->topWin = std::max(p[k]->topWin, win[k]);
+            p[k]->bottom = std::min(p[k]->bottom, win[k]);
+        }
+        g.maxRepetitions[0] = std::max(g.maxRepetitions[0], lowHigh);
+        g.maxRepetitions[1] = std::max(g.maxRepetitions[1], evenOdd);
+        g.maxRepetitions[2] = std::max(g.maxRepetitions[2], redBlack);
+    }
+    const std::int64_t onTable[3] = {stake, stake + hedge, start};
+    for (int k = 0; k < 3; ++k) {
+        p[k]->finalWin = p[k]->limitedWin = win[k];
+        p[k]->staked = staked[k];
+        p[k]->onTable = bet != 0 ? onTable[k] : 0;
+    }
+    g.modified.breakdowns = g.martingale.breakdowns;
+    g.modified.firstBreakdownSpin = g.martingale.firstBreakdownSpin;
+    return g;
+}
+
+// One long game: the kernel as a run of one game plays it, and the plain loop above.
+constexpr std::uint64_t kLongGameSpins = 2'000'000;
+
+template <bool Kernel> void BM_OneLongGame(benchmark::State& state) {
+    // The loop must play the kernel's game, or the comparison means nothing.
+    if (PlainLoopGame({}, 7, 200'000) != vostrel::PlayGame({}, 7, 200'000)) {
+        state.SkipWithError("the plain loop plays another game");
+        return;
+    }
+    std::uint64_t seed = 1, spins = 0;
+    vostrel::GameOutcome out;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        const std::uint64_t s = seed++;
+        if constexpr (Kernel) {
+            vostrel::PlayGames({}, std::span(&s, 1), kLongGameSpins, std::span(&out, 1));
+        } else {
+            out = PlainLoopGame({}, s, kLongGameSpins);
+        }
+        benchmark::DoNotOptimize(out);
+        spins += kLongGameSpins;
+    }
+    ReportSpins(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+                spins);
+}
+
+// A sweep of 32 combinations (starting bets, maxima and repeats) on the chosen path: each game's
+// numbers played with all of them at once, the draw shared, against the same combinations
+// played as separate runs play them, every game on its own draw. Time a spin of one game with
+// one combination.
+std::vector<vostrel::Settings> SweepSettings() {
+    std::vector<vostrel::Settings> sweep;
+    for (std::int16_t start : {1, 5, 10, 25}) {
+        for (std::int16_t max : {100, 1000}) {
+            for (std::int16_t repeats : {2, 3, 4, 6}) {
+                vostrel::Settings s;
+                s.StartBet = start;
+                s.MaxBet = max;
+                s.Repeats = repeats;
+                sweep.push_back(s);
+            }
+        }
+    }
+    return sweep;
+}
+
+template <bool Shared> void BM_Sweep32(benchmark::State& state) {
+    const std::vector<vostrel::Settings> sweep = SweepSettings();
+    std::vector<std::uint64_t> seeds(sweep.size());
+    std::vector<vostrel::GameOutcome> out(sweep.size());
+    std::uint64_t seed = 1, spins = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < seeds.size(); ++i) {
+            seeds[i] = Shared ? seed : seed + i;
+        }
+        seed += seeds.size();
+        vostrel::kernel::PlayLanes(vostrel::kernel::ChosenPath(), sweep.data(), seeds.data(),
+                                   sweep.size(), kGameSpins, out.data());
+        benchmark::DoNotOptimize(out.data());
+        spins += sweep.size() * kGameSpins;
+    }
+    ReportSpins(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
+                spins);
+}
+
 template <bool Undo> void BM_Spin(benchmark::State& state) {
     vostrel::Engine e({}, 1);
     e.SetUndoEnabled(Undo);
@@ -187,6 +372,10 @@ BENCHMARK(BM_KernelDrawFloor)
     ->Arg(static_cast<int>(vostrel::kernel::Path::Sse42))
     ->Arg(static_cast<int>(vostrel::kernel::Path::Avx2))
     ->Arg(static_cast<int>(vostrel::kernel::Path::Avx512));
+BENCHMARK(BM_OneLongGame<true>)->Name("BM_OneLongGameKernel");
+BENCHMARK(BM_OneLongGame<false>)->Name("BM_OneLongGamePlainLoop");
+BENCHMARK(BM_Sweep32<true>)->Name("BM_Sweep32SharedDraw");
+BENCHMARK(BM_Sweep32<false>)->Name("BM_Sweep32SeparateDraws");
 BENCHMARK(BM_Restore);
 BENCHMARK(BM_StatisticsSaveLoad);
 
@@ -299,6 +488,30 @@ void PrintSummary(const Collector& c, int cpu, std::FILE* to) {
         }
         std::fprintf(to, "  %-8s kernel/floor %s%s\n", path.c_str(), Spread(shares, "%.3f").c_str(),
                      p == vostrel::kernel::ChosenPath() ? "  <- the path runs play" : "");
+    }
+    const auto shared = c.times.find("BM_Sweep32SharedDraw");
+    const auto separate = c.times.find("BM_Sweep32SeparateDraws");
+    if (shared != c.times.end() && separate != c.times.end()) {
+        std::vector<double> shares;
+        for (std::size_t i = 0; i < std::min(shared->second.size(), separate->second.size()); ++i) {
+            shares.push_back(shared->second[i] / separate->second[i]);
+        }
+        std::fprintf(to,
+                     "\nA sweep of 32 combinations, CPU against separate runs' (shared ns / "
+                     "separate ns, repetition by repetition): %s\n",
+                     Spread(shares, "%.3f").c_str());
+    }
+    const auto game = c.times.find("BM_OneLongGameKernel");
+    const auto loop = c.times.find("BM_OneLongGamePlainLoop");
+    if (game != c.times.end() && loop != c.times.end()) {
+        std::vector<double> shares;
+        for (std::size_t i = 0; i < std::min(game->second.size(), loop->second.size()); ++i) {
+            shares.push_back(loop->second[i] / game->second[i]);
+        }
+        std::fprintf(to,
+                     "\nOne long game, speed against a plain loop's (loop ns / kernel ns, "
+                     "repetition by repetition): %s\n",
+                     Spread(shares, "%.3f").c_str());
     }
 }
 

@@ -1370,34 +1370,46 @@ TEST_F(Cli, SweepPlaysEveryCombinationOnTheSameGames) {
         all.insert(all.end(), more.begin(), more.end());
         return all;
     };
-    const Result sweep =
-        Run(with({"--sweep", "repeats=1..3", "--sweep", "max-bet=160,640", "--json"}));
-    ASSERT_EQ(sweep.code, 0) << sweep.err;
-    EXPECT_EQ(sweep.out.substr(0, sweep.out.find("\"results\"")),
-              "{\"games\": 30, \"spins_per_game\": 400, \"seed\": 5, \"threads\": 3, \"sweep\": "
-              "[\"repeats\", \"max_bet\"], ");
-    // Each combination is the run of those settings on its own: the same games.
-    std::set<std::string> distinct;
-    std::size_t at = 0;
-    for (const char* repeats : {"1", "2", "3"}) {
-        for (const char* maxBet : {"160", "640"}) {
-            const std::string key = std::string("{\"start_bet\": 10, \"max_bet\": ") + maxBet +
-                                    ", \"repeats\": " + repeats +
-                                    ", \"pairs\": \"low-high,even-odd,red-black\", ";
-            at = sweep.out.find(key, at);
-            ASSERT_NE(at, std::string::npos) << key;
-            const Result single = Run(with({"--repeats", repeats, "--max-bet", maxBet, "--json"}));
-            // A sweep leaves out the survival curves; every other figure is the same.
-            const std::string figures = FiguresPart(std::regex_replace(
-                single.out, std::regex(", \"share_without_after\": \\[(\\[[^\\]]*\\](, )?)*\\]"),
-                ""));
-            EXPECT_NE(single.out.find("\"share_without_after\": [["), std::string::npos);
-            EXPECT_EQ(sweep.out.find("\"share_without_after\""), std::string::npos);
-            EXPECT_EQ(FiguresPart(sweep.out.substr(at)), figures) << key;
-            distinct.insert(figures);
+    // Without limits and with both (which stop some progressions of some combinations).
+    for (const std::vector<std::string>& limits :
+         {std::vector<std::string>{},
+          std::vector<std::string>{"--bankroll", "300", "--target", "60"}}) {
+        auto withLimits = [&](std::vector<std::string> more) {
+            more.insert(more.end(), limits.begin(), limits.end());
+            return with(more);
+        };
+        const Result sweep =
+            Run(withLimits({"--sweep", "repeats=1..3", "--sweep", "max-bet=160,640", "--json"}));
+        ASSERT_EQ(sweep.code, 0) << sweep.err;
+        if (limits.empty()) {
+            EXPECT_EQ(sweep.out.substr(0, sweep.out.find("\"results\"")),
+                      "{\"games\": 30, \"spins_per_game\": 400, \"seed\": 5, \"threads\": 3, "
+                      "\"sweep\": [\"repeats\", \"max_bet\"], ");
         }
+        // Each combination is the run of those settings on its own: the same games.
+        std::set<std::string> distinct;
+        std::size_t at = 0;
+        for (const char* repeats : {"1", "2", "3"}) {
+            for (const char* maxBet : {"160", "640"}) {
+                const std::string key = std::string("{\"start_bet\": 10, \"max_bet\": ") + maxBet +
+                                        ", \"repeats\": " + repeats +
+                                        ", \"pairs\": \"low-high,even-odd,red-black\", ";
+                at = sweep.out.find(key, at);
+                ASSERT_NE(at, std::string::npos) << key;
+                const Result single =
+                    Run(withLimits({"--repeats", repeats, "--max-bet", maxBet, "--json"}));
+                // A sweep leaves out the survival curves; every other figure is the same.
+                const std::string figures = FiguresPart(std::regex_replace(
+                    single.out,
+                    std::regex(", \"share_without_after\": \\[(\\[[^\\]]*\\](, )?)*\\]"), ""));
+                EXPECT_NE(single.out.find("\"share_without_after\": [["), std::string::npos);
+                EXPECT_EQ(sweep.out.find("\"share_without_after\""), std::string::npos);
+                EXPECT_EQ(FiguresPart(sweep.out.substr(at)), figures) << key;
+                distinct.insert(figures);
+            }
+        }
+        EXPECT_EQ(distinct.size(), 6u);
     }
-    EXPECT_EQ(distinct.size(), 6u);
 
     // Combinations that cannot differ give the same figures: repeats without pairs to play,
     // and maxima that no losing run of 15 spins reaches.

@@ -583,7 +583,8 @@ TEST_F(CliIo, LargeRunsAskFirstAndShowTheirTimeLeftAtOnce) {
     ::waitpid(pid, &status, 0);
     ::close(master);
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(seen, m, std::regex(R"(\] +0%  ([0-9.]+) M spins/s  (.*) left)")))
+    ASSERT_TRUE(
+        std::regex_search(seen, m, std::regex(R"(\] +0\.[0-9]%  ([0-9.]+) M spins/s  (.*) left)")))
         << seen;
     EXPECT_GT(std::stod(m[1].str()), 0.0) << seen;
     EXPECT_NE(m[2].str(), "0:00") << seen;

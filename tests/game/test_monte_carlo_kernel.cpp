@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -169,6 +171,33 @@ TEST(MonteCarloKernel, EveryPathPlaysTheEnginesGame) {
     EXPECT_GT(stops[static_cast<int>(StopReason::Ruined)], 200u);
     EXPECT_GT(stops[static_cast<int>(StopReason::Target)], 200u);
     EXPECT_GT(stops[static_cast<int>(StopReason::None)], 200u);
+}
+
+TEST(MonteCarloKernel, GamesOfOneDrawPlayTheEnginesGame) {
+    // Games that all play one seed's numbers draw them once for the whole group: in groups of
+    // 1 to 40 settings (full and part-filled lanes, more than one group), with random limits,
+    // some games longer than a money block.
+    Random r(20261219);
+    std::uint64_t engineSpins = 0;
+    for (unsigned group = 0; engineSpins < 6'000'000; ++group) {
+        const std::size_t games = 1 + r.Below(40);
+        std::uint64_t spins = r.Below(2500);
+        if (group % 8 == 3) {
+            spins = 32000 + r.Below(40000);
+        } else if (group % 16 == 9) {
+            spins = r.Below(4);
+        }
+        std::vector<Settings> settings;
+        for (std::size_t g = 0; g < games; ++g) {
+            settings.push_back(RandomSettings(r, (group + static_cast<unsigned>(g)) % 8));
+        }
+        const std::vector<std::uint64_t> seeds(games, r.Next());
+        ExpectSameAsEngine(settings, seeds, spins, RandomLimits(r, group % 4));
+        engineSpins += games * spins;
+        if (HasFailure()) {
+            return;
+        }
+    }
 }
 
 TEST(MoneyWatch, StopsWhenRuinedOrLeftWinning) {
@@ -396,6 +425,46 @@ TEST(MonteCarloKernel, PlayGamesAndPlaySettingsGiveEachGameItsOwnFigures) {
         for (std::size_t i = 0; i < seeds.size(); ++i) {
             EXPECT_EQ(games[i], PlayGameOnEngine(s, seeds[i], 700, limits)) << "game " << i;
         }
+    }
+}
+
+TEST(MonteCarloKernel, ReportsSpinsWithinALongGame) {
+    // One game alone (the plain path of a game with its lanes to itself), a part-filled group and
+    // more than a full one: every game reports at least every kReportSpins of its spins, the
+    // reports add up to every spin played, and reporting changes no figure.
+    constexpr std::uint64_t kSpins = 3 * kReportSpins + 7;
+    for (kernel::Path p : SupportedPaths()) {
+        for (const std::size_t games : {std::size_t{1}, std::size_t{3}, std::size_t{17}}) {
+            const std::vector<Settings> settings(games);
+            std::vector<std::uint64_t> seeds;
+            for (std::size_t i = 0; i < games; ++i) {
+                seeds.push_back(1000 + i);
+            }
+            std::vector<GameOutcome> quiet(games), reported(games);
+            kernel::PlayLanes(p, settings.data(), seeds.data(), games, kSpins, quiet.data());
+            std::atomic<std::uint64_t> spins{0};
+            SpinReport report(spins);
+            kernel::PlayLanes(p, settings.data(), seeds.data(), games, kSpins, reported.data(), {},
+                              &report);
+            const std::string what =
+                std::string(kernel::PathName(p)) + ", " + std::to_string(games) + " games";
+            EXPECT_EQ(spins.load(), games * kSpins) << what;
+            EXPECT_GE(report.Reports(), kSpins / kReportSpins + 1) << what;
+            EXPECT_EQ(reported, quiet) << what;
+        }
+    }
+    // Through PlayGames, as a run plays, and on the engine for settings beyond the kernel's.
+    for (const std::int16_t start : {std::int16_t{10}, std::int16_t{250}}) {
+        Settings s;
+        s.StartBet = start;
+        const std::uint64_t seed = 5;
+        GameOutcome out;
+        std::atomic<std::uint64_t> spins{0};
+        SpinReport report(spins);
+        const std::uint64_t n = start == 10 ? kSpins : 1000;
+        PlayGames(s, std::span(&seed, 1), n, std::span(&out, 1), {}, &report);
+        EXPECT_EQ(spins.load(), n) << "start " << start;
+        EXPECT_EQ(out, PlayGameOnEngine(s, seed, n)) << "start " << start;
     }
 }
 
