@@ -98,9 +98,11 @@ template <class Out> void WriteBody(Out& out, const Partial& p) {
     fields(",\n ",
            {{"games", p.run.games}, {"spins_per_game", p.run.spinsPerGame}, {"seed", p.run.seed}});
     out += std::string_view(",\n \"settings\": {");
-    fields("", {{"start_bet", static_cast<std::uint64_t>(s.StartBet)},
-                {"max_bet", static_cast<std::uint64_t>(s.MaxBet)},
-                {"repeats", static_cast<std::uint64_t>(s.Repeats)}});
+    fields(
+        "",
+        {{kNumericSettings[0].jsonName, static_cast<std::uint64_t>(s.*kNumericSettings[0].field)},
+         {kNumericSettings[1].jsonName, static_cast<std::uint64_t>(s.*kNumericSettings[1].field)},
+         {kNumericSettings[2].jsonName, static_cast<std::uint64_t>(s.*kNumericSettings[2].field)}});
     out += std::string_view(", \"pairs\": \"");
     out += std::string_view(PairsText(s));
     out += std::string_view("\"}");
@@ -204,12 +206,10 @@ std::string SettingsText(const Settings& s) {
 
 std::string PairsText(const Settings& s) {
     std::string out;
-    const bool on[3] = {s.LowHigh, s.EvenOdd, s.RedBlack};
-    const char* names[3] = {"low-high", "even-odd", "red-black"};
-    for (int i = 0; i < 3; ++i) {
-        if (on[i]) {
+    for (const PairSetting& p : kPairSettings) {
+        if (s.*p.field) {
             out += out.empty() ? "" : ",";
-            out += names[i];
+            out += p.name;
         }
     }
     return out.empty() ? "none" : out;

@@ -56,7 +56,8 @@ inline constexpr MarkField kMarks[] = {
     {"lowest_bottom_game", &ProgressionCounts::lowestBottom, ValueKind::Bottom},
     {"highest_final_game", &ProgressionCounts::highestFinal, ValueKind::Money},
 };
-inline constexpr const char* kRepetitionNames[3] = {"low_high", "even_odd", "red_black"};
+inline constexpr const char* kRepetitionNames[3] = {
+    kPairSettings[0].jsonName, kPairSettings[1].jsonName, kPairSettings[2].jsonName};
 
 // money by less than four times the larger of the starting bet and the maximum plus twice the
 // starting bet (the stake won or lost, the hedge, and a new bet's first stakes).

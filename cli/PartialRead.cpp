@@ -225,28 +225,25 @@ class PartialReader {
             }
         } else if (key == "settings") {
             Settings& s = p_.run.settings;
-            std::int16_t* const fields[] = {&s.StartBet, &s.MaxBet, &s.Repeats};
-            const SettingRange ranges[] = {kStartBetRange, kMaxBetRange, kRepeatsRange};
-            const char* const names[] = {"start_bet", "max_bet", "repeats"};
             int found = 0;
             Object("\"settings\"", [&](const std::string& k) {
-                for (int i = 0; i < 3; ++i) {
-                    if (k == names[i]) {
+                for (const NumericSetting& n : kNumericSettings) {
+                    if (k == n.jsonName) {
                         const std::uint64_t v = UInt("\"" + k + "\"");
-                        if (v < static_cast<std::uint64_t>(ranges[i].min) ||
-                            v > static_cast<std::uint64_t>(ranges[i].max)) {
+                        if (v < static_cast<std::uint64_t>(n.range.min) ||
+                            v > static_cast<std::uint64_t>(n.range.max)) {
                             Fail("\"" + k + "\" is out of range");
                         }
-                        *fields[i] = static_cast<std::int16_t>(v);
+                        s.*n.field = static_cast<std::int16_t>(v);
                         ++found;
                         return true;
                     }
                 }
                 if (k == "pairs") {
                     const std::string pairs = String(64);
-                    s.LowHigh = pairs.find("low-high") != std::string::npos;
-                    s.EvenOdd = pairs.find("even-odd") != std::string::npos;
-                    s.RedBlack = pairs.find("red-black") != std::string::npos;
+                    for (const PairSetting& ps : kPairSettings) {
+                        s.*ps.field = pairs.find(ps.name) != std::string::npos;
+                    }
                     if (PairsText(s) != pairs) {
                         Fail("\"pairs\" is not a list of pairs");
                     }

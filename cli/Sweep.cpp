@@ -39,24 +39,26 @@ void SweepAxis::Apply(std::size_t value, Settings& s) const {
     if (const NumericSetting* n = FindNumericSetting(name)) {
         s.*(n->field) = numbers[value];
     } else {
-        s.LowHigh = pairs[value].LowHigh;
-        s.EvenOdd = pairs[value].EvenOdd;
-        s.RedBlack = pairs[value].RedBlack;
+        for (const PairSetting& p : kPairSettings) {
+            s.*p.field = pairs[value].*p.field;
+        }
     }
 }
 
 void ParsePairs(const std::string& value, const std::string& what, Settings& s) {
-    s.LowHigh = s.EvenOdd = s.RedBlack = false;
+    for (const PairSetting& p : kPairSettings) {
+        s.*p.field = false;
+    }
     if (value == "none") {
         return;
     }
     for (const std::string& item : Split(value, ',')) {
-        if (item == "low-high") {
-            s.LowHigh = true;
-        } else if (item == "even-odd") {
-            s.EvenOdd = true;
-        } else if (item == "red-black") {
-            s.RedBlack = true;
+        const PairSetting* pair = nullptr;
+        for (const PairSetting& p : kPairSettings) {
+            pair = item == p.name ? &p : pair;
+        }
+        if (pair != nullptr) {
+            s.*pair->field = true;
         } else {
             throw UsageError(what + ": '" + Printable(item) +
                              "' is not a pair (allowed: a comma list of low-high, even-odd, "
@@ -228,13 +230,13 @@ void AppendSweepJson(std::string& out, const MonteCarloConfig& base,
     out += "], \"results\": [";
     for (std::size_t i = 0; i < points.size(); ++i) {
         const SweepPoint& p = points[i];
-        out += i == 0 ? "\n {\"start_bet\": " : ",\n {\"start_bet\": ";
-        AppendInt(out, p.settings.StartBet);
-        out += ", \"max_bet\": ";
-        AppendInt(out, p.settings.MaxBet);
-        out += ", \"repeats\": ";
-        AppendInt(out, p.settings.Repeats);
-        out += ", \"pairs\": \"" + PairsText(p.settings) + "\", ";
+        out += i == 0 ? "\n {" : ",\n {";
+        for (const NumericSetting& n : kNumericSettings) {
+            out += std::string("\"") + n.jsonName + "\": ";
+            AppendInt(out, p.settings.*n.field);
+            out += ", ";
+        }
+        out += "\"pairs\": \"" + PairsText(p.settings) + "\", ";
         // A curve per combination would outweigh everything else a sweep reports.
         AppendResultFigures(out, p.result, false);
         out += '}';
