@@ -2,259 +2,173 @@
 // A Monte Carlo run's figures as JSON.
 #include "MonteCarlo.h"
 
-#include <cmath>
 #include <optional>
 #include <string>
 
-#include "Output.h"
+#include "Input.h"
+#include "Json.h"
 
 namespace vostrel::sim {
 
 namespace {
-void AppendEstimate(std::string& out, const char* name, const Estimate& e) {
-    const std::string key = std::string(", \"") + name;
-    out += key + "_standard_error\": ";
-    if (e.standardError) {
-        AppendDouble(out, *e.standardError);
-    } else {
-        out += "null";
-    }
-    // No interval without an error: a single game gives none, as the text says "n/a".
-    out += key + "_ci95_low\": ";
-    if (e.standardError) {
-        AppendDouble(out, e.low);
-    } else {
-        out += "null";
-    }
-    out += key + "_ci95_high\": ";
-    if (e.standardError) {
-        AppendDouble(out, e.high);
-    } else {
-        out += "null";
-    }
+
+// "p50": the key of a share of games. Appended piece by piece: GCC 12 warns (falsely) of an
+// overlap in "p" + text.
+std::string ShareKey(unsigned share) {
+    std::string key = "p";
+    key += std::to_string(share);
+    return key;
 }
 
-void AppendOptional(std::string& out, const std::optional<double>& v) {
-    if (v) {
-        AppendDouble(out, *v);
-    } else {
-        out += "null";
-    }
+// "NAME_standard_error", "NAME_ci95_low", "NAME_ci95_high": no interval without an error (a
+// single game gives none, as the text says "n/a").
+void WriteEstimate(JsonWriter& w, const std::string& name, const Estimate& e) {
+    const bool any = e.standardError.has_value();
+    w.Key(name + "_standard_error").Double(e.standardError);
+    w.Key(name + "_ci95_low").Double(any ? std::optional<double>(e.low) : std::nullopt);
+    w.Key(name + "_ci95_high").Double(any ? std::optional<double>(e.high) : std::nullopt);
 }
 
-void AppendSurvival(std::string& out, const ProgressionFigures::Survival& s, bool curves) {
-    out += "{\"spins_by_which\": {";
+void WriteSurvival(JsonWriter& w, const ProgressionFigures::Survival& s, bool curves) {
+    w.BeginObject().Key("spins_by_which").BeginObject();
     for (int k = 0; k < 3; ++k) {
-        out += k == 0 ? "\"p" : ", \"p";
-        AppendUInt(out, kSurvivalShares[k]);
-        out += "\": ";
-        if (s.by[k]) {
-            AppendUInt(out, *s.by[k]);
-        } else {
-            out += "null";
+        w.Key(ShareKey(kSurvivalShares[k])).UInt(s.by[k]);
+    }
+    w.EndObject();
+    if (curves) {
+        w.Key("share_without_after").BeginArray();
+        for (const auto& [spins, without] : s.curve) {
+            w.BeginArray().UInt(spins);
+            w.Double(static_cast<double>(without) / static_cast<double>(s.games)).EndArray();
         }
+        w.EndArray();
     }
-    if (!curves) {
-        out += "}}";
-        return;
-    }
-    out += "}, \"share_without_after\": [";
-    for (std::size_t i = 0; i < s.curve.size(); ++i) {
-        out += i == 0 ? "[" : ", [";
-        AppendUInt(out, s.curve[i].first);
-        out += ", ";
-        AppendDouble(out, static_cast<double>(s.curve[i].second) / static_cast<double>(s.games));
-        out += ']';
-    }
-    out += "]}";
+    w.EndObject();
 }
 
-void AppendMarked(std::string& out, const char* name, const char* value, const MarkedGame& m) {
-    out += std::string(", \"") + name + "\": ";
+void WriteMarked(JsonWriter& w, const char* name, const char* value, const MarkedGame& m) {
+    w.Key(name);
     if (!m.any) {
-        out += "null";
+        w.Null();
         return;
     }
-    out += "{\"game\": ";
-    AppendUInt(out, m.game);
-    out += std::string(", \"") + value + "\": ";
-    AppendInt(out, m.value);
-    out += '}';
+    w.BeginObject().Key("game").UInt(m.game).Key(value).Int(m.value).EndObject();
 }
 
 // The money, survival and limits figures of a progression, after its older ones.
-void AppendMoney(std::string& out, const ProgressionFigures& f, const SessionLimits& limits,
-                 bool curves) {
-    out += ", \"staked\": {\"mean\": ";
-    AppendDouble(out, f.stakedMean);
-    out += ", \"median\": ";
-    AppendDouble(out, f.stakedMedian);
-    out += ", \"p5\": ";
-    AppendInt(out, f.stakedP5);
-    out += ", \"p95\": ";
-    AppendInt(out, f.stakedP95);
-    out += "}, \"settled\": {\"mean\": ";
-    AppendDouble(out, f.settledMean);
-    AppendEstimate(out, "mean", f.settledEstimate);
-    out += ", \"loss_per_spin\": ";
-    AppendDouble(out, f.lossPerSpin);
-    out += ", \"loss_per_100_spins\": ";
-    AppendDouble(out, 100 * f.lossPerSpin);
-    out += "}, \"edge_paid\": {\"value\": ";
-    AppendOptional(out, f.edgePaid);
-    out += ", \"ci95_low\": ";
-    AppendOptional(out, f.edgeLow);
-    out += ", \"ci95_high\": ";
-    AppendOptional(out, f.edgeHigh);
-    out += ", \"house_edge\": ";
-    AppendDouble(out, kHouseEdge);
-    out += "}, \"survival\": {\"first_breakdown\": ";
-    AppendSurvival(out, f.breakdownSurvival, curves);
+void WriteMoney(JsonWriter& w, const ProgressionFigures& f, const SessionLimits& limits,
+                bool curves) {
+    w.Key("staked").BeginObject();
+    w.Key("mean").Double(f.stakedMean).Key("median").Double(f.stakedMedian);
+    w.Key("p5").Int(f.stakedP5).Key("p95").Int(f.stakedP95);
+    w.EndObject();
+    w.Key("settled").BeginObject().Key("mean").Double(f.settledMean);
+    WriteEstimate(w, "mean", f.settledEstimate);
+    w.Key("loss_per_spin").Double(f.lossPerSpin);
+    w.Key("loss_per_100_spins").Double(100 * f.lossPerSpin);
+    w.EndObject();
+    w.Key("edge_paid").BeginObject();
+    w.Key("value").Double(f.edgePaid).Key("ci95_low").Double(f.edgeLow);
+    w.Key("ci95_high").Double(f.edgeHigh).Key("house_edge").Double(kHouseEdge);
+    w.EndObject();
+    w.Key("survival").BeginObject().Key("first_breakdown");
+    WriteSurvival(w, f.breakdownSurvival, curves);
     if (limits.bankroll != 0) {
-        out += ", \"ruin\": ";
-        AppendSurvival(out, f.ruinSurvival, curves);
+        w.Key("ruin");
+        WriteSurvival(w, f.ruinSurvival, curves);
     }
-    out += '}';
+    w.EndObject();
     if (limits.Any()) {
-        out += ", \"limits\": {\"share_ruined\": ";
-        AppendDouble(out, f.shareRuined);
-        out += ", \"share_left_winning\": ";
-        AppendDouble(out, f.shareLeftWinning);
-        out += ", \"share_still_playing\": ";
-        AppendDouble(out, f.shareStillPlaying);
-        out += ", \"mean\": ";
-        AppendDouble(out, f.limitedMean);
-        AppendEstimate(out, "mean", f.limitedEstimate);
-        out += ", \"median\": ";
-        AppendDouble(out, f.limitedMedian);
-        out += ", \"p5\": ";
-        AppendInt(out, f.limitedP5);
-        out += ", \"p95\": ";
-        AppendInt(out, f.limitedP95);
-        out += '}';
+        w.Key("limits").BeginObject();
+        w.Key("share_ruined").Double(f.shareRuined);
+        w.Key("share_left_winning").Double(f.shareLeftWinning);
+        w.Key("share_still_playing").Double(f.shareStillPlaying);
+        w.Key("mean").Double(f.limitedMean);
+        WriteEstimate(w, "mean", f.limitedEstimate);
+        w.Key("median").Double(f.limitedMedian);
+        w.Key("p5").Int(f.limitedP5).Key("p95").Int(f.limitedP95);
+        w.EndObject();
     }
-    AppendMarked(out, "lowest_bottom_game", "bottom", f.lowestBottom);
-    AppendMarked(out, "highest_final_game", "final_win", f.highestFinal);
+    WriteMarked(w, "lowest_bottom_game", "bottom", f.lowestBottom);
+    WriteMarked(w, "highest_final_game", "final_win", f.highestFinal);
 }
 
-void AppendFigures(std::string& out, const ProgressionFigures& f, const SessionLimits& limits,
-                   bool curves) {
-    out += "{\"mean\": ";
-    AppendDouble(out, f.mean);
-    out += ", \"median\": ";
-    AppendDouble(out, f.median);
-    out += ", \"p5\": ";
-    AppendInt(out, f.p5);
-    out += ", \"p95\": ";
-    AppendInt(out, f.p95);
-    out += ", \"games_with_breakdown\": ";
-    AppendUInt(out, f.gamesWithBreakdown);
-    out += ", \"breakdowns\": ";
-    AppendUInt(out, f.breakdowns);
-    out += ", \"breakdowns_per_1000_spins\": ";
-    AppendDouble(out, f.breakdownsPer1000Spins);
-    out += ", \"bets_opened\": ";
-    AppendUInt(out, f.betsOpened);
-    AppendEstimate(out, "mean", f.meanEstimate);
-    out +=
-        f.meanIntervalTrusted ? ", \"mean_ci95_trusted\": true" : ", \"mean_ci95_trusted\": false";
-    AppendEstimate(out, "breakdowns_per_1000_spins", f.ratePer1000Spins);
-    out += ", \"top_win\": {\"mean\": ";
-    AppendDouble(out, f.topMean);
-    out += ", \"median\": ";
-    AppendDouble(out, f.topMedian);
-    out += ", \"p95\": ";
-    AppendInt(out, f.topP95);
-    out += "}, \"bottom\": {\"mean\": ";
-    AppendDouble(out, f.bottomMean);
-    out += ", \"median\": ";
-    AppendDouble(out, f.bottomMedian);
-    out += ", \"p1\": ";
-    AppendInt(out, f.bottomP1);
-    out += ", \"p5\": ";
-    AppendInt(out, f.bottomP5);
-    out += ", \"p95\": ";
-    AppendInt(out, f.bottomP95);
-    out += ", \"p99\": ";
-    AppendInt(out, f.bottomP99);
-    out += "}, \"bankroll_needed\": {";
+void WriteFigures(JsonWriter& w, const ProgressionFigures& f, const SessionLimits& limits,
+                  bool curves) {
+    w.BeginObject();
+    w.Key("mean").Double(f.mean).Key("median").Double(f.median);
+    w.Key("p5").Int(f.p5).Key("p95").Int(f.p95);
+    w.Key("games_with_breakdown").UInt(f.gamesWithBreakdown);
+    w.Key("breakdowns").UInt(f.breakdowns);
+    w.Key("breakdowns_per_1000_spins").Double(f.breakdownsPer1000Spins);
+    w.Key("bets_opened").UInt(f.betsOpened);
+    WriteEstimate(w, "mean", f.meanEstimate);
+    w.Key("mean_ci95_trusted").Bool(f.meanIntervalTrusted);
+    WriteEstimate(w, "breakdowns_per_1000_spins", f.ratePer1000Spins);
+    w.Key("top_win").BeginObject();
+    w.Key("mean").Double(f.topMean).Key("median").Double(f.topMedian).Key("p95").Int(f.topP95);
+    w.EndObject();
+    w.Key("bottom").BeginObject();
+    w.Key("mean").Double(f.bottomMean).Key("median").Double(f.bottomMedian);
+    w.Key("p1").Int(f.bottomP1).Key("p5").Int(f.bottomP5);
+    w.Key("p95").Int(f.bottomP95).Key("p99").Int(f.bottomP99);
+    w.EndObject();
+    w.Key("bankroll_needed").BeginObject();
     for (int k = 0; k < 4; ++k) {
-        out += k == 0 ? "\"p" : ", \"p";
-        AppendUInt(out, kBankrollShares[k]);
-        out += "\": ";
-        AppendInt(out, f.bankrollNeeded[k]);
+        w.Key(ShareKey(kBankrollShares[k])).Int(f.bankrollNeeded[k]);
     }
-    out += "}, \"first_breakdown_spin\": {\"median\": ";
-    if (f.firstBreakdownMedian) {
-        AppendDouble(out, *f.firstBreakdownMedian);
-    } else {
-        out += "null";
-    }
-    out += ", \"p95\": ";
-    if (f.firstBreakdownP95) {
-        AppendInt(out, *f.firstBreakdownP95);
-    } else {
-        out += "null";
-    }
-    out += ", \"share_of_games_without\": ";
-    AppendDouble(out, f.shareWithoutBreakdown);
-    out += '}';
-    AppendMoney(out, f, limits, curves);
-    out += '}';
+    w.EndObject();
+    w.Key("first_breakdown_spin").BeginObject();
+    w.Key("median").Double(f.firstBreakdownMedian).Key("p95").Int(f.firstBreakdownP95);
+    w.Key("share_of_games_without").Double(f.shareWithoutBreakdown);
+    w.EndObject();
+    WriteMoney(w, f, limits, curves);
+    w.EndObject();
 }
+
 } // namespace
 
 void AppendResultFigures(std::string& out, const MonteCarloResult& r, bool curves) {
-    out += "\"martingale\": ";
-    AppendFigures(out, r.martingale, r.limits, curves);
-    out += ", \"modified_martingale\": ";
-    AppendFigures(out, r.modified, r.limits, curves);
-    out += ", \"max_repetitions\": {\"low_high\": ";
-    AppendInt(out, r.counts.maxRepetitions[0]);
-    out += ", \"even_odd\": ";
-    AppendInt(out, r.counts.maxRepetitions[1]);
-    out += ", \"red_black\": ";
-    AppendInt(out, r.counts.maxRepetitions[2]);
-    out += "}, \"flat\": ";
-    AppendFigures(out, r.flat, r.limits, curves);
-    out += ", \"paired\": {";
+    JsonWriter w = JsonWriter::Members(out, true);
+    w.Key("martingale");
+    WriteFigures(w, r.martingale, r.limits, curves);
+    w.Key("modified_martingale");
+    WriteFigures(w, r.modified, r.limits, curves);
+    w.Key("max_repetitions").BeginObject();
+    for (int k = 0; k < 3; ++k) {
+        w.Key(kPairSettings[k].jsonName).Int(r.counts.maxRepetitions[k]);
+    }
+    w.EndObject();
+    w.Key("flat");
+    WriteFigures(w, r.flat, r.limits, curves);
+    w.Key("paired").BeginObject();
     for (int k = 0; k < kPairs; ++k) {
         const PairedFigures& p = r.paired[k];
-        out += k == 0 ? "\"" : ", \"";
-        out += kPairNames[k];
-        out += "\": {\"mean\": ";
-        AppendDouble(out, p.mean);
-        AppendEstimate(out, "mean", p.estimate);
-        out += ", \"share_first_better\": ";
-        AppendDouble(out, p.shareFirstBetter);
-        out += ", \"share_second_better\": ";
-        AppendDouble(out, p.shareSecondBetter);
-        out += '}';
+        w.Key(kPairNames[k]).BeginObject().Key("mean").Double(p.mean);
+        WriteEstimate(w, "mean", p.estimate);
+        w.Key("share_first_better").Double(p.shareFirstBetter);
+        w.Key("share_second_better").Double(p.shareSecondBetter);
+        w.EndObject();
     }
-    out += '}';
+    w.EndObject();
 }
 
 void AppendMonteCarloJson(std::string& out, const MonteCarloConfig& cfg,
                           const MonteCarloResult& r) {
-    out += "{\"games\": ";
-    AppendUInt(out, cfg.games);
-    out += ", \"spins_per_game\": ";
-    AppendUInt(out, cfg.spinsPerGame);
-    out += ", \"seed\": ";
-    AppendUInt(out, cfg.seed);
-    out += ", \"threads\": ";
-    AppendUInt(out, cfg.threads);
+    JsonWriter w(out);
+    w.BeginObject();
+    w.Key("games").UInt(cfg.games).Key("spins_per_game").UInt(cfg.spinsPerGame);
+    w.Key("seed").UInt(cfg.seed).Key("threads").UInt(cfg.threads);
     if (cfg.limits.bankroll != 0) {
-        out += ", \"bankroll\": ";
-        AppendInt(out, cfg.limits.bankroll);
+        w.Key("bankroll").Int(cfg.limits.bankroll);
     }
     if (cfg.limits.target != 0) {
-        out += ", \"target\": ";
-        AppendInt(out, cfg.limits.target);
+        w.Key("target").Int(cfg.limits.target);
     }
+    // The figures as a sweep's results hold them too.
     out += ", ";
     AppendResultFigures(out, r);
-    out += '}';
+    w.EndObject();
 }
 
 } // namespace vostrel::sim
