@@ -21,6 +21,7 @@ class JsonWriter {
     static JsonWriter Members(std::string& out, bool first) {
         JsonWriter w(out);
         w.first_.push_back(first);
+        w.lines_.push_back(false);
         return w;
     }
 
@@ -33,7 +34,12 @@ class JsonWriter {
         return *this;
     }
     JsonWriter& BeginObject() { return Open('{'); }
-    JsonWriter& BeginArray() { return Open('['); }
+    // An array with an item on each line (a sweep's results) when lines.
+    JsonWriter& BeginArray(bool lines = false) {
+        Open('[');
+        lines_.back() = lines;
+        return *this;
+    }
     JsonWriter& EndObject() { return Close('}'); }
     JsonWriter& EndArray() { return Close(']'); }
 
@@ -78,7 +84,9 @@ class JsonWriter {
             return;
         }
         if (!first_.empty()) {
-            if (!first_.back()) {
+            if (lines_.back()) {
+                out_ += first_.back() ? "\n " : ",\n ";
+            } else if (!first_.back()) {
                 out_ += ", ";
             }
             first_.back() = false;
@@ -88,16 +96,19 @@ class JsonWriter {
         Separate();
         out_ += c;
         first_.push_back(true);
+        lines_.push_back(false);
         return *this;
     }
     JsonWriter& Close(char c) {
         out_ += c;
         first_.pop_back();
+        lines_.pop_back();
         return *this;
     }
 
     std::string& out_;
-    std::vector<bool> first_; // per open container: whether nothing is in it yet
+    // Per open container: whether nothing is in it yet, and whether it takes a line an item.
+    std::vector<bool> first_, lines_;
     bool keyed_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include "Cpus.h"
 #include "Fairness.h"
 #include "Input.h"
+#include "Json.h"
 #include "MonteCarloGame.h"
 #include "Output.h"
 #include "Partial.h"
@@ -36,25 +37,25 @@ std::shared_ptr<void> ShowProgress(const ModeContext& ctx, std::atomic<std::uint
 }
 
 // ", "limits": {...}": where the session limits left each progression of a single game.
-void AppendLimitsJson(std::string& out, const SessionLimits& l, const SingleRunResult& r) {
-    out += ", \"limits\": {\"bankroll\": ";
-    out += l.bankroll != 0 ? std::to_string(l.bankroll) : "null";
-    out += ", \"target\": ";
-    out += l.target != 0 ? std::to_string(l.target) : "null";
+void WriteLimits(JsonWriter& w, const SessionLimits& l, const SingleRunResult& r) {
+    const auto given = [](std::int64_t v) {
+        return v != 0 ? std::optional<std::int64_t>(v) : std::nullopt;
+    };
+    w.Key("limits").BeginObject();
+    w.Key("bankroll").Int(given(l.bankroll)).Key("target").Int(given(l.target));
     const char* names[2] = {"martingale", "modified_martingale"};
     for (int i = 0; i < 2; ++i) {
         const LimitState& s = r.limits[i];
-        out += std::string(", \"") + names[i] + "\": {\"stopped\": ";
-        out += s.stop == StopReason::None     ? "null"
-               : s.stop == StopReason::Ruined ? "\"ruined\""
-                                              : "\"left winning\"";
-        out += ", \"spin\": ";
-        out += s.stop == StopReason::None ? "null" : std::to_string(s.spin);
-        out += ", \"result\": ";
-        AppendInt(out, s.result);
-        out += '}';
+        w.Key(names[i]).BeginObject().Key("stopped");
+        if (s.stop == StopReason::None) {
+            w.Null().Key("spin").Null();
+        } else {
+            w.Text(s.stop == StopReason::Ruined ? "ruined" : "left winning");
+            w.Key("spin").UInt(s.spin);
+        }
+        w.Key("result").Int(s.result).EndObject();
     }
-    out += '}';
+    w.EndObject();
 }
 
 } // namespace
@@ -208,29 +209,25 @@ int RunSingleGame(const Options& o, std::uint64_t runSeed, const ModeContext& ct
         if (result.lastError) {
             rec.error = *result.lastError;
         }
+        // The members that follow the state's, within its object.
         std::string errors;
+        JsonWriter w = JsonWriter::Members(errors, false);
         if (o.gameGiven) {
-            errors += ", \"game\": " + std::to_string(o.game) +
-                      ", \"run_seed\": " + std::to_string(runSeed);
+            w.Key("game").UInt(o.game).Key("run_seed").UInt(runSeed);
         }
         if (o.fairness) {
-            errors += ", \"fairness\": ";
-            AppendFairnessJson(errors, FairnessOf(e.Counts(), "--fairness"));
+            std::string fairness;
+            AppendFairnessJson(fairness, FairnessOf(e.Counts(), "--fairness"));
+            w.Key("fairness").Raw(fairness);
         }
-        errors += ", \"errors\": [";
-        for (std::size_t i = 0; i < result.errorList.size(); ++i) {
-            const EventError& ee = result.errorList[i];
-            errors += i == 0 ? "{\"where\": " : ", {\"where\": ";
-            AppendJsonText(errors, ee.where);
-            errors += ", \"event\": ";
-            AppendJsonText(errors, ee.event);
-            errors += ", \"message\": ";
-            AppendJsonText(errors, ee.message);
-            errors += '}';
+        w.Key("errors").BeginArray();
+        for (const EventError& ee : result.errorList) {
+            w.BeginObject().Key("where").Text(ee.where).Key("event").Text(ee.event);
+            w.Key("message").Text(ee.message).EndObject();
         }
-        errors += ']';
+        w.EndArray();
         if (result.limited) {
-            AppendLimitsJson(errors, o.limits, result);
+            WriteLimits(w, o.limits, result);
         }
         AppendTraceJson(out, e, rec, seed, errors);
     } else if (o.trace == TraceFormat::None && o.plot != "-") {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Input.h"
+#include "Json.h"
 #include "Options.h"
 #include "Output.h"
 #include "Partial.h"
@@ -206,42 +207,34 @@ const char* FigureName(SweepFigure f) {
 
 void AppendSweepJson(std::string& out, const MonteCarloConfig& base,
                      const std::vector<SweepAxis>& axes, const std::vector<SweepPoint>& points) {
-    out += "{\"games\": ";
-    AppendUInt(out, base.games);
-    out += ", \"spins_per_game\": ";
-    AppendUInt(out, base.spinsPerGame);
-    out += ", \"seed\": ";
-    AppendUInt(out, base.seed);
-    out += ", \"threads\": ";
-    AppendUInt(out, base.threads);
+    JsonWriter w(out);
+    w.BeginObject();
+    w.Key("games").UInt(base.games).Key("spins_per_game").UInt(base.spinsPerGame);
+    w.Key("seed").UInt(base.seed).Key("threads").UInt(base.threads);
     if (base.limits.bankroll != 0) {
-        out += ", \"bankroll\": ";
-        AppendInt(out, base.limits.bankroll);
+        w.Key("bankroll").Int(base.limits.bankroll);
     }
     if (base.limits.target != 0) {
-        out += ", \"target\": ";
-        AppendInt(out, base.limits.target);
+        w.Key("target").Int(base.limits.target);
     }
-    out += ", \"sweep\": [";
-    for (std::size_t a = 0; a < axes.size(); ++a) {
-        out += a == 0 ? "\"" : ", \"";
-        out += JsonKey(axes[a].name) + "\"";
+    w.Key("sweep").BeginArray();
+    for (const SweepAxis& a : axes) {
+        w.Text(JsonKey(a.name));
     }
-    out += "], \"results\": [";
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const SweepPoint& p = points[i];
-        out += i == 0 ? "\n {" : ",\n {";
+    w.EndArray();
+    w.Key("results").BeginArray(true);
+    for (const SweepPoint& p : points) {
+        w.BeginObject();
         for (const NumericSetting& n : kNumericSettings) {
-            out += std::string("\"") + n.jsonName + "\": ";
-            AppendInt(out, p.settings.*n.field);
-            out += ", ";
+            w.Key(n.jsonName).Int(p.settings.*n.field);
         }
-        out += "\"pairs\": \"" + PairsText(p.settings) + "\", ";
+        w.Key("pairs").Text(PairsText(p.settings));
         // A curve per combination would outweigh everything else a sweep reports.
+        out += ", ";
         AppendResultFigures(out, p.result, false);
-        out += '}';
+        w.EndObject();
     }
-    out += "]}";
+    w.EndArray().EndObject();
 }
 
 void AppendSweepTable(std::string& out, const MonteCarloConfig& base,
