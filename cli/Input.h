@@ -124,19 +124,22 @@ inline constexpr std::size_t kMaxScriptLine = 64 * 1024;
 bool ParseScriptLine(std::string_view line, Event& event);
 
 // The settings of a run, the one place that names them: in options (--start-bet), scripts
-// (set start-bet) and sweeps by name, in JSON and partial files by jsonName. A number sets the
-// first three within their ranges; the pairs of chances are on or off.
+// (set start-bet) and sweeps by name, in JSON and partial files by jsonName, in titles and
+// messages by text. A number sets the first three within their ranges; the pairs of chances
+// are on or off.
 struct NumericSetting {
     const char* name;
     const char* jsonName;
+    const char* text;
     SettingRange range;
     std::int16_t Settings::*field;
     EventKind event; // the script's event that sets it
 };
 inline constexpr NumericSetting kNumericSettings[] = {
-    {"start-bet", "start_bet", kStartBetRange, &Settings::StartBet, EventKind::SetStartBet},
-    {"max-bet", "max_bet", kMaxBetRange, &Settings::MaxBet, EventKind::SetMaxBet},
-    {"repeats", "repeats", kRepeatsRange, &Settings::Repeats, EventKind::SetRepeats}};
+    {"start-bet", "start_bet", "start bet", kStartBetRange, &Settings::StartBet,
+     EventKind::SetStartBet},
+    {"max-bet", "max_bet", "maximum", kMaxBetRange, &Settings::MaxBet, EventKind::SetMaxBet},
+    {"repeats", "repeats", "repeats", kRepeatsRange, &Settings::Repeats, EventKind::SetRepeats}};
 struct PairSetting {
     const char* name;
     const char* jsonName; // also the key of the pair's repetitions

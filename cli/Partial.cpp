@@ -200,8 +200,14 @@ std::pair<std::uint64_t, std::uint64_t> ShardGames(std::uint64_t games, std::uin
 }
 
 std::string SettingsText(const Settings& s) {
-    return "start bet " + std::to_string(s.StartBet) + ", maximum " + std::to_string(s.MaxBet) +
-           ", repeats " + std::to_string(s.Repeats);
+    std::string text;
+    for (const NumericSetting& n : kNumericSettings) {
+        text += text.empty() ? "" : ", ";
+        text += n.text;
+        text += ' ';
+        text += std::to_string(s.*n.field);
+    }
+    return text;
 }
 
 std::string PairsText(const Settings& s) {

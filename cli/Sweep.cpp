@@ -73,8 +73,13 @@ SweepAxis ParseSweepAxis(const std::string& text) {
     SweepAxis a;
     a.name = text.substr(0, eq);
     if (eq == std::string::npos || (FindNumericSetting(a.name) == nullptr && a.name != "pairs")) {
-        throw UsageError("--sweep: '" + Printable(text) +
-                         "' is not NAME=LIST (NAME: start-bet, max-bet, repeats or pairs)");
+        std::string names;
+        for (const NumericSetting& n : kNumericSettings) {
+            names += std::string(n.name) + ", ";
+        }
+        names.resize(names.size() - 2);
+        throw UsageError("--sweep: '" + Printable(text) + "' is not NAME=LIST (NAME: " + names +
+                         " or pairs)");
     }
     const std::string list = text.substr(eq + 1);
     const std::string what = "--sweep " + a.name;
