@@ -100,6 +100,26 @@ SingleRunResult Play(Session& session, EventSource& source, OutBuffer& out,
     return result;
 }
 
+// Reads every number of a list, so that a list with an error plays nothing.
+void CheckNumbers(ByteReader& in, const std::string& name) {
+    NumberParser checker(in, name);
+    std::uint32_t n = 0;
+    while (checker.Next(n)) {
+    }
+}
+
+// A file or standard input ("-") checked whole before any of it is played: read twice, or
+// played from what the first reading kept.
+template <class Check, class PlayInput>
+SingleRunResult CheckThenPlay(const std::string& path, const Check& check, const PlayInput& play) {
+    const std::string name = path == "-" ? "standard input" : Printable(path, 200);
+    TwoPassInput input(path, name);
+    ByteReader checked = input.First();
+    check(checked, name);
+    ByteReader r = input.Second(checked);
+    return play(r, name);
+}
+
 // A seed taken from the clock, where no summary or JSON shows it.
 void ReportSeed(std::uint64_t seed) {
     std::fprintf(stderr, "vostrel-sim: seed %llu (repeat the run with --seed %llu)\n",
@@ -134,49 +154,35 @@ int RunSingleGame(const Options& o, std::uint64_t runSeed, const ModeContext& ct
         draws = true;
         DrawnSpinSource source(o.spins);
         result = Play(session, source, out, run, ctx);
-    } else if (o.mode == Mode::Numbers && o.numbers[0] != '@') {
-        ByteReader check = ByteReader::FromText(o.numbers);
-        NumberParser checker(check, "--numbers");
-        std::uint32_t n = 0;
-        while (checker.Next(n)) {
-        }
-        ByteReader play = ByteReader::FromText(o.numbers);
-        NumberParser parser(play, "--numbers");
-        NumberListSource source(parser);
-        result = Play(session, source, out, run, ctx);
     } else if (o.mode == Mode::Numbers) {
-        const std::string path = o.numbers.substr(1);
-        if (path.empty()) {
-            throw UsageError("--numbers: '@' must be followed by a file name, or by - for "
-                             "standard input");
-        }
-        const std::string name = path == "-" ? "standard input" : Printable(path, 200);
-        TwoPassInput input(path, name);
-        ByteReader checked = input.First();
-        {
-            NumberParser checker(checked, name);
-            std::uint32_t n = 0;
-            while (checker.Next(n)) {
+        const auto play = [&](ByteReader& in, const std::string& name) {
+            NumberParser parser(in, name);
+            NumberListSource source(parser);
+            return Play(session, source, out, run, ctx);
+        };
+        if (o.numbers[0] != '@') {
+            ByteReader check = ByteReader::FromText(o.numbers);
+            CheckNumbers(check, "--numbers");
+            ByteReader r = ByteReader::FromText(o.numbers);
+            result = play(r, "--numbers");
+        } else {
+            const std::string path = o.numbers.substr(1);
+            if (path.empty()) {
+                throw UsageError("--numbers: '@' must be followed by a file name, or by - for "
+                                 "standard input");
             }
+            result = CheckThenPlay(path, CheckNumbers, play);
         }
-        ByteReader r = input.Second(checked);
-        NumberParser parser(r, name);
-        NumberListSource source(parser);
-        result = Play(session, source, out, run, ctx);
     } else {
-        const std::string name = o.script == "-" ? "standard input" : Printable(o.script, 200);
-        TwoPassInput input(o.script, name);
-        ScriptCheck check;
-        ByteReader checked = input.First();
-        {
-            ScriptSource source(checked, name);
-            check = CheckScript(source);
-        }
-        draws = check.drawsNumbers;
         xLabel = "Events played";
-        ByteReader r = input.Second(checked);
-        ScriptSource source(r, name);
-        result = Play(session, source, out, run, ctx);
+        const auto check = [&draws](ByteReader& in, const std::string& name) {
+            ScriptSource source(in, name);
+            draws = CheckScript(source).drawsNumbers;
+        };
+        result = CheckThenPlay(o.script, check, [&](ByteReader& in, const std::string& name) {
+            ScriptSource source(in, name);
+            return Play(session, source, out, run, ctx);
+        });
     }
 
     if (result.stoppedBy != 0) {
