@@ -15,6 +15,7 @@
 #include "Input.h"
 #include "Modes.h"
 #include "Options.h"
+#include "Plot.h"
 
 namespace {
 
@@ -122,6 +123,31 @@ TEST_F(Modes, ShardsWrittenAndMergedHereAreThoseOfTheProgram) {
     // The whole run played at once gives what the shards merged give.
     EXPECT_EQ(RunHere({"--games", "50", "--spins", "200", "--seed", "31", "--threads", "2"}).out,
               RunHere({"--merge", mergeHere[1], mergeHere[2], mergeHere[3], "--threads", "2"}).out);
+}
+
+TEST_F(Modes, PicturesDrawnHereAreThoseOfTheProgram) {
+    if (!PlotsAvailable()) {
+        GTEST_SKIP() << "this build draws no pictures";
+    }
+    const std::vector<std::vector<std::string>> table = {
+        {"--spins", "300", "--seed", "3", "--plot"},
+        {"--games", "60", "--spins", "300", "--seed", "3", "--threads", "2", "--bankroll", "300",
+         "--plot"},
+        {"--games", "20", "--spins", "200", "--seed", "3", "--threads", "2", "--sweep",
+         "repeats=1..3", "--plot"},
+    };
+    for (const std::vector<std::string>& args : table) {
+        std::vector<std::string> a = args, b = args;
+        a.push_back(Path("program.svg"));
+        b.push_back(Path("here.svg"));
+        const Result program = Run(a), here = RunHere(b);
+        ASSERT_EQ(program.code, 0) << program.err;
+        EXPECT_EQ(here.code, 0) << here.err;
+        EXPECT_EQ(here.out, program.out);
+        const std::string svg = ReadFile(b.back());
+        EXPECT_NE(svg.find("<svg"), std::string::npos) << args[0];
+        EXPECT_EQ(svg, ReadFile(a.back())) << args[0] << ' ' << args[1];
+    }
 }
 
 TEST_F(Modes, ErrorsOfAGameAndRefusalsComeOutAsFromTheProgram) {
