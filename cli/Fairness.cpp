@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "Input.h"
+#include "Json.h"
 #include "Numbers.h"
 #include "Output.h"
 
@@ -69,21 +70,12 @@ std::string PText(const ChiSquareTest& t) {
            std::to_string(t.degreesOfFreedom) + " degrees of freedom, p = " + p;
 }
 
-void AppendTestJson(std::string& out, const ChiSquareTest& t) {
-    out += ", \"chi_square\": ";
-    AppendDouble(out, t.statistic);
-    out += ", \"degrees_of_freedom\": ";
-    AppendUInt(out, t.degreesOfFreedom);
-    out += ", \"p_value\": ";
-    if (t.pValue) {
-        AppendDouble(out, *t.pValue);
-    } else {
-        out += "null";
-    }
-    out += ", \"smallest_expected\": ";
-    AppendDouble(out, t.smallestExpected);
-    out +=
-        t.expectedAtLeast5 ? ", \"expected_at_least_5\": true" : ", \"expected_at_least_5\": false";
+void WriteTest(JsonWriter& w, const ChiSquareTest& t) {
+    w.Key("chi_square").Double(t.statistic);
+    w.Key("degrees_of_freedom").UInt(t.degreesOfFreedom);
+    w.Key("p_value").Double(t.pValue);
+    w.Key("smallest_expected").Double(t.smallestExpected);
+    w.Key("expected_at_least_5").Bool(t.expectedAtLeast5);
 }
 
 } // namespace
@@ -251,35 +243,27 @@ void AppendFairnessText(std::string& out, const FairnessFigures& f) {
 }
 
 void AppendFairnessJson(std::string& out, const FairnessFigures& f) {
-    out += "{\"spins\": ";
-    AppendUInt(out, f.spins);
-    out += ", \"numbers\": {\"counts\": [";
-    for (std::uint32_t n = 0; n < 37; ++n) {
-        if (n != 0) {
-            out += ", ";
-        }
-        AppendUInt(out, f.numbers[n]);
+    JsonWriter w(out);
+    w.BeginObject().Key("spins").UInt(f.spins);
+    w.Key("numbers").BeginObject().Key("counts").BeginArray();
+    for (const std::uint64_t c : f.numbers) {
+        w.UInt(c);
     }
-    out += "], \"expected\": ";
-    AppendDouble(out, f.expectedNumber);
-    AppendTestJson(out, f.numbersTest);
-    out += "}, \"chances\": {\"counts\": {";
+    w.EndArray().Key("expected").Double(f.expectedNumber);
+    WriteTest(w, f.numbersTest);
+    w.EndObject();
+    w.Key("chances").BeginObject().Key("counts").BeginObject();
     for (int k = 0; k < 6; ++k) {
-        out += k == 0 ? "\"" : ", \"";
-        out += kChanceKeys[k];
-        out += "\": ";
-        AppendUInt(out, f.chances[k]);
+        w.Key(kChanceKeys[k]).UInt(f.chances[k]);
     }
-    out += "}, \"expected\": {";
+    w.EndObject().Key("expected").BeginObject();
     for (int k = 0; k < 6; ++k) {
-        out += k == 0 ? "\"" : ", \"";
-        out += kChanceKeys[k];
-        out += "\": ";
-        AppendDouble(out, f.expectedChance[k]);
+        w.Key(kChanceKeys[k]).Double(f.expectedChance[k]);
     }
-    out += '}';
-    AppendTestJson(out, f.chancesTest);
-    out += f.chancesMatchNumbers ? ", \"match_numbers\": true}}" : ", \"match_numbers\": false}}";
+    w.EndObject();
+    WriteTest(w, f.chancesTest);
+    w.Key("match_numbers").Bool(f.chancesMatchNumbers);
+    w.EndObject().EndObject();
 }
 
 } // namespace vostrel::sim

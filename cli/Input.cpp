@@ -239,7 +239,18 @@ std::vector<std::string_view> Words(std::string_view line) {
 }
 
 const char kEventList[] = "spin [N], back, forward, reset, set SETTING VALUE, load PATH, save PATH";
-const char kSettingList[] = "start-bet, max-bet, repeats, low-high, even-odd, red-black";
+// "start-bet, max-bet, ...": every setting a script sets.
+std::string SettingList() {
+    std::string list;
+    for (const NumericSetting& s : kNumericSettings) {
+        list += list.empty() ? "" : ", ";
+        list += s.name;
+    }
+    for (const PairSetting& p : kPairSettings) {
+        list += std::string(", ") + p.name;
+    }
+    return list;
+}
 
 void NoMoreWords(const std::vector<std::string_view>& w, std::size_t expected,
                  const std::string& form) {
@@ -283,37 +294,29 @@ bool ParseScriptLine(std::string_view line, Event& ev) {
                                       : EventKind::Reset;
     } else if (head == "set") {
         if (w.size() < 2) {
-            throw UsageError(std::string("set: a setting is missing (settings: ") + kSettingList +
+            throw UsageError(std::string("set: a setting is missing (settings: ") + SettingList() +
                              ")");
         }
         const std::string_view name = w[1];
-        struct Numeric {
-            const char* name;
-            EventKind kind;
-            std::uint64_t lo, hi;
-        };
-        static constexpr Numeric numeric[] = {
-            {"start-bet", EventKind::SetStartBet, kStartBetRange.min, kStartBetRange.max},
-            {"max-bet", EventKind::SetMaxBet, kMaxBetRange.min, kMaxBetRange.max},
-            {"repeats", EventKind::SetRepeats, kRepeatsRange.min, kRepeatsRange.max}};
-        static constexpr const char* pairs[] = {"low-high", "even-odd", "red-black"};
         bool found = false;
-        for (const Numeric& s : numeric) {
+        for (const NumericSetting& s : kNumericSettings) {
             if (name == s.name) {
                 const std::string what = std::string("set ") + s.name;
+                const auto lo = static_cast<std::uint64_t>(s.range.min);
+                const auto hi = static_cast<std::uint64_t>(s.range.max);
                 if (w.size() < 3) {
                     throw UsageError(what + ": the value is missing (allowed: " +
-                                     std::to_string(s.lo) + " to " + std::to_string(s.hi) + ")");
+                                     std::to_string(lo) + " to " + std::to_string(hi) + ")");
                 }
                 NoMoreWords(w, 3, what + " N");
-                ev.kind = s.kind;
-                ev.value = static_cast<std::int32_t>(ParseUnsigned(w[2], s.lo, s.hi, what));
+                ev.kind = s.event;
+                ev.value = static_cast<std::int32_t>(ParseUnsigned(w[2], lo, hi, what));
                 found = true;
             }
         }
         for (int p = 0; p < 3 && !found; ++p) {
-            if (name == pairs[p]) {
-                const std::string what = std::string("set ") + pairs[p];
+            if (name == kPairSettings[p].name) {
+                const std::string what = std::string("set ") + kPairSettings[p].name;
                 if (w.size() < 3 || (w[2] != "on" && w[2] != "off")) {
                     throw UsageError(what + ": " +
                                      (w.size() < 3 ? std::string("the value is missing")
@@ -329,7 +332,7 @@ bool ParseScriptLine(std::string_view line, Event& ev) {
         }
         if (!found) {
             throw UsageError("set: unknown setting '" + Printable(name) +
-                             "' (settings: " + kSettingList + ")");
+                             "' (settings: " + SettingList() + ")");
         }
     } else if (head == "load" || head == "save") {
         // The path is the rest of the line after the word; blanks around it are not part of it.
@@ -370,7 +373,7 @@ bool ApplySetting(const Event& e, Settings& s) {
         s.Repeats = static_cast<std::int16_t>(e.value);
         return true;
     case EventKind::SetPair:
-        (e.value == 0 ? s.LowHigh : e.value == 1 ? s.EvenOdd : s.RedBlack) = e.on;
+        s.*kPairSettings[e.value].field = e.on;
         return true;
     default:
         return false;

@@ -123,16 +123,32 @@ inline constexpr std::size_t kMaxScriptLine = 64 * 1024;
 // that says what is wrong and what is allowed (the caller adds where).
 bool ParseScriptLine(std::string_view line, Event& event);
 
-// The settings a number sets, by their names in options, scripts and sweeps.
+// The settings of a run, the one place that names them: in options (--start-bet), scripts
+// (set start-bet) and sweeps by name, in JSON and partial files by jsonName, in titles and
+// messages by text. A number sets the first three within their ranges; the pairs of chances
+// are on or off.
 struct NumericSetting {
     const char* name;
+    const char* jsonName;
+    const char* text;
     SettingRange range;
     std::int16_t Settings::*field;
+    EventKind event; // the script's event that sets it
 };
 inline constexpr NumericSetting kNumericSettings[] = {
-    {"start-bet", kStartBetRange, &Settings::StartBet},
-    {"max-bet", kMaxBetRange, &Settings::MaxBet},
-    {"repeats", kRepeatsRange, &Settings::Repeats}};
+    {"start-bet", "start_bet", "start bet", kStartBetRange, &Settings::StartBet,
+     EventKind::SetStartBet},
+    {"max-bet", "max_bet", "maximum", kMaxBetRange, &Settings::MaxBet, EventKind::SetMaxBet},
+    {"repeats", "repeats", "repeats", kRepeatsRange, &Settings::Repeats, EventKind::SetRepeats}};
+struct PairSetting {
+    const char* name;
+    const char* jsonName; // also the key of the pair's repetitions
+    bool Settings::*field;
+};
+// In the order of SetPair's value.
+inline constexpr PairSetting kPairSettings[] = {{"low-high", "low_high", &Settings::LowHigh},
+                                                {"even-odd", "even_odd", &Settings::EvenOdd},
+                                                {"red-black", "red_black", &Settings::RedBlack}};
 // The numeric setting called name, or nullptr.
 inline const NumericSetting* FindNumericSetting(std::string_view name) {
     for (const NumericSetting& n : kNumericSettings) {

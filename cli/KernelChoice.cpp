@@ -2,6 +2,7 @@
 #include "KernelChoice.h"
 
 #include "Input.h"
+#include "Json.h"
 #include "MonteCarloKernel.h"
 #include "Output.h"
 
@@ -40,21 +41,18 @@ void ChooseKernel(std::string_view name) {
 }
 
 std::string VersionJson(std::string_view version) {
-    std::string o = "{\"version\": ";
-    AppendJsonText(o, version);
-    o += ", \"kernel\": ";
-    AppendJsonText(o, kernel::PathName(kernel::ChosenPath()));
-    o += ", \"kernel_paths\": [";
-    bool first = true;
+    std::string o;
+    JsonWriter w(o);
+    w.BeginObject().Key("version").Text(version);
+    w.Key("kernel").Text(kernel::PathName(kernel::ChosenPath()));
+    w.Key("kernel_paths").BeginArray();
     for (kernel::Path p : kernel::kAllPaths) {
         if (kernel::PathSupported(p)) {
-            o += first ? "" : ", ";
-            AppendJsonText(o, kernel::PathName(p));
-            first = false;
+            w.Text(kernel::PathName(p));
         }
     }
-    o += "]}\n";
-    return o;
+    w.EndArray().EndObject();
+    return o + '\n';
 }
 
 } // namespace vostrel::sim

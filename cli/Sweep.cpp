@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Input.h"
+#include "Json.h"
 #include "Options.h"
 #include "Output.h"
 #include "Partial.h"
@@ -39,24 +40,26 @@ void SweepAxis::Apply(std::size_t value, Settings& s) const {
     if (const NumericSetting* n = FindNumericSetting(name)) {
         s.*(n->field) = numbers[value];
     } else {
-        s.LowHigh = pairs[value].LowHigh;
-        s.EvenOdd = pairs[value].EvenOdd;
-        s.RedBlack = pairs[value].RedBlack;
+        for (const PairSetting& p : kPairSettings) {
+            s.*p.field = pairs[value].*p.field;
+        }
     }
 }
 
 void ParsePairs(const std::string& value, const std::string& what, Settings& s) {
-    s.LowHigh = s.EvenOdd = s.RedBlack = false;
+    for (const PairSetting& p : kPairSettings) {
+        s.*p.field = false;
+    }
     if (value == "none") {
         return;
     }
     for (const std::string& item : Split(value, ',')) {
-        if (item == "low-high") {
-            s.LowHigh = true;
-        } else if (item == "even-odd") {
-            s.EvenOdd = true;
-        } else if (item == "red-black") {
-            s.RedBlack = true;
+        const PairSetting* pair = nullptr;
+        for (const PairSetting& p : kPairSettings) {
+            pair = item == p.name ? &p : pair;
+        }
+        if (pair != nullptr) {
+            s.*pair->field = true;
         } else {
             throw UsageError(what + ": '" + Printable(item) +
                              "' is not a pair (allowed: a comma list of low-high, even-odd, "
@@ -70,8 +73,13 @@ SweepAxis ParseSweepAxis(const std::string& text) {
     SweepAxis a;
     a.name = text.substr(0, eq);
     if (eq == std::string::npos || (FindNumericSetting(a.name) == nullptr && a.name != "pairs")) {
-        throw UsageError("--sweep: '" + Printable(text) +
-                         "' is not NAME=LIST (NAME: start-bet, max-bet, repeats or pairs)");
+        std::string names;
+        for (const NumericSetting& n : kNumericSettings) {
+            names += std::string(n.name) + ", ";
+        }
+        names.resize(names.size() - 2);
+        throw UsageError("--sweep: '" + Printable(text) + "' is not NAME=LIST (NAME: " + names +
+                         " or pairs)");
     }
     const std::string list = text.substr(eq + 1);
     const std::string what = "--sweep " + a.name;
@@ -210,42 +218,34 @@ const char* FigureName(SweepFigure f) {
 
 void AppendSweepJson(std::string& out, const MonteCarloConfig& base,
                      const std::vector<SweepAxis>& axes, const std::vector<SweepPoint>& points) {
-    out += "{\"games\": ";
-    AppendUInt(out, base.games);
-    out += ", \"spins_per_game\": ";
-    AppendUInt(out, base.spinsPerGame);
-    out += ", \"seed\": ";
-    AppendUInt(out, base.seed);
-    out += ", \"threads\": ";
-    AppendUInt(out, base.threads);
+    JsonWriter w(out);
+    w.BeginObject();
+    w.Key("games").UInt(base.games).Key("spins_per_game").UInt(base.spinsPerGame);
+    w.Key("seed").UInt(base.seed).Key("threads").UInt(base.threads);
     if (base.limits.bankroll != 0) {
-        out += ", \"bankroll\": ";
-        AppendInt(out, base.limits.bankroll);
+        w.Key("bankroll").Int(base.limits.bankroll);
     }
     if (base.limits.target != 0) {
-        out += ", \"target\": ";
-        AppendInt(out, base.limits.target);
+        w.Key("target").Int(base.limits.target);
     }
-    out += ", \"sweep\": [";
-    for (std::size_t a = 0; a < axes.size(); ++a) {
-        out += a == 0 ? "\"" : ", \"";
-        out += JsonKey(axes[a].name) + "\"";
+    w.Key("sweep").BeginArray();
+    for (const SweepAxis& a : axes) {
+        w.Text(JsonKey(a.name));
     }
-    out += "], \"results\": [";
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const SweepPoint& p = points[i];
-        out += i == 0 ? "\n {\"start_bet\": " : ",\n {\"start_bet\": ";
-        AppendInt(out, p.settings.StartBet);
-        out += ", \"max_bet\": ";
-        AppendInt(out, p.settings.MaxBet);
-        out += ", \"repeats\": ";
-        AppendInt(out, p.settings.Repeats);
-        out += ", \"pairs\": \"" + PairsText(p.settings) + "\", ";
+    w.EndArray();
+    w.Key("results").BeginArray(true);
+    for (const SweepPoint& p : points) {
+        w.BeginObject();
+        for (const NumericSetting& n : kNumericSettings) {
+            w.Key(n.jsonName).Int(p.settings.*n.field);
+        }
+        w.Key("pairs").Text(PairsText(p.settings));
         // A curve per combination would outweigh everything else a sweep reports.
+        out += ", ";
         AppendResultFigures(out, p.result, false);
-        out += '}';
+        w.EndObject();
     }
-    out += "]}";
+    w.EndArray().EndObject();
 }
 
 void AppendSweepTable(std::string& out, const MonteCarloConfig& base,

@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: MIT
+// A Monte Carlo run's figures as JSON.
+#include "MonteCarlo.h"
+
+#include <optional>
+#include <string>
+
+#include "Input.h"
+#include "Json.h"
+
+namespace vostrel::sim {
+
+namespace {
+
+// "p50": the key of a share of games. Appended piece by piece: GCC 12 warns (falsely) of an
+// overlap in "p" + text.
+std::string ShareKey(unsigned share) {
+    std::string key = "p";
+    key += std::to_string(share);
+    return key;
+}
+
+// "NAME_standard_error", "NAME_ci95_low", "NAME_ci95_high": no interval without an error (a
+// single game gives none, as the text says "n/a").
+void WriteEstimate(JsonWriter& w, const std::string& name, const Estimate& e) {
+    const bool any = e.standardError.has_value();
+    w.Key(name + "_standard_error").Double(e.standardError);
+    w.Key(name + "_ci95_low").Double(any ? std::optional<double>(e.low) : std::nullopt);
+    w.Key(name + "_ci95_high").Double(any ? std::optional<double>(e.high) : std::nullopt);
+}
+
+void WriteSurvival(JsonWriter& w, const ProgressionFigures::Survival& s, bool curves) {
+    w.BeginObject().Key("spins_by_which").BeginObject();
+    for (int k = 0; k < 3; ++k) {
+        w.Key(ShareKey(kSurvivalShares[k])).UInt(s.by[k]);
+    }
+    w.EndObject();
+    if (curves) {
+        w.Key("share_without_after").BeginArray();
+        for (const auto& [spins, without] : s.curve) {
+            w.BeginArray().UInt(spins);
+            w.Double(static_cast<double>(without) / static_cast<double>(s.games)).EndArray();
+        }
+        w.EndArray();
+    }
+    w.EndObject();
+}
+
+void WriteMarked(JsonWriter& w, const char* name, const char* value, const MarkedGame& m) {
+    w.Key(name);
+    if (!m.any) {
+        w.Null();
+        return;
+    }
+    w.BeginObject().Key("game").UInt(m.game).Key(value).Int(m.value).EndObject();
+}
+
+// The money, survival and limits figures of a progression, after its older ones.
+void WriteMoney(JsonWriter& w, const ProgressionFigures& f, const SessionLimits& limits,
+                bool curves) {
+    w.Key("staked").BeginObject();
+    w.Key("mean").Double(f.stakedMean).Key("median").Double(f.stakedMedian);
+    w.Key("p5").Int(f.stakedP5).Key("p95").Int(f.stakedP95);
+    w.EndObject();
+    w.Key("settled").BeginObject().Key("mean").Double(f.settledMean);
+    WriteEstimate(w, "mean", f.settledEstimate);
+    w.Key("loss_per_spin").Double(f.lossPerSpin);
+    w.Key("loss_per_100_spins").Double(100 * f.lossPerSpin);
+    w.EndObject();
+    w.Key("edge_paid").BeginObject();
+    w.Key("value").Double(f.edgePaid).Key("ci95_low").Double(f.edgeLow);
+    w.Key("ci95_high").Double(f.edgeHigh).Key("house_edge").Double(kHouseEdge);
+    w.EndObject();
+    w.Key("survival").BeginObject().Key("first_breakdown");
+    WriteSurvival(w, f.breakdownSurvival, curves);
+    if (limits.bankroll != 0) {
+        w.Key("ruin");
+        WriteSurvival(w, f.ruinSurvival, curves);
+    }
+    w.EndObject();
+    if (limits.Any()) {
+        w.Key("limits").BeginObject();
+        w.Key("share_ruined").Double(f.shareRuined);
+        w.Key("share_left_winning").Double(f.shareLeftWinning);
+        w.Key("share_still_playing").Double(f.shareStillPlaying);
+        w.Key("mean").Double(f.limitedMean);
+        WriteEstimate(w, "mean", f.limitedEstimate);
+        w.Key("median").Double(f.limitedMedian);
+        w.Key("p5").Int(f.limitedP5).Key("p95").Int(f.limitedP95);
+        w.EndObject();
+    }
+    WriteMarked(w, "lowest_bottom_game", "bottom", f.lowestBottom);
+    WriteMarked(w, "highest_final_game", "final_win", f.highestFinal);
+}
+
+void WriteFigures(JsonWriter& w, const ProgressionFigures& f, const SessionLimits& limits,
+                  bool curves) {
+    w.BeginObject();
+    w.Key("mean").Double(f.mean).Key("median").Double(f.median);
+    w.Key("p5").Int(f.p5).Key("p95").Int(f.p95);
+    w.Key("games_with_breakdown").UInt(f.gamesWithBreakdown);
+    w.Key("breakdowns").UInt(f.breakdowns);
+    w.Key("breakdowns_per_1000_spins").Double(f.breakdownsPer1000Spins);
+    w.Key("bets_opened").UInt(f.betsOpened);
+    WriteEstimate(w, "mean", f.meanEstimate);
+    w.Key("mean_ci95_trusted").Bool(f.meanIntervalTrusted);
+    WriteEstimate(w, "breakdowns_per_1000_spins", f.ratePer1000Spins);
+    w.Key("top_win").BeginObject();
+    w.Key("mean").Double(f.topMean).Key("median").Double(f.topMedian).Key("p95").Int(f.topP95);
+    w.EndObject();
+    w.Key("bottom").BeginObject();
+    w.Key("mean").Double(f.bottomMean).Key("median").Double(f.bottomMedian);
+    w.Key("p1").Int(f.bottomP1).Key("p5").Int(f.bottomP5);
+    w.Key("p95").Int(f.bottomP95).Key("p99").Int(f.bottomP99);
+    w.EndObject();
+    w.Key("bankroll_needed").BeginObject();
+    for (int k = 0; k < 4; ++k) {
+        w.Key(ShareKey(kBankrollShares[k])).Int(f.bankrollNeeded[k]);
+    }
+    w.EndObject();
+    w.Key("first_breakdown_spin").BeginObject();
+    w.Key("median").Double(f.firstBreakdownMedian).Key("p95").Int(f.firstBreakdownP95);
+    w.Key("share_of_games_without").Double(f.shareWithoutBreakdown);
+    w.EndObject();
+    WriteMoney(w, f, limits, curves);
+    w.EndObject();
+}
+
+} // namespace
+
+void AppendResultFigures(std::string& out, const MonteCarloResult& r, bool curves) {
+    JsonWriter w = JsonWriter::Members(out, true);
+    w.Key("martingale");
+    WriteFigures(w, r.martingale, r.limits, curves);
+    w.Key("modified_martingale");
+    WriteFigures(w, r.modified, r.limits, curves);
+    w.Key("max_repetitions").BeginObject();
+    for (int k = 0; k < 3; ++k) {
+        w.Key(kPairSettings[k].jsonName).Int(r.counts.maxRepetitions[k]);
+    }
+    w.EndObject();
+    w.Key("flat");
+    WriteFigures(w, r.flat, r.limits, curves);
+    w.Key("paired").BeginObject();
+    for (int k = 0; k < kPairs; ++k) {
+        const PairedFigures& p = r.paired[k];
+        w.Key(kPairNames[k]).BeginObject().Key("mean").Double(p.mean);
+        WriteEstimate(w, "mean", p.estimate);
+        w.Key("share_first_better").Double(p.shareFirstBetter);
+        w.Key("share_second_better").Double(p.shareSecondBetter);
+        w.EndObject();
+    }
+    w.EndObject();
+}
+
+void AppendMonteCarloJson(std::string& out, const MonteCarloConfig& cfg,
+                          const MonteCarloResult& r) {
+    JsonWriter w(out);
+    w.BeginObject();
+    w.Key("games").UInt(cfg.games).Key("spins_per_game").UInt(cfg.spinsPerGame);
+    w.Key("seed").UInt(cfg.seed).Key("threads").UInt(cfg.threads);
+    if (cfg.limits.bankroll != 0) {
+        w.Key("bankroll").Int(cfg.limits.bankroll);
+    }
+    if (cfg.limits.target != 0) {
+        w.Key("target").Int(cfg.limits.target);
+    }
+    // The figures as a sweep's results hold them too.
+    out += ", ";
+    AppendResultFigures(out, r);
+    w.EndObject();
+}
+
+} // namespace vostrel::sim

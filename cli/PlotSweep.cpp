@@ -1,0 +1,364 @@
+// SPDX-License-Identifier: MIT
+// The picture of a sweep: a figure over the combinations of its settings.
+
+#include "PlotCanvas.h"
+
+namespace vostrel::sim {
+
+namespace {
+
+using namespace plot;
+
+// The colour at t (0..1) along evenly spaced stops, blended between the two nearest.
+template <std::size_t N> QColor Along(const QColor (&stops)[N], double t) {
+    t = std::clamp(std::isfinite(t) ? t : 0.5, 0.0, 1.0) * static_cast<double>(N - 1);
+    const auto i = static_cast<std::size_t>(std::min(static_cast<double>(N - 2), std::floor(t)));
+    const auto u = static_cast<float>(t - static_cast<double>(i));
+    const QColor& a = stops[i];
+    const QColor& b = stops[i + 1];
+    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * u,
+                            a.greenF() + (b.greenF() - a.greenF()) * u,
+                            a.blueF() + (b.blueF() - a.blueF()) * u);
+}
+
+// Perceptually uniform: from dark violet (worse for the player) to yellow (better).
+QColor Sequential(double t) {
+    static const QColor stops[] = {{68, 1, 84},    {71, 45, 123},  {59, 82, 139},
+                                   {44, 114, 142}, {33, 145, 140}, {40, 174, 128},
+                                   {94, 201, 98},  {173, 220, 48}, {253, 231, 37}};
+    return Along(stops, t);
+}
+
+// Diverging about no difference: violet where the first is worse, green where it is better.
+QColor Diverging(double t) {
+    static const QColor stops[] = {{64, 0, 75},     {118, 42, 131},  {153, 112, 171},
+                                   {194, 165, 207}, {231, 212, 232}, {247, 247, 247},
+                                   {217, 240, 211}, {166, 219, 160}, {90, 174, 97},
+                                   {27, 120, 55},   {0, 68, 27}};
+    return Along(stops, t);
+}
+
+int BarTicksWanted(double barH) {
+    return std::max(2, static_cast<int>(barH / 45));
+}
+
+// A colour scale: a bar of colours from worse (bottom) to better (top) with the values beside it
+// and the unit right of them.
+void DrawColourBar(Canvas& c, const QRectF& bar, double lo, double hi, bool higherIsBetter,
+                   bool diverging, const QString& unit) {
+    QPainter& p = c.P();
+    const int steps = 64;
+    for (int i = 0; i < steps; ++i) {
+        const double t0 = static_cast<double>(i) / steps;
+        const QRectF slice(bar.left(), bar.bottom() - bar.height() * (t0 + 1.0 / steps),
+                           bar.width(), bar.height() / steps + 0.5);
+        const double t = t0 + 0.5 / steps;
+        p.fillRect(slice, diverging ? Diverging(t) : Sequential(t));
+    }
+    p.setPen(QPen(QColor(80, 80, 80), 1));
+    p.drawRect(bar);
+    const Metrics& m = TickFont();
+    const Ticks ticks = NiceTicks(lo, hi, BarTicksWanted(bar.height()), false);
+    double widest = 0;
+    std::vector<QRectF> placed;
+    for (double v : ticks.at) {
+        const double t = hi > lo ? (v - lo) / (hi - lo) : 0.5;
+        const double y = bar.bottom() - bar.height() * (higherIsBetter ? t : 1 - t);
+        const QString s = Num(v, ticks.decimals);
+        const QRectF box(bar.right() + 7, y - m.Height() / 2, m.Width(s), m.Height());
+        if (std::any_of(placed.begin(), placed.end(),
+                        [&](const QRectF& r) { return r.adjusted(0, -2, 0, 2).intersects(box); })) {
+            continue;
+        }
+        p.setPen(QPen(Qt::black, 1));
+        p.drawLine(QPointF(bar.right(), y), QPointF(bar.right() + 4, y));
+        c.Text(box.left(), box.top(), s, m);
+        placed.push_back(box);
+        widest = std::max(widest, box.width());
+    }
+    c.Centred(bar.center().x(), bar.top() - 1.5 * m.Height() - 2, "better", m);
+    c.Centred(bar.center().x(), bar.bottom() + m.Height() / 2 + 2, "worse", m);
+    c.Upwards(bar.right() + 7 + widest + 6 + m.Height() / 2, bar.center().y(), unit, m);
+}
+
+// One row of maps on one colour scale: the figure, or the differences.
+struct MapRow {
+    std::vector<std::vector<double>> values;
+    std::vector<QString> names;
+    bool diverging = false;
+    double lo = 0, hi = 0;
+};
+
+// The figure's maps, then the differences "Modified Martingale - each other panel".
+std::vector<MapRow> MapRows(const SweepPlot& plot) {
+    std::vector<MapRow> rows(1);
+    for (const SweepPanel& s : plot.panels) {
+        rows[0].values.push_back(s.values);
+        rows[0].names.push_back(Q(s.name));
+    }
+    if (plot.panels.size() >= 2) {
+        MapRow diff;
+        diff.diverging = true;
+        for (std::size_t k = 0; k < plot.panels.size(); ++k) {
+            if (k == 1) {
+                continue;
+            }
+            std::vector<double> d(plot.panels[1].values.size());
+            for (std::size_t i = 0; i < d.size() && i < plot.panels[k].values.size(); ++i) {
+                d[i] = plot.panels[1].values[i] - plot.panels[k].values[i];
+            }
+            diff.values.push_back(std::move(d));
+            diff.names.push_back(Q(plot.panels[1].name + " - " + plot.panels[k].name));
+        }
+        rows.push_back(std::move(diff));
+    }
+    for (MapRow& row : rows) {
+        bool any = false;
+        for (const auto& vs : row.values) {
+            for (double v : vs) {
+                row.lo = any ? std::min(row.lo, v) : v;
+                row.hi = any ? std::max(row.hi, v) : v;
+                any = true;
+            }
+        }
+        if (row.diverging) {
+            const double m = std::max(std::abs(row.lo), std::abs(row.hi));
+            row.lo = -m;
+            row.hi = m;
+        }
+    }
+    return rows;
+}
+
+// Where the maps of a row go: the same for every row of a picture, so that columns line up.
+struct MapGeometry {
+    double left = 0, panelW = 0, gap = 36, cw = 0, ch = 0, gridH = 0, barH = 0, height = 0;
+    double labelsH = 0, top = 0, barTop = 0, barLeft = 0;
+    std::size_t every = 1, yEvery = 1;
+    std::vector<std::vector<QString>> xLines;
+};
+
+const Metrics& PanelFont() {
+    static const Metrics m(15, true);
+    return m;
+}
+
+MapGeometry MapLayout(const SweepPlot& plot, const std::vector<MapRow>& mapRows) {
+    const Metrics& tm = TickFont();
+    const Metrics& nm = NameFont();
+    MapGeometry g;
+    const std::size_t cols = std::max<std::size_t>(1, plot.xLabels.size());
+    const std::size_t rows = std::max<std::size_t>(1, plot.yLabels.size());
+    g.ch = std::clamp(320.0 / static_cast<double>(rows), 6.0, 48.0);
+    g.gridH = g.ch * static_cast<double>(rows);
+    g.barH = std::max(g.gridH, 160.0);
+    // Right of the maps: the colour bar, its values and its unit.
+    double barLabels = 0;
+    for (const MapRow& r : mapRows) {
+        barLabels = std::max(
+            barLabels, Widest(TickTexts(NiceTicks(r.lo, r.hi, BarTicksWanted(g.barH), false)), tm));
+    }
+    const double barRoom = 24 + 18 + 7 + barLabels + 6 + tm.Height() + 4;
+    std::vector<QString> yTexts;
+    for (const std::string& l : plot.yLabels) {
+        yTexts.push_back(Q(l));
+    }
+    g.left = 16 + nm.Height() + 8 + Widest(yTexts, tm) + 8;
+    const double n = static_cast<double>(std::max<std::size_t>(1, plot.panels.size()));
+    g.panelW = (kWidth - 16 - barRoom - g.left - g.gap * (n - 1)) / n;
+    g.barLeft = g.left + n * g.panelW + (n - 1) * g.gap + 24;
+    g.cw = g.panelW / static_cast<double>(cols);
+    // Column labels broken after commas to fit a column; every k-th when they still do not.
+    std::size_t lines = 1;
+    double widest = 0;
+    for (const std::string& l : plot.xLabels) {
+        g.xLines.push_back(CommaLines(Q(l), tm, std::max(g.cw - 6, 40.0)));
+        lines = std::max(lines, g.xLines.back().size());
+        widest = std::max(widest, Widest(g.xLines.back(), tm));
+    }
+    g.every = Every(widest + 8, g.cw);
+    g.yEvery = Every(tm.Height() + 2, g.ch);
+    g.labelsH = static_cast<double>(lines) * tm.Height() + 6;
+    // "better" above the bar and "worse" below it, clear of the values at its ends.
+    const double barPad = 1.5 * tm.Height() + 6;
+    g.barTop = PanelFont().Height() + 6 + barPad;
+    g.top = g.barTop + (g.barH - g.gridH) / 2;
+    g.height = g.barTop + g.barH + barPad + g.labelsH + nm.Height() + 16;
+    return g;
+}
+
+void DrawMapRow(Canvas& c, const SweepPlot& plot, const MapRow& row, const MapGeometry& g,
+                double rowTop, const QString& unit) {
+    const Metrics& tm = TickFont();
+    const Metrics& nm = NameFont();
+    const std::size_t cols = plot.xLabels.size(), rows = plot.yLabels.size();
+    const double lo = row.lo, hi = row.hi;
+    const double top = rowTop + g.top;
+    QPainter& p = c.P();
+    // A row of fewer maps than the first is centred under it.
+    const double shift =
+        static_cast<double>(plot.panels.size() - row.values.size()) * (g.panelW + g.gap) / 2;
+    for (std::size_t k = 0; k < row.values.size(); ++k) {
+        const QRectF area(g.left + shift + static_cast<double>(k) * (g.panelW + g.gap), top,
+                          g.panelW, g.gridH);
+        c.Centred(area.center().x(), area.top() - PanelFont().Height() - 6, row.names[k],
+                  PanelFont());
+        for (std::size_t y = 0; y < rows; ++y) {
+            for (std::size_t x = 0; x < cols; ++x) {
+                const double v = row.values[k][y * cols + x];
+                double t = hi > lo ? (v - lo) / (hi - lo) : 0.5;
+                t = plot.higherIsBetter ? t : 1 - t;
+                const QColor col = row.diverging ? Diverging(t) : Sequential(t);
+                // Rows run upwards, as on a chart: the first value at the bottom.
+                const QRectF cell(area.left() + g.cw * static_cast<double>(x),
+                                  area.bottom() - g.ch * static_cast<double>(y + 1), g.cw, g.ch);
+                p.fillRect(cell.adjusted(0, 0, 0.5, 0.5), col);
+                const QString s = Num(v, plot.decimals);
+                if (tm.Width(s) <= g.cw - 6 && tm.Height() <= g.ch - 2) {
+                    const double luma =
+                        0.299 * col.redF() + 0.587 * col.greenF() + 0.114 * col.blueF();
+                    c.Centred(cell.center().x(), cell.center().y() - tm.Height() / 2, s, tm,
+                              luma < 0.5 ? Qt::white : Qt::black);
+                }
+            }
+        }
+        p.setPen(QPen(QColor(90, 90, 90), 1));
+        p.drawRect(area);
+        for (std::size_t x = 0; x < cols; x += g.every) {
+            const double cx = area.left() + g.cw * (static_cast<double>(x) + 0.5);
+            for (std::size_t l = 0; l < g.xLines[x].size(); ++l) {
+                c.Centred(cx, area.bottom() + 4 + static_cast<double>(l) * tm.Height(),
+                          g.xLines[x][l], tm);
+            }
+        }
+        c.Centred(area.center().x(), area.bottom() + g.labelsH, Q(plot.xName), nm);
+        if (k == 0) {
+            for (std::size_t y = 0; y < rows; y += g.yEvery) {
+                c.RightAt(area.left() - 6, area.bottom() - g.ch * (static_cast<double>(y) + 0.5),
+                          Q(plot.yLabels[y]), tm);
+            }
+            double labels = 0;
+            for (const std::string& l : plot.yLabels) {
+                labels = std::max(labels, tm.Width(Q(l)));
+            }
+            c.Upwards(area.left() - 16 - labels - nm.Height() / 2, area.center().y(), Q(plot.yName),
+                      nm);
+        }
+    }
+    const QRectF bar(g.barLeft, rowTop + g.barTop, 18, g.barH);
+    DrawColourBar(c, bar, lo, hi, plot.higherIsBetter, row.diverging, unit);
+}
+
+double SweepHeight(const SweepPlot& plot) {
+    if (plot.yLabels.empty()) {
+        return TitleHeight(plot.title) + 560;
+    }
+    const std::vector<MapRow> rows = MapRows(plot);
+    const MapGeometry g = MapLayout(plot, rows);
+    return TitleHeight(plot.title) + static_cast<double>(rows.size()) * g.height + 16;
+}
+
+void DrawSweep(Canvas& c, const SweepPlot& plot, double height) {
+    DrawTitle(c, plot.title);
+    const double top = TitleHeight(plot.title);
+    if (plot.yLabels.empty()) {
+        // One setting: a chart of the figure with its 95% intervals.
+        double lo = 0, hi = 0;
+        bool any = false;
+        for (const SweepPanel& s : plot.panels) {
+            for (std::size_t i = 0; i < s.values.size(); ++i) {
+                double a = s.values[i], b = s.values[i];
+                if (i < s.ci95.size() && s.ci95[i]) {
+                    a = std::min(a, s.ci95[i]->low);
+                    b = std::max(b, s.ci95[i]->high);
+                }
+                lo = any ? std::min(lo, a) : a;
+                hi = any ? std::max(hi, b) : b;
+                any = true;
+            }
+        }
+        const double pad = std::max((hi - lo) * 0.08, std::max(std::abs(hi), 1.0) * 1e-3);
+        AxisSpec x;
+        for (const std::string& l : plot.xLabels) {
+            x.names.push_back(Q(l));
+        }
+        const Axes f =
+            DrawAxes(c, QRectF(16, top, kWidth - 32, height - top - 16), x,
+                     Range(lo - pad, hi + pad, false), Q(plot.xName), Q(plot.figure), true);
+        QPainter& p = c.P();
+        std::vector<QPointF> points;
+        std::vector<LegendItem> items;
+        bool whiskers = false;
+        const double n = static_cast<double>(plot.panels.size());
+        const double each = f.area.width() / static_cast<double>(plot.xLabels.size());
+        for (std::size_t k = 0; k < plot.panels.size(); ++k) {
+            const SweepPanel& s = plot.panels[k];
+            const QColor col = HueColor(s.hue);
+            const double shift =
+                std::min(8.0, each * 0.12) * (static_cast<double>(k) - (n - 1) / 2);
+            QPainterPath path;
+            for (std::size_t i = 0; i < s.values.size(); ++i) {
+                const QPointF at(f.X(static_cast<double>(i)) + shift, f.Y(s.values[i]));
+                if (i == 0) {
+                    path.moveTo(at);
+                } else {
+                    path.lineTo(at);
+                }
+                if (i < s.ci95.size() && s.ci95[i]) {
+                    whiskers = true;
+                    p.setPen(QPen(col, 1.5));
+                    const double yl = f.Y(s.ci95[i]->low), yh = f.Y(s.ci95[i]->high);
+                    p.drawLine(QPointF(at.x(), yl), QPointF(at.x(), yh));
+                    p.drawLine(QPointF(at.x() - 4, yl), QPointF(at.x() + 4, yl));
+                    p.drawLine(QPointF(at.x() - 4, yh), QPointF(at.x() + 4, yh));
+                    for (double py = yh; py <= yl; py += 4) {
+                        points.emplace_back(at.x(), py);
+                    }
+                }
+                points.push_back(at);
+            }
+            if (plot.xNumeric) {
+                p.setPen(QPen(col, 2));
+                p.drawPath(path);
+                for (double t = 0; t <= 1; t += 0.01) {
+                    points.push_back(path.pointAtPercent(t));
+                }
+            }
+            p.setPen(QPen(col.darker(130), 1.5));
+            p.setBrush(col);
+            for (std::size_t i = 0; i < s.values.size(); ++i) {
+                p.drawEllipse(QPointF(f.X(static_cast<double>(i)) + shift, f.Y(s.values[i])), 4, 4);
+            }
+            p.setBrush(Qt::NoBrush);
+            items.push_back({Q(s.name), col, plot.xNumeric ? Swatch::Line : Swatch::Dot});
+        }
+        if (whiskers) {
+            items.push_back({"95% confidence interval", QColor(90, 90, 90), Swatch::Whisker});
+        }
+        DrawLegend(c, f.area, items, points);
+        return;
+    }
+    // Two settings: maps of the figure, then of the differences.
+    const QString unit = Q(plot.unit);
+    const std::vector<MapRow> rows = MapRows(plot);
+    const MapGeometry g = MapLayout(plot, rows);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        DrawMapRow(c, plot, rows[r], g, top + static_cast<double>(r) * g.height,
+                   r == 0 ? unit : "difference, " + unit);
+    }
+}
+
+} // namespace
+
+std::string RenderSweepPlot(const SweepPlot& plot, PlotFormat format, PlotLayout* layout) {
+    const double height = SweepHeight(plot);
+    return Render(
+        height, format, plot.title.empty() ? "" : plot.title[0],
+        [&](Canvas& c) { DrawSweep(c, plot, height); }, layout);
+}
+
+void WriteSweepPlot(const std::string& file, const SweepPlot& plot) {
+    Write(file, [&](PlotFormat f) { return RenderSweepPlot(plot, f); });
+}
+
+} // namespace vostrel::sim
