@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <span>
 #include <thread>
 #include <unistd.h>
 
@@ -118,18 +119,24 @@ void CatchStopSignals() {
 // Spins per second of this machine for the run's settings, found by playing a few short games
 // on one thread: the time left is shown from the first moment, before any game is done.
 double GuessRate(const MonteCarloConfig& cfg) {
+    // As many games side by side as the run gives a thread (one plays the scalar path), on as
+    // many threads as the run will use.
     constexpr std::size_t kGames = 16;
+    const auto games = static_cast<std::size_t>(std::min<std::uint64_t>(cfg.games, kGames));
     const std::uint64_t spins = std::min<std::uint64_t>(cfg.spinsPerGame, 4096);
     std::uint64_t seeds[kGames];
     GameOutcome out[kGames];
-    for (std::size_t i = 0; i < kGames; ++i) {
+    for (std::size_t i = 0; i < games; ++i) {
         seeds[i] = GameSeed(cfg.seed, i);
     }
     const auto start = std::chrono::steady_clock::now();
-    PlayGames(cfg.settings, seeds, spins, out);
+    PlayGames(cfg.settings, std::span(seeds, games), spins, std::span(out, games));
     const double secs =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return static_cast<double>(kGames * spins) / std::max(secs, 1e-6) * std::max(1u, cfg.threads);
+    const std::uint64_t lanes = GamesSideBySide();
+    const std::uint64_t threads =
+        std::clamp<std::uint64_t>((cfg.games + lanes - 1) / lanes, 1, std::max(1u, cfg.threads));
+    return static_cast<double>(games * spins) / std::max(secs, 1e-6) * static_cast<double>(threads);
 }
 
 // "1:05", "2:01:05", or days: a time left of any length.
@@ -188,8 +195,10 @@ class Progress {
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             const double frac =
                 total_ != 0 ? static_cast<double>(done) / static_cast<double>(total_) : 1;
-            // Until games are done, the rate of the short games played before the run.
-            const double rate = done != 0 && secs > 0 ? static_cast<double>(done) / secs : guess_;
+            // For the first half second, the rate of the short games played before the run: the
+            // first reports come too soon after the start to give a rate.
+            const double rate =
+                done != 0 && secs >= 0.5 ? static_cast<double>(done) / secs : guess_;
             const double left = rate > 0 ? static_cast<double>(total_ - done) / rate : 0;
             constexpr int kBar = 30;
             const int filled = static_cast<int>(frac * kBar);
