@@ -32,10 +32,7 @@
 #include "Sweep.h"
 #include "TempFiles.h"
 #include "TwoPassInput.h"
-
-#ifndef VOSTREL_VERSION
-#define VOSTREL_VERSION "0"
-#endif
+#include "Version.h"
 
 using namespace vostrel;
 using namespace vostrel::sim;
