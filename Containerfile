@@ -4,7 +4,7 @@
 #   podman build -f Containerfile -t vostrel-sim .      (docker build -f Containerfile ... too)
 #   podman run --rm vostrel-sim --games 1000 --spins 1000 --seed 7 --json
 FROM docker.io/library/debian:12-slim AS build
-RUN apt-get update && apt-get install -y --no-install-recommends g++ cmake ninja-build libgtest-dev libgmock-dev && rm -rf /var/lib/apt/lists/*
+RUN apt-get update && apt-get install -y --no-install-recommends g++ cmake ninja-build libgtest-dev libgmock-dev libboost-dev python3 python3-jsonschema python3-yaml && rm -rf /var/lib/apt/lists/*
 WORKDIR /src
 COPY . .
 RUN cmake --preset qt-free && cmake --build --preset qt-free && ctest --preset qt-free
