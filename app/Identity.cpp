@@ -19,10 +19,7 @@
 #include <string_view>
 
 #include "Resources.h"
-
-#ifndef VOSTREL_VERSION
-#error "VOSTREL_VERSION must be defined by the build"
-#endif
+#include "Version.h"
 
 QString VostrelVersion() {
     return QStringLiteral(VOSTREL_VERSION);

@@ -26,10 +26,7 @@
 #include "Output.h"
 #include "TempFiles.h"
 #include "TwoPassInput.h"
-
-#ifndef VOSTREL_VERSION
-#define VOSTREL_VERSION "0"
-#endif
+#include "Version.h"
 
 using namespace vostrel;
 using namespace vostrel::sim;

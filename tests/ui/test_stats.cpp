@@ -185,6 +185,8 @@ class StatsWindow : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        // The error box's caption is the application's name, as the program sets it.
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("Vostrel"));
         ErrorBox::SetRecorder([this](const QString& caption, const QString& text) {
             boxes.push_back({caption, text});
         });

@@ -13,6 +13,7 @@
 
 #include "ErrorHandler.h"
 #include "Identity.h"
+#include "Version.h"
 
 namespace {
 
