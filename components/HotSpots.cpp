@@ -4,6 +4,7 @@
 #include "HotImage.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace vostrel {
 
@@ -49,9 +50,10 @@ void THotSpots::Unlink(TSpot* spot) {
     if (image_ != nullptr) {
         image_->SpotRemoved(spot);
     }
-    const auto it = std::find(spots_.begin(), spots_.end(), spot);
-    if (it != spots_.end()) {
-        spots_.erase(it);
+    // From the back: Clear frees the last spot first, so that it finds each one at once.
+    const auto it = std::find(spots_.rbegin(), spots_.rend(), spot);
+    if (it != spots_.rend()) {
+        spots_.erase(std::next(it).base());
     }
     spot->owner_ = nullptr;
 }

@@ -19,16 +19,26 @@ std::span<const std::uint8_t> AsBytes(const QByteArray& block) {
             static_cast<std::size_t>(block.size())};
 }
 
-std::int32_t LoadI32(const std::uint8_t* p) {
-    const std::uint32_t bits = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
-                               std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-    return static_cast<std::int32_t>(bits);
+// Bytes of the "Spots" block's fields: shape, ID, Active and the hint's length; the smallest
+// record holds these and a polygon's point count (the older form has no shape byte).
+constexpr std::size_t kSpotHeadBytes = 1 + 4 + 1 + 4;
+constexpr std::size_t kSmallestSpotBytes = kSpotHeadBytes - 1 + 4;
+
+std::size_t StoredSize(const TSpot& spot) {
+    const std::size_t coords =
+        spot.Shape() == TSpot::kPolygon ? 4 + 8 * static_cast<std::size_t>(spot.PointCount()) : 16;
+    return kSpotHeadBytes + spot.HintText.size() + coords;
 }
 
 } // namespace
 
 std::vector<std::uint8_t> THotSpots::WriteSpots() const {
     ByteWriter w;
+    std::size_t size = 8;
+    for (const TSpot* spot : spots_) {
+        size += StoredSize(*spot);
+    }
+    w.Reserve(size);
     w.WriteI32(0);
     w.WriteI32(Count());
     for (const TSpot* spot : spots_) {
@@ -57,9 +67,10 @@ std::vector<std::uint8_t> THotSpots::WriteSpots() const {
 
 std::vector<std::uint8_t> THotSpots::WriteMaskItems() const {
     ByteWriter w;
-    w.WriteI32(16);
     const auto withItem = std::count_if(spots_.begin(), spots_.end(),
                                         [](const TSpot* s) { return s->MaskItem() != nullptr; });
+    w.Reserve(8 + static_cast<std::size_t>(withItem) * (4 + TSpotMaskItem::kStoredSize));
+    w.WriteI32(16);
     w.WriteI32(static_cast<std::int32_t>(withItem));
     for (std::size_t i = 0; i < spots_.size(); ++i) {
         const TSpotMaskItem* item = spots_[i]->MaskItem();
@@ -84,7 +95,12 @@ void THotSpots::ReadSpots(std::span<const std::uint8_t> block) {
     const bool withShapes = first == 0;
     const std::int32_t count = withShapes ? r.ReadI32() : first;
     // Every record takes bytes of the block, so a huge count ends in a read error, not in a
-    // long loop or an allocation.
+    // long loop or an allocation. Room for as many spots as the block can start (the last one
+    // possibly incomplete), so that the list grows once.
+    if (count > 0) {
+        spots_.reserve(
+            std::min(static_cast<std::size_t>(count), r.Remaining() / kSmallestSpotBytes + 1));
+    }
     for (std::int32_t n = 0; n < count; ++n) {
         std::uint8_t shape = TSpot::kPolygon;
         if (withShapes) {
@@ -96,10 +112,10 @@ void THotSpots::ReadSpots(std::span<const std::uint8_t> block) {
         r.ReadU8Into(spot->Active);
         const std::int32_t hintLength = r.ReadI32();
         if (hintLength < 0 || static_cast<std::size_t>(hintLength) > r.Remaining()) {
-            throw StreamReadError();
+            StreamReadError::Raise();
         }
-        spot->HintText.resize(static_cast<std::size_t>(hintLength));
-        r.ReadInto(spot->HintText.data(), spot->HintText.size());
+        const auto hint = r.Take(static_cast<std::size_t>(hintLength));
+        spot->HintText.assign(reinterpret_cast<const char*>(hint.data()), hint.size());
         if (shape == TSpot::kPolygon) {
             const std::int32_t points = r.ReadI32();
             const std::int64_t entries = 2 * std::int64_t{points};
@@ -107,17 +123,11 @@ void THotSpots::ReadSpots(std::span<const std::uint8_t> block) {
                 throw ListError::CountOutOfBounds(entries);
             }
             if (static_cast<std::uint64_t>(entries) * 4 > r.Remaining()) {
-                throw StreamReadError();
+                StreamReadError::Raise();
             }
-            spot->coords_.assign(static_cast<std::size_t>(entries), 0);
-            for (auto& c : spot->coords_) {
-                r.ReadI32Into(c);
-            }
-        } else {
-            for (auto& c : spot->coords_) {
-                r.ReadI32Into(c);
-            }
+            spot->coords_.resize(static_cast<std::size_t>(entries));
         }
+        r.ReadI32sInto(spot->coords_);
     }
 }
 
@@ -134,7 +144,7 @@ void THotSpots::ReadMaskItems(std::span<const std::uint8_t> block) {
         item.States = r.ReadU8() & 0x03;
         std::uint8_t positions[16] = {};
         if (itemSize < 0) {
-            throw StreamReadError();
+            StreamReadError::Raise();
         }
         if (itemSize > 16) {
             r.ReadInto(positions, 16);
@@ -142,8 +152,9 @@ void THotSpots::ReadMaskItems(std::span<const std::uint8_t> block) {
         } else {
             r.ReadInto(positions, static_cast<std::size_t>(itemSize));
         }
-        item.Position[0] = {LoadI32(positions), LoadI32(positions + 4)};
-        item.Position[1] = {LoadI32(positions + 8), LoadI32(positions + 12)};
+        item.Position[0] = {ByteReader::LoadI32(positions), ByteReader::LoadI32(positions + 4)};
+        item.Position[1] = {ByteReader::LoadI32(positions + 8),
+                            ByteReader::LoadI32(positions + 12)};
         if (index < Count()) {
             spots_[static_cast<std::size_t>(index)]->SetMaskItem(item);
         }
