@@ -108,8 +108,8 @@ namespace spotgeometry {
 // Region and drawing coordinates are kept inside this range, so that stored coordinates from
 // a damaged block cannot overflow the region or drawing arithmetic, nor make a polygon region
 // costly: Qt's polygon regions take time growing with the square of their height, and it builds
-// none taller than about 100000 lines (leaking its edge table when asked to). No picture that
-// this widget shows is this large.
+// none taller than about 100000 lines (leaking its edge table when asked to). No picture with
+// hot spots is this large.
 inline constexpr std::int32_t kCoordLimit = 1 << 12;
 
 inline int Clamped(std::int32_t v) {
