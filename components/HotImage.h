@@ -1,12 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// A picture with hot spots, and the spot list it holds.
-//
-// THotSpots is an ordered list of areas of a picture (in the picture's own pixels): rectangles,
-// even-odd polygons and ellipses, each with an ID, an active flag, a hint and optionally a mask
-// item saying where its highlight image lies in the mask picture. It is stored as two byte
-// blocks, "Spots" and "MaskItems" (WriteSpots/ReadSpots, WriteMaskItems/ReadMaskItems); the
-// readers throw StreamReadError or ListError (hotparse.h) for damaged blocks.
+// A picture with hot spots (the spot list is in HotSpots.h, the picture mapping in
+// PictureMapping.h).
 //
 // THotImage is a QWidget that paints its Picture, tracks the spot under the mouse (the hot
 // spot, shown with HotCursor and the spot's hint), passes clicks on only over a spot while
@@ -14,197 +9,22 @@
 // MaskPicture. Events are std::function members (OnClick, OnDblClick, OnSelectSpot,
 // OnGetHintText, OnPaint), called on the GUI thread; an unset one is skipped.
 
-#include "hotparse.h"
+#include "HotSpots.h"
+#include "PictureMapping.h"
 
 #include <QColor>
 #include <QCursor>
 #include <QImage>
-#include <QRegion>
-#include <QTransform>
 #include <QWidget>
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <span>
-#include <string>
-#include <vector>
 
 class QAccessibleEvent;
-class QByteArray;
 class QPainter;
 
 namespace vostrel {
-
-class THotImage;
-class THotSpots;
-
-// a * b / c with a 64-bit product, rounded to the nearest integer, halves away from zero; none
-// when c is 0 or the result does not fit 32 bits.
-std::optional<std::int32_t> MulDiv(std::int32_t a, std::int32_t b, std::int32_t c);
-
-// Where the picture lies in a THotImage: the picture's size (Wp, Hp), the window origin (always
-// 0, 0), and the rectangle the picture is drawn into (size Wd, Hd at Ld, Td in the widget).
-struct TPictureMapping {
-    std::int32_t Wp = 0, Hp = 0;
-    std::int32_t Wx = 0, Wy = 0;
-    std::int32_t Wd = 0, Hd = 0;
-    std::int32_t Ld = 0, Td = 0;
-
-    bool Scaled() const { return Wd != Wp || Hd != Hp; }
-    // The picture point under a widget point; none where the drawn picture has no size.
-    std::optional<QPoint> ToPicture(QPoint client) const;
-    // A picture area in widget pixels: Outer takes every pixel the area touches, Inner only
-    // the pixels it covers whole.
-    enum class Round { Outer, Inner };
-    QRect ToClient(const QRect& picture, Round round = Round::Outer) const;
-    // The smallest picture area whose pixels cover the widget rectangle.
-    QRect ToPictureBox(const QRect& client) const;
-    // Picture coordinates to widget coordinates, for drawing.
-    QTransform Transform() const;
-};
-
-// Where a spot's highlight images lie in the mask picture: bit n of States says state n
-// (0 normal, 1 pressed) has an image, whose top-left is Position[n]. Stored as 17 bytes:
-// States, then X0, Y0, X1, Y1.
-struct TSpotMaskItem {
-    struct TMaskPosition {
-        std::int32_t X = 0;
-        std::int32_t Y = 0;
-        bool operator==(const TMaskPosition&) const = default;
-    };
-
-    static constexpr std::size_t kStoredSize = 17;
-
-    std::uint8_t States = 0;
-    std::array<TMaskPosition, 2> Position{};
-
-    bool HasState(int state) const { return state >= 0 && state < 8 && (States >> state) & 1; }
-    bool operator==(const TSpotMaskItem&) const = default;
-};
-
-class TSpot {
-  public:
-    enum Shapes : std::uint8_t { kPolygon = 0, kRectangle = 1, kEllipse = 2 };
-
-    // A polygon starts with no points, every other shape with four coordinates of 0. Active,
-    // ID 0, empty hint, no mask item, in no list.
-    explicit TSpot(std::uint8_t shape = kRectangle);
-    // Takes itself out of its list (as Remove does) if it is still in one.
-    ~TSpot();
-    TSpot(const TSpot&) = delete;
-    TSpot& operator=(const TSpot&) = delete;
-
-    std::int32_t ID = 0;
-    std::uint8_t Active = 1; // 0 false, anything else true
-    std::string HintText;    // single-byte characters (shown as Latin-1)
-
-    std::uint8_t Shape() const { return shape_; }
-    bool IsActive() const { return Active != 0; }
-
-    // Polygon: x0, y0, x1, y1, ...; other shapes: Left, Top, Right, Bottom.
-    const std::vector<std::int32_t>& Coords() const { return coords_; }
-    // Replaces the coordinates (the cached region goes). Other shapes than polygons keep
-    // exactly four coordinates: missing ones become 0, extra ones are dropped.
-    void SetCoords(std::vector<std::int32_t> coords);
-    void SetRect(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
-    void SetPoints(std::span<const QPoint> points); // polygon points
-    int PointCount() const { return static_cast<int>(coords_.size() / 2); }
-    // Left, Top, Right, Bottom of a rectangle or ellipse spot (right and bottom outside).
-    QRect Rect() const;
-
-    // Copies coordinates, shape, hint, Active and ID; not the mask item nor the list.
-    void AssignSpot(const TSpot& source);
-
-    const TSpotMaskItem* MaskItem() const { return maskItem_.get(); }
-    // Keeps a copy of item; an item with no States removes the spot's item.
-    void SetMaskItem(const TSpotMaskItem& item);
-
-    // A new region of the spot's area: even-odd polygon, rectangle, or the ellipse inscribed
-    // in the rectangle; none for an unknown shape code.
-    std::optional<QRegion> CreateRegion() const;
-    // The cached region, built on first use; null for an unknown shape code.
-    const QRegion* GetRegion() const;
-    void FreeRegion() const { region_.reset(); }
-    bool HasCachedRegion() const { return region_.has_value(); }
-
-    // Rectangles arithmetically (Left <= x < Right, Top <= y < Bottom); polygons and ellipses
-    // through the cached region, which is given up when the point lies outside.
-    bool ContainsPoint(QPoint p) const;
-
-    THotSpots* OwnerList() const { return owner_; }
-
-  private:
-    friend class THotSpots;
-
-    // False when p lies outside the box of every point the shape can hold.
-    bool MayContain(QPoint p) const;
-
-    std::vector<std::int32_t> coords_;
-    THotSpots* owner_ = nullptr;
-    mutable std::optional<QRegion> region_;
-    std::uint8_t shape_;
-    std::unique_ptr<TSpotMaskItem> maskItem_;
-};
-
-class THotSpots {
-  public:
-    // image is the picture the list belongs to (not owned; may be none).
-    explicit THotSpots(THotImage* image = nullptr);
-    ~THotSpots();
-    THotSpots(const THotSpots&) = delete;
-    THotSpots& operator=(const THotSpots&) = delete;
-
-    THotImage* Image() const { return image_; }
-
-    int Count() const { return static_cast<int>(spots_.size()); }
-    // Throws ListError "List index out of bounds (%d)" outside 0..Count-1.
-    TSpot* Items(int index) const;
-    int IndexOf(const TSpot* spot) const; // -1 when not in this list
-
-    // Appends the spot (taking it out of another list first) and returns it.
-    TSpot* Add(std::unique_ptr<TSpot> spot);
-    // Takes the spot out of the list and hands it back; if it was the image's hot or
-    // highlighted spot, the image lets go of it first. Null if the spot is not in this list.
-    std::unique_ptr<TSpot> Remove(TSpot* spot);
-    // Frees the spots, always the last one first.
-    void Clear();
-
-    // First active spot in list order containing p (picture pixels), or -1 / null.
-    int IndexAt(QPoint p) const;
-    TSpot* SpotAt(QPoint p) const;
-    // First spot in list order with this ID, active or not.
-    TSpot* FindByID(std::int32_t id) const;
-    bool HasMaskItems() const;
-
-    // Replaces this list with copies of source's spots, each with its own copy of its mask
-    // item. Assigning a list to itself changes nothing.
-    void Assign(const THotSpots& source);
-
-    // The stored blocks. "Spots" is stored only when Count() > 0 and "MaskItems" only when
-    // HasMaskItems(); read "Spots" first, since mask items refer to spots by index.
-    bool StoresSpots() const { return Count() > 0; }
-    bool StoresMaskItems() const { return HasMaskItems(); }
-    std::vector<std::uint8_t> WriteSpots() const;
-    std::vector<std::uint8_t> WriteMaskItems() const;
-    // Clears the list, then reads the spots; on a damaged block the spots read so far (the
-    // last one possibly incomplete) stay and StreamReadError or ListError is thrown.
-    void ReadSpots(std::span<const std::uint8_t> block);
-    // Applies the items to the spots at their indices (an index beyond the list is ignored, an
-    // item with no States removes the spot's item); does not clear other items.
-    void ReadMaskItems(std::span<const std::uint8_t> block);
-    void ReadSpots(const QByteArray& block);
-    void ReadMaskItems(const QByteArray& block);
-
-  private:
-    friend class TSpot;
-    void Unlink(TSpot* spot); // out of the list without handing ownership anywhere
-
-    THotImage* image_;
-    std::vector<TSpot*> spots_; // owned
-};
 
 class THotImage : public QWidget {
     Q_OBJECT

@@ -29,12 +29,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             small = small && std::all_of(c.begin(), c.end(),
                                          [](std::int32_t v) { return v > -1024 && v < 1024; });
         }
+        // Each spot's own test on its first point, and on the pixel after it where that needs
+        // no second region (one is given up when its point lies outside), then the list's
+        // search once. A search from every spot would build the region of each earlier spot
+        // holding the point again: the square of the spots, finding nothing more.
         for (int i = 0; small && i < list.Count(); ++i) {
-            const auto& c = list.Items(i)->Coords();
+            const vostrel::TSpot* spot = list.Items(i);
+            const auto& c = spot->Coords();
             if (c.size() >= 2) {
-                list.IndexAt(QPoint(c[0], c[1]));
-                list.IndexAt(QPoint(c[0] + 1, c[1] + 1));
+                spot->ContainsPoint(QPoint(c[0], c[1]));
+                if (spot->Shape() == vostrel::TSpot::kRectangle || spot->HasCachedRegion()) {
+                    spot->ContainsPoint(QPoint(c[0] + 1, c[1] + 1));
+                }
             }
+        }
+        const auto& last = list.Items(list.Count() - 1)->Coords();
+        if (small && last.size() >= 2) {
+            list.IndexAt(QPoint(last[0], last[1]));
         }
     }
     return 0;

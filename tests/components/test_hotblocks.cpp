@@ -390,3 +390,70 @@ TEST(Blocks, FuzzFoundPolygonWithHugeCoordinatesIsSafeToTest) {
     EXPECT_EQ(list.IndexAt({70, 50}), 2);
     EXPECT_EQ(list.WriteSpots(), block);
 }
+
+TEST(ByteReader, ReadingManyValuesCutShortIsSingleReadsCutShort) {
+    const Bytes bytes = {1, 0, 0, 0, 2, 0, 0, 0, 0x33, 0x44};
+    std::int32_t many[4] = {0x11111111, 0x11111111, 0x11111111, 0x11111111};
+    std::int32_t single[4] = {0x11111111, 0x11111111, 0x11111111, 0x11111111};
+    hotparse::ByteReader r(bytes);
+    EXPECT_THROW(r.ReadI32sInto(many), StreamReadError);
+    EXPECT_EQ(r.Remaining(), 0u);
+    hotparse::ByteReader s(bytes);
+    EXPECT_THROW(
+        {
+            for (auto& v : single) {
+                s.ReadI32Into(v);
+            }
+        },
+        StreamReadError);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(many[i], single[i]) << i;
+    }
+    EXPECT_EQ(many[0], 1);
+    EXPECT_EQ(many[1], 2);
+    EXPECT_EQ(many[2], 0x11114433); // the low bytes given, the rest as it was
+    EXPECT_EQ(many[3], 0x11111111);
+
+    // Enough bytes: all values, and the reader past them.
+    hotparse::ByteReader whole(bytes);
+    std::int32_t two[2] = {};
+    whole.ReadI32sInto(two);
+    EXPECT_EQ(two[0], 1);
+    EXPECT_EQ(two[1], 2);
+    EXPECT_EQ(whole.Position(), 8u);
+}
+
+TEST(ByteReader, TakeGivesTheNextBytesOrEndsTheBlock) {
+    const Bytes bytes = {'a', 'b', 'c', 'd'};
+    hotparse::ByteReader r(bytes);
+    const auto ab = r.Take(2);
+    ASSERT_EQ(ab.size(), 2u);
+    EXPECT_EQ(ab[0], 'a');
+    EXPECT_EQ(ab[1], 'b');
+    EXPECT_EQ(r.Take(0).size(), 0u);
+    EXPECT_THROW(r.Take(3), StreamReadError);
+    EXPECT_EQ(r.Remaining(), 0u);
+}
+
+TEST(ByteReader, EveryReadErrorSaysTheSame) {
+    // The raised errors are copies of one: each still reads as the reader's own error.
+    for (int i = 0; i < 3; ++i) {
+        try {
+            StreamReadError::Raise();
+            FAIL() << "nothing raised";
+        } catch (const HotSpotsError& e) {
+            EXPECT_NE(dynamic_cast<const StreamReadError*>(&e), nullptr);
+            EXPECT_STREQ(e.what(), "Stream read error");
+        }
+    }
+}
+
+TEST(SpotsBlock, ARectangleCutInItsCoordinatesKeepsThoseRead) {
+    THotSpots list;
+    const Bytes block = Block().I32(0).I32(1).U8(1).I32(7).U8(1).Text("").I32(10).I32(20).Get();
+    Bytes cut = block;
+    cut.push_back(0x05); // one byte of the third coordinate
+    EXPECT_EQ(ErrorOf([&] { list.ReadSpots(cut); }), "Stream read error");
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.Items(0)->Coords(), (std::vector<std::int32_t>{10, 20, 5, 0}));
+}
