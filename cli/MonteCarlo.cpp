@@ -177,6 +177,22 @@ void SetEdge(ProgressionFigures& f, const ProgressionCounts& c) {
     f.edgeHigh = -ratio + 1.96 * se;
 }
 
+// Runs worker on threads threads, on this one when it is one, and waits for them all.
+template <class F> void OnThreads(unsigned threads, F& worker) {
+    if (threads == 1) {
+        worker();
+        return;
+    }
+    std::vector<std::thread> pool;
+    pool.reserve(threads);
+    for (unsigned t = 0; t < threads; ++t) {
+        pool.emplace_back(worker);
+    }
+    for (std::thread& t : pool) {
+        t.join();
+    }
+}
+
 } // namespace
 
 double ProgressionFigures::Survival::ShareWithoutAfter(std::uint64_t n) const {
@@ -251,18 +267,7 @@ MonteCarloCounts PlayMonteCarlo(const MonteCarloConfig& cfg, std::uint64_t first
         totals.Merge(local);
     };
 
-    if (threads == 1) {
-        worker();
-    } else {
-        std::vector<std::thread> pool;
-        pool.reserve(threads);
-        for (unsigned t = 0; t < threads; ++t) {
-            pool.emplace_back(worker);
-        }
-        for (std::thread& t : pool) {
-            t.join();
-        }
-    }
+    OnThreads(threads, worker);
     if (failure) {
         std::rethrow_exception(failure);
     }
@@ -320,18 +325,7 @@ std::vector<MonteCarloCounts> PlayMonteCarloSettings(const MonteCarloConfig& cfg
         }
     };
 
-    if (threads == 1) {
-        worker();
-    } else {
-        std::vector<std::thread> pool;
-        pool.reserve(threads);
-        for (unsigned t = 0; t < threads; ++t) {
-            pool.emplace_back(worker);
-        }
-        for (std::thread& t : pool) {
-            t.join();
-        }
-    }
+    OnThreads(threads, worker);
     if (failure) {
         std::rethrow_exception(failure);
     }

@@ -188,6 +188,11 @@ MonteCarloResult RunMonteCarlo(const MonteCarloConfig& config,
 void AppendResultFigures(std::string& out, const MonteCarloResult& r, bool curves = true);
 
 // The result as one JSON object.
+class JsonWriter;
+// "games", "spins_per_game", "seed", "threads", and the limits when given: the keys that say
+// which run a JSON result is of.
+void AppendRunKeys(JsonWriter& w, const MonteCarloConfig& config);
+
 void AppendMonteCarloJson(std::string& out, const MonteCarloConfig& config,
                           const MonteCarloResult& result);
 

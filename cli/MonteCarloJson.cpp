@@ -153,10 +153,7 @@ void AppendResultFigures(std::string& out, const MonteCarloResult& r, bool curve
     w.EndObject();
 }
 
-void AppendMonteCarloJson(std::string& out, const MonteCarloConfig& cfg,
-                          const MonteCarloResult& r) {
-    JsonWriter w(out);
-    w.BeginObject();
+void AppendRunKeys(JsonWriter& w, const MonteCarloConfig& cfg) {
     w.Key("games").UInt(cfg.games).Key("spins_per_game").UInt(cfg.spinsPerGame);
     w.Key("seed").UInt(cfg.seed).Key("threads").UInt(cfg.threads);
     if (cfg.limits.bankroll != 0) {
@@ -165,6 +162,13 @@ void AppendMonteCarloJson(std::string& out, const MonteCarloConfig& cfg,
     if (cfg.limits.target != 0) {
         w.Key("target").Int(cfg.limits.target);
     }
+}
+
+void AppendMonteCarloJson(std::string& out, const MonteCarloConfig& cfg,
+                          const MonteCarloResult& r) {
+    JsonWriter w(out);
+    w.BeginObject();
+    AppendRunKeys(w, cfg);
     // The figures as a sweep's results hold them too.
     out += ", ";
     AppendResultFigures(out, r);

@@ -220,14 +220,7 @@ void AppendSweepJson(std::string& out, const MonteCarloConfig& base,
                      const std::vector<SweepAxis>& axes, const std::vector<SweepPoint>& points) {
     JsonWriter w(out);
     w.BeginObject();
-    w.Key("games").UInt(base.games).Key("spins_per_game").UInt(base.spinsPerGame);
-    w.Key("seed").UInt(base.seed).Key("threads").UInt(base.threads);
-    if (base.limits.bankroll != 0) {
-        w.Key("bankroll").Int(base.limits.bankroll);
-    }
-    if (base.limits.target != 0) {
-        w.Key("target").Int(base.limits.target);
-    }
+    AppendRunKeys(w, base);
     w.Key("sweep").BeginArray();
     for (const SweepAxis& a : axes) {
         w.Text(JsonKey(a.name));
