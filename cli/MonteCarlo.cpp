@@ -2,7 +2,6 @@
 #include "MonteCarlo.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <exception>
 #include <mutex>
@@ -24,48 +23,77 @@ std::uint64_t GameSeed(std::uint64_t seed, std::uint64_t index) {
 
 namespace {
 
-// The tallies of a progression, in the order a Collector keeps them.
-constexpr int kTallies = 12;
-std::array<Tally*, kTallies> TalliesOf(ProgressionCounts& c) {
-    return {&c.finalWin,           &c.topWin,     &c.bottom,     &c.breakdowns,
-            &c.firstBreakdownSpin, &c.staked,     &c.settledWin, &c.settledStaked,
-            &c.settledReturn,      &c.limitedWin, &c.ruinSpin,   &c.targetSpin};
-}
+// One thread's share of the counts of one progression, each figure by its name.
+struct ProgressionCollector {
+    TallyBuilder finalWin, topWin, bottom, breakdowns, firstBreakdownSpin, staked;
+    TallyBuilder settledWin, settledStaked, settledReturn, limitedWin, ruinSpin, targetSpin;
+    MarkedGame lowestBottom, highestFinal;
+
+    // Every tally of a beside its namesake in b (another collector, or the finished counts).
+    template <class A, class B, class F> static void EachTally(A& a, B& b, F f) {
+        f(a.finalWin, b.finalWin);
+        f(a.topWin, b.topWin);
+        f(a.bottom, b.bottom);
+        f(a.breakdowns, b.breakdowns);
+        f(a.firstBreakdownSpin, b.firstBreakdownSpin);
+        f(a.staked, b.staked);
+        f(a.settledWin, b.settledWin);
+        f(a.settledStaked, b.settledStaked);
+        f(a.settledReturn, b.settledReturn);
+        f(a.limitedWin, b.limitedWin);
+        f(a.ruinSpin, b.ruinSpin);
+        f(a.targetSpin, b.targetSpin);
+    }
+
+    void Add(const ProgressionOutcome& o, std::uint64_t game) {
+        // Spins are at most 2^31 - 1, so a spin always fits.
+        const auto spinOf = [&o](StopReason r) {
+            return o.stop == r ? static_cast<std::int64_t>(o.stopSpin) : 0;
+        };
+        finalWin.Add(o.finalWin);
+        topWin.Add(o.topWin);
+        bottom.Add(o.bottom);
+        breakdowns.Add(o.breakdowns);
+        firstBreakdownSpin.Add(static_cast<std::int64_t>(o.firstBreakdownSpin));
+        staked.Add(o.staked);
+        settledWin.Add(o.SettledWin());
+        settledStaked.Add(o.SettledStaked());
+        settledReturn.Add(o.SettledWin() + o.SettledStaked());
+        limitedWin.Add(o.limitedWin);
+        ruinSpin.Add(spinOf(StopReason::Ruined));
+        targetSpin.Add(spinOf(StopReason::Target));
+        lowestBottom.Offer<true>(game, o.bottom);
+        highestFinal.Offer<false>(game, o.finalWin);
+    }
+    void Merge(const ProgressionCollector& o) {
+        EachTally(*this, o, [](TallyBuilder& t, const TallyBuilder& u) { t.Merge(u); });
+        if (o.lowestBottom.any) {
+            lowestBottom.Offer<true>(o.lowestBottom.game, o.lowestBottom.value);
+        }
+        if (o.highestFinal.any) {
+            highestFinal.Offer<false>(o.highestFinal.game, o.highestFinal.value);
+        }
+    }
+    ProgressionCounts Counts() const {
+        ProgressionCounts c;
+        EachTally(*this, c, [](const TallyBuilder& t, Tally& out) { out = Tally(t); });
+        c.lowestBottom = lowestBottom;
+        c.highestFinal = highestFinal;
+        return c;
+    }
+};
 
 // One thread's share of the counts.
 struct Collector {
-    TallyBuilder tallies[3][kTallies]; // per progression, as TalliesOf
+    ProgressionCollector martingale, modified, flat;
     TallyBuilder difference[kPairs];
-    MarkedGame lowestBottom[3], highestFinal[3];
     std::uint64_t betsOpened = 0;
     std::int64_t maxRep[3] = {0, 0, 0};
 
     void Add(const GameOutcome& g, std::uint64_t game) {
-        const ProgressionOutcome* p[3] = {&g.martingale, &g.modified, &g.flat};
-        for (int i = 0; i < 3; ++i) {
-            const ProgressionOutcome& o = *p[i];
-            // Spins are at most 2^31 - 1, so a spin always fits.
-            const auto spinOf = [&o](StopReason r) {
-                return o.stop == r ? static_cast<std::int64_t>(o.stopSpin) : 0;
-            };
-            const std::int64_t values[kTallies] = {o.finalWin,
-                                                   o.topWin,
-                                                   o.bottom,
-                                                   o.breakdowns,
-                                                   static_cast<std::int64_t>(o.firstBreakdownSpin),
-                                                   o.staked,
-                                                   o.SettledWin(),
-                                                   o.SettledStaked(),
-                                                   o.SettledWin() + o.SettledStaked(),
-                                                   o.limitedWin,
-                                                   spinOf(StopReason::Ruined),
-                                                   spinOf(StopReason::Target)};
-            for (int k = 0; k < kTallies; ++k) {
-                tallies[i][k].Add(values[k]);
-            }
-            lowestBottom[i].Offer<true>(game, o.bottom);
-            highestFinal[i].Offer<false>(game, o.finalWin);
-        }
+        martingale.Add(g.martingale, game);
+        modified.Add(g.modified, game);
+        flat.Add(g.flat, game);
         difference[0].Add(g.modified.finalWin - g.martingale.finalWin);
         difference[1].Add(g.martingale.finalWin - g.flat.finalWin);
         difference[2].Add(g.modified.finalWin - g.flat.finalWin);
@@ -75,17 +103,9 @@ struct Collector {
         }
     }
     void Merge(const Collector& o) {
-        for (int i = 0; i < 3; ++i) {
-            for (int k = 0; k < kTallies; ++k) {
-                tallies[i][k].Merge(o.tallies[i][k]);
-            }
-            if (o.lowestBottom[i].any) {
-                lowestBottom[i].Offer<true>(o.lowestBottom[i].game, o.lowestBottom[i].value);
-            }
-            if (o.highestFinal[i].any) {
-                highestFinal[i].Offer<false>(o.highestFinal[i].game, o.highestFinal[i].value);
-            }
-        }
+        martingale.Merge(o.martingale);
+        modified.Merge(o.modified);
+        flat.Merge(o.flat);
         for (int k = 0; k < kPairs; ++k) {
             difference[k].Merge(o.difference[k]);
         }
@@ -342,15 +362,9 @@ MonteCarloCounts CountsOf(const Collector& totals, std::uint64_t firstGame, std:
     MonteCarloCounts counts;
     counts.firstGame = firstGame;
     counts.endGame = std::max(firstGame, endGame);
-    ProgressionCounts* prog[3] = {&counts.martingale, &counts.modified, &counts.flat};
-    for (int i = 0; i < 3; ++i) {
-        const std::array<Tally*, kTallies> t = TalliesOf(*prog[i]);
-        for (int k = 0; k < kTallies; ++k) {
-            *t[k] = Tally(totals.tallies[i][k]);
-        }
-        prog[i]->lowestBottom = totals.lowestBottom[i];
-        prog[i]->highestFinal = totals.highestFinal[i];
-    }
+    counts.martingale = totals.martingale.Counts();
+    counts.modified = totals.modified.Counts();
+    counts.flat = totals.flat.Counts();
     for (int k = 0; k < kPairs; ++k) {
         counts.difference[k] = Tally(totals.difference[k]);
     }
