@@ -177,6 +177,7 @@ MonteCarloPlot MonteCarloPlotOf(const MonteCarloConfig& config, const MonteCarlo
         d.values = &counts[k]->finalWin;
         d.mean = figures[k]->mean;
         d.median = figures[k]->median;
+        d.settledMean = figures[k]->settledMean;
         if (figures[k]->meanEstimate.standardError) {
             d.mean95 = Interval{figures[k]->meanEstimate.low, figures[k]->meanEstimate.high};
         }

@@ -56,6 +56,8 @@ struct DistributionSeries {
     const Tally* values = nullptr;
     std::optional<double> mean, median;
     std::optional<Interval> mean95; // the 95% confidence interval of the mean
+    // The mean with the stakes still on the table at the end handed back.
+    std::optional<double> settledMean;
 };
 
 // The share of games whose bankroll held, against the bankroll: a game holds with bankroll B

@@ -136,6 +136,13 @@ void DrawDistribution(Canvas& c, const QRectF& panel, const MonteCarloPlot& plot
             p.drawLine(QPointF(mx, f.area.top()), QPointF(mx, f.area.bottom()));
             items.push_back({"median " + Num(*d.median, 2), dark, Swatch::Dashed});
         }
+        // The stakes on the table at the end count as lost in the mean; handed back, this.
+        if (d.settledMean) {
+            const double mx = f.X(*d.settledMean);
+            p.setPen(QPen(dark, 2, Qt::DotLine));
+            p.drawLine(QPointF(mx, f.area.top()), QPointF(mx, f.area.bottom()));
+            items.push_back({"settled mean " + Num(*d.settledMean, 2), dark, Swatch::Dotted});
+        }
     }
     p.setClipping(false);
     std::vector<QPointF> points;

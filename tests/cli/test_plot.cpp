@@ -269,13 +269,14 @@ TEST_F(Plots, MonteCarloPicturesMarkMeansMediansLevelsAndSurvival) {
     };
     std::vector<Case> cases = {{"a run", MonteCarloPlotOf(small, run)},
                                {"one game of one spin", MonteCarloPlotOf(one, single)}};
-    // The figures of the run on costs, in the shape they will come: a settled result and a flat
-    // baseline beside the progressions, and survival without ruin.
+    // More series than a run draws, to crowd the legend: a settled result as a series of its
+    // own and a second flat bet beside the run's, with survival without ruin.
     MonteCarloPlot costs = MonteCarloPlotOf(small, run);
     costs.distribution.push_back({"Martingale, open bet settled", Hue::Settled,
-                                  &run.counts.martingale.topWin, 12.5, 10.0, Interval{8, 17}});
-    costs.distribution.push_back(
-        {"Flat bet", Hue::Flat, &run.counts.modified.topWin, -3.25, -0.5, Interval{-5, -1.5}});
+                                  &run.counts.martingale.topWin, 12.5, 10.0, Interval{8, 17},
+                                  11.0});
+    costs.distribution.push_back({"Flat bet", Hue::Flat, &run.counts.modified.topWin, -3.25, -0.5,
+                                  Interval{-5, -1.5}, std::nullopt});
     costs.bankroll.push_back(
         {"Flat bet", Hue::Flat, &run.counts.modified.bottom, {100, 200, 300, 400}});
     for (int k = 0; k < 2; ++k) {

@@ -1004,6 +1004,8 @@ TEST(PlotInput, SurvivalOverSpinsFromTheFirstBreakdowns) {
         const DistributionSeries& d = plot.distribution[static_cast<std::size_t>(k)];
         EXPECT_EQ(*d.mean, f.mean);
         EXPECT_EQ(*d.median, f.median);
+        ASSERT_TRUE(d.settledMean);
+        EXPECT_EQ(*d.settledMean, f.settledMean);
         ASSERT_TRUE(d.mean95);
         EXPECT_EQ(d.mean95->low, f.meanEstimate.low);
         EXPECT_EQ(plot.bankroll[static_cast<std::size_t>(k)].needed[3], f.bankrollNeeded[3]);
