@@ -197,19 +197,65 @@ void SetEdge(ProgressionFigures& f, const ProgressionCounts& c) {
     f.edgeHigh = -ratio + 1.96 * se;
 }
 
-// Runs worker on threads threads, on this one when it is one, and waits for them all.
-template <class F> void OnThreads(unsigned threads, F& worker) {
+// A thread's report of the spins it played, when the run counts them (for a progress bar).
+class ThreadReport {
+  public:
+    explicit ThreadReport(std::atomic<std::uint64_t>* spins) {
+        if (spins != nullptr) {
+            report_.emplace(*spins);
+        }
+    }
+    SpinReport* Get() { return report_ ? &*report_ : nullptr; }
+
+  private:
+    std::optional<SpinReport> report_;
+};
+
+// Plays the games firstGame <= i < endGame on threads threads (on this one when it is one),
+// chunk by chunk: each thread makes its own state with local(), plays chunks [start, end) with
+// play(state, start, end) and hands its state to done() under a lock. The first failure stops
+// every thread and is thrown again once all have ended.
+template <class Local, class Play, class Done>
+void PlayInChunks(unsigned threads, std::uint64_t firstGame, std::uint64_t endGame,
+                  std::uint64_t chunk, Local local, Play play, Done done) {
+    std::atomic<std::uint64_t> next{firstGame};
+    std::mutex mutex;
+    std::exception_ptr failure;
+    std::atomic<bool> stop{false};
+    const auto worker = [&] {
+        auto state = local();
+        try {
+            for (;;) {
+                const std::uint64_t start = next.fetch_add(chunk, std::memory_order_relaxed);
+                if (start >= endGame || stop.load(std::memory_order_relaxed)) {
+                    break;
+                }
+                play(state, start, std::min(endGame, start + chunk));
+            }
+        } catch (...) {
+            stop = true;
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+        const std::lock_guard<std::mutex> lock(mutex);
+        done(state);
+    };
     if (threads == 1) {
         worker();
-        return;
+    } else {
+        std::vector<std::thread> pool;
+        pool.reserve(threads);
+        for (unsigned t = 0; t < threads; ++t) {
+            pool.emplace_back(worker);
+        }
+        for (std::thread& t : pool) {
+            t.join();
+        }
     }
-    std::vector<std::thread> pool;
-    pool.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t) {
-        pool.emplace_back(worker);
-    }
-    for (std::thread& t : pool) {
-        t.join();
+    if (failure) {
+        std::rethrow_exception(failure);
     }
 }
 
@@ -244,53 +290,33 @@ MonteCarloCounts PlayMonteCarlo(const MonteCarloConfig& cfg, std::uint64_t first
     const std::uint64_t chunk = games >= std::uint64_t{16} * threads
                                     ? (std::clamp<std::uint64_t>(share, 1, 256) + 15) / 16 * 16
                                     : (games + threads - 1) / threads;
-    std::atomic<std::uint64_t> next{firstGame};
-    std::mutex mutex;
-    Collector totals;
-    std::exception_ptr failure;
-    std::atomic<bool> stop{false};
-
-    auto worker = [&] {
-        Collector local;
-        // The kernel reports spins within each game, so that one long game moves the bar too.
-        std::optional<SpinReport> report;
-        if (spinsDone != nullptr) {
-            report.emplace(*spinsDone);
-        }
-        std::vector<std::uint64_t> seeds(chunk);
-        std::vector<GameOutcome> outcomes(chunk);
-        try {
-            for (;;) {
-                const std::uint64_t start = next.fetch_add(chunk, std::memory_order_relaxed);
-                if (start >= endGame || stop.load(std::memory_order_relaxed)) {
-                    break;
-                }
-                const std::uint64_t end = std::min(endGame, start + chunk);
-                for (std::uint64_t i = start; i < end; ++i) {
-                    seeds[i - start] = GameSeed(cfg.seed, i);
-                }
-                const std::size_t n = static_cast<std::size_t>(end - start);
-                PlayGames(cfg.settings, std::span(seeds.data(), n), cfg.spinsPerGame,
-                          std::span(outcomes.data(), n), cfg.limits, report ? &*report : nullptr);
-                for (std::size_t i = 0; i < n; ++i) {
-                    local.Add(outcomes[i], start + i);
-                }
-            }
-        } catch (...) {
-            stop = true;
-            const std::lock_guard<std::mutex> lock(mutex);
-            if (!failure) {
-                failure = std::current_exception();
-            }
-        }
-        const std::lock_guard<std::mutex> lock(mutex);
-        totals.Merge(local);
+    struct Local {
+        Collector collector;
+        ThreadReport report;
+        std::vector<std::uint64_t> seeds;
+        std::vector<GameOutcome> outcomes;
     };
-
-    OnThreads(threads, worker);
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    Collector totals;
+    PlayInChunks(
+        threads, firstGame, endGame, chunk,
+        [&] {
+            return Local{{},
+                         ThreadReport(spinsDone),
+                         std::vector<std::uint64_t>(chunk),
+                         std::vector<GameOutcome>(chunk)};
+        },
+        [&](Local& l, std::uint64_t start, std::uint64_t end) {
+            for (std::uint64_t i = start; i < end; ++i) {
+                l.seeds[i - start] = GameSeed(cfg.seed, i);
+            }
+            const std::size_t n = static_cast<std::size_t>(end - start);
+            PlayGames(cfg.settings, std::span(l.seeds.data(), n), cfg.spinsPerGame,
+                      std::span(l.outcomes.data(), n), cfg.limits, l.report.Get());
+            for (std::size_t i = 0; i < n; ++i) {
+                l.collector.Add(l.outcomes[i], start + i);
+            }
+        },
+        [&](const Local& l) { totals.Merge(l.collector); });
     return CountsOf(totals, firstGame, endGame);
 }
 
@@ -304,51 +330,32 @@ std::vector<MonteCarloCounts> PlayMonteCarloSettings(const MonteCarloConfig& cfg
         std::clamp<std::uint64_t>(cfg.threads, 1, std::max<std::uint64_t>(games, 1)));
     const std::uint64_t chunk =
         std::clamp<std::uint64_t>(games / (static_cast<std::uint64_t>(threads) * 32), 1, 256);
-    std::atomic<std::uint64_t> next{firstGame};
-    std::mutex mutex;
-    std::vector<Collector> totals(settings.size());
-    std::exception_ptr failure;
-    std::atomic<bool> stop{false};
-
-    auto worker = [&] {
-        std::vector<Collector> local(settings.size());
-        std::vector<GameOutcome> outcomes(settings.size());
-        std::optional<SpinReport> report;
-        if (spinsDone != nullptr) {
-            report.emplace(*spinsDone);
-        }
-        try {
-            for (;;) {
-                const std::uint64_t start = next.fetch_add(chunk, std::memory_order_relaxed);
-                if (start >= endGame || stop.load(std::memory_order_relaxed)) {
-                    break;
-                }
-                const std::uint64_t end = std::min(endGame, start + chunk);
-                for (std::uint64_t i = start; i < end; ++i) {
-                    PlaySettings(settings, GameSeed(cfg.seed, i), cfg.spinsPerGame, outcomes,
-                                 cfg.limits, report ? &*report : nullptr);
-                    for (std::size_t k = 0; k < settings.size(); ++k) {
-                        local[k].Add(outcomes[k], i);
-                    }
-                }
-            }
-        } catch (...) {
-            stop = true;
-            const std::lock_guard<std::mutex> lock(mutex);
-            if (!failure) {
-                failure = std::current_exception();
-            }
-        }
-        const std::lock_guard<std::mutex> lock(mutex);
-        for (std::size_t k = 0; k < settings.size(); ++k) {
-            totals[k].Merge(local[k]);
-        }
+    struct Local {
+        std::vector<Collector> collectors;
+        ThreadReport report;
+        std::vector<GameOutcome> outcomes;
     };
-
-    OnThreads(threads, worker);
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    std::vector<Collector> totals(settings.size());
+    PlayInChunks(
+        threads, firstGame, endGame, chunk,
+        [&] {
+            return Local{std::vector<Collector>(settings.size()), ThreadReport(spinsDone),
+                         std::vector<GameOutcome>(settings.size())};
+        },
+        [&](Local& l, std::uint64_t start, std::uint64_t end) {
+            for (std::uint64_t i = start; i < end; ++i) {
+                PlaySettings(settings, GameSeed(cfg.seed, i), cfg.spinsPerGame, l.outcomes,
+                             cfg.limits, l.report.Get());
+                for (std::size_t k = 0; k < settings.size(); ++k) {
+                    l.collectors[k].Add(l.outcomes[k], i);
+                }
+            }
+        },
+        [&](const Local& l) {
+            for (std::size_t k = 0; k < settings.size(); ++k) {
+                totals[k].Merge(l.collectors[k]);
+            }
+        });
     std::vector<MonteCarloCounts> counts;
     for (const Collector& c : totals) {
         counts.push_back(CountsOf(c, firstGame, endGame));

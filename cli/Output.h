@@ -52,7 +52,6 @@ class OutBuffer {
     bool Flush();
     bool Failed() const { return failed_; }
     // The errno of the failed write.
-    int Error() const { return error_; }
     // Flushes, or throws WriteError naming the failure.
     void Finish();
 

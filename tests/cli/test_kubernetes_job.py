@@ -18,11 +18,11 @@ def main(sim, manifest):
     with open(manifest, encoding="utf-8") as f:
         job = yaml.safe_load(f)
     assert job["apiVersion"] == "batch/v1" and job["kind"] == "Job", job
-    spec = job["spec"]
-    assert spec["completionMode"] == "Indexed"
-    completions = spec["completions"]
+    wanted = job["spec"]
+    assert wanted["completionMode"] == "Indexed"
+    completions = wanted["completions"]
     assert 1 <= completions <= 100
-    pod = spec["template"]["spec"]
+    pod = wanted["template"]["spec"]
     assert pod["restartPolicy"] == "Never"
     (container,) = pod["containers"]
     res = container["resources"]
