@@ -446,26 +446,24 @@ bool Possible(const Partial& p, std::string& what) {
         lists.push_back({"\"" + std::string(kPairNames[k]) + "\" of \"paired\"",
                          &p.counts.difference[k], ValueKind::Difference});
     }
-    {
-        for (const Checked& l : lists) {
-            const Tally& tally = *l.tally;
-            const std::string& name = l.name;
-            if (tally.Count() != games) {
-                return out(name + " counts " + std::to_string(tally.Count()) + " games, not the " +
-                           std::to_string(games) + " of the share");
-            }
-            const auto [lo, hi] = ValueRange(l.kind, run);
-            if (tally.Empty()) {
-                continue;
-            }
-            const std::int64_t low = tally.Sorted().front().first;
-            const std::int64_t high = tally.Sorted().back().first;
-            if (low < lo || high > hi) {
-                return out(name + " holds " + std::to_string(low < lo ? low : high) +
-                           ", which no game of " + std::to_string(run.spinsPerGame) +
-                           " spins with these settings gives (" + std::to_string(lo) + " to " +
-                           std::to_string(hi) + ")");
-            }
+    for (const Checked& l : lists) {
+        const Tally& tally = *l.tally;
+        const std::string& name = l.name;
+        if (tally.Count() != games) {
+            return out(name + " counts " + std::to_string(tally.Count()) + " games, not the " +
+                       std::to_string(games) + " of the share");
+        }
+        const auto [lo, hi] = ValueRange(l.kind, run);
+        if (tally.Empty()) {
+            continue;
+        }
+        const std::int64_t low = tally.Sorted().front().first;
+        const std::int64_t high = tally.Sorted().back().first;
+        if (low < lo || high > hi) {
+            return out(name + " holds " + std::to_string(low < lo ? low : high) +
+                       ", which no game of " + std::to_string(run.spinsPerGame) +
+                       " spins with these settings gives (" + std::to_string(lo) + " to " +
+                       std::to_string(hi) + ")");
         }
     }
     return true;
