@@ -200,6 +200,37 @@ TEST(MonteCarloKernel, GamesOfOneDrawPlayTheEnginesGame) {
     }
 }
 
+TEST(MonteCarloKernel, StopsOnTheSpinOfEveryTargetAndBankroll) {
+    // Every target and bankroll over the range a game's results cover, so that some stop on
+    // exactly the spin a win reaches the target as the next bet is placed, or a placement
+    // takes the last chip. The second lane never bets, so it never makes the kernel check a
+    // run that the first would not.
+    Settings game;
+    game.StartBet = 10;
+    game.MaxBet = 320;
+    game.Repeats = 2;
+    Settings idle = game;
+    idle.LowHigh = idle.EvenOdd = idle.RedBlack = false;
+    const std::vector<Settings> settings = {game, idle};
+    std::uint64_t stops[3] = {0, 0, 0};
+    for (const std::uint64_t seed : {std::uint64_t{4}, std::uint64_t{31}}) {
+        const std::vector<std::uint64_t> seeds = {seed, seed + 1};
+        for (std::int64_t chips = 1; chips <= 400; ++chips) {
+            for (const SessionLimits limits : {SessionLimits{0, chips}, SessionLimits{chips, 0}}) {
+                const GameOutcome o = ExpectSameAsEngine(settings, seeds, 1500, limits)[0];
+                for (const ProgressionOutcome* p : {&o.martingale, &o.modified, &o.flat}) {
+                    ++stops[static_cast<int>(p->stop)];
+                }
+            }
+            if (HasFailure()) {
+                return;
+            }
+        }
+    }
+    EXPECT_GT(stops[static_cast<int>(StopReason::Ruined)], 500u);
+    EXPECT_GT(stops[static_cast<int>(StopReason::Target)], 500u);
+}
+
 TEST(MoneyWatch, StopsWhenRuinedOrLeftWinning) {
     // The Martingale of the worked run (start 10, maximum 320): after each spin what it placed
     // and its actual win. A bet opened, lost twice, then won: placements 10, 20, 40, then none.
