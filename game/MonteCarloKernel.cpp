@@ -5,6 +5,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <span>
 #include <type_traits>
 #include <utility>
 
