@@ -145,7 +145,7 @@ LimitsSpeed KernelWithLimits(std::uint64_t games, std::uint64_t spins) {
         ::sched_setaffinity(0, sizeof one, &one);
     }
     // Limits that stop about half the games in the middle of their spins and let the others
-    // play on, so that the lanes check every spin of the run.
+    // play on, so that runs where a lane may stop are often played again with their checks.
     const SessionLimits limits{3000, 600};
     std::vector<double> without, with;
     for (int run = 0; run < 5; ++run) {
