@@ -13,16 +13,22 @@ import tempfile
 import yaml
 
 
+def body(obj):
+    """A Kubernetes object's body: its one mapping besides its metadata."""
+    (inner,) = [v for k, v in obj.items() if isinstance(v, dict) and k != "metadata"]
+    return inner
+
+
 def main(sim, manifest):
     sim = os.path.abspath(sim)
     with open(manifest, encoding="utf-8") as f:
         job = yaml.safe_load(f)
     assert job["apiVersion"] == "batch/v1" and job["kind"] == "Job", job
-    wanted = job["spec"]
+    wanted = body(job)
     assert wanted["completionMode"] == "Indexed"
     completions = wanted["completions"]
     assert 1 <= completions <= 100
-    pod = wanted["template"]["spec"]
+    pod = body(wanted["template"])
     assert pod["restartPolicy"] == "Never"
     (container,) = pod["containers"]
     res = container["resources"]
