@@ -194,23 +194,42 @@ TEST_F(StatsDialogs, FoldersUnderProcAreListedWithoutReadingTheirFiles) {
     dialog->reject();
 }
 
-TEST_F(StatsDialogs, TheCompletionListGoesWithTheDialog) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
+// Two names that begin alike, so that typing their start opens a dialog's completion list.
+void MakeNamesAlike(const QTemporaryDir& dir) {
     for (const char* name : {"alpha.rdat", "alpine.rdat"}) {
         QFile file(dir.filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
+}
+
+// Opens the dialog and types the start of those names into its emptied name box, until the
+// completion list shows; the name box, or null after a failure.
+QLineEdit* TypeUntilCompletionShows(QFileDialog* dialog, const QString& folder) {
+    dialog->open();
+    QLineEdit* edit = NameBox(dialog);
+    if (!QTest::qWaitForWindowExposed(dialog) || edit == nullptr) {
+        ADD_FAILURE() << "the dialog or its name box is not shown";
+        return nullptr;
+    }
+    edit->setFocus();
+    edit->clear();
+    QTest::keyClicks(edit, folder + QStringLiteral("/al"));
+    if (!QTest::qWaitFor([&] { return edit->completer()->popup()->isVisible(); })) {
+        ADD_FAILURE() << "no completion list";
+        return nullptr;
+    }
+    return edit;
+}
+
+TEST_F(StatsDialogs, TheCompletionListGoesWithTheDialog) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_NO_FATAL_FAILURE(MakeNamesAlike(dir));
     form.show();
     for (QFileDialog* dialog : {form.OpenDialog1, form.SaveDialog1}) {
-        dialog->open();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-        QLineEdit* edit = NameBox(dialog);
+        QLineEdit* edit = TypeUntilCompletionShows(dialog, dir.path());
         ASSERT_NE(edit, nullptr);
-        edit->setFocus();
-        QTest::keyClicks(edit, dir.path() + QStringLiteral("/al"));
         QAbstractItemView* popup = edit->completer()->popup();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }));
         static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
         EXPECT_FALSE(dialog->isVisible());
         EXPECT_FALSE(popup->isVisible());
@@ -225,20 +244,12 @@ QAbstractButton* CancelButton(QFileDialog* dialog) {
 TEST_F(StatsDialogs, OneClickOnCancelCancelsWithTheCompletionListOpen) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    for (const char* name : {"alpha.rdat", "alpine.rdat"}) {
-        QFile file(dir.filePath(QString::fromLatin1(name)));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeNamesAlike(dir));
     form.show();
     for (QFileDialog* dialog : {form.OpenDialog1, form.SaveDialog1}) {
-        dialog->open();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-        QLineEdit* edit = NameBox(dialog);
+        QLineEdit* edit = TypeUntilCompletionShows(dialog, dir.path());
         ASSERT_NE(edit, nullptr);
-        edit->setFocus();
-        QTest::keyClicks(edit, dir.path() + QStringLiteral("/al"));
         QAbstractItemView* popup = edit->completer()->popup();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }));
         QAbstractButton* cancel = CancelButton(dialog);
         ASSERT_NE(cancel, nullptr);
         QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {},
@@ -248,12 +259,7 @@ TEST_F(StatsDialogs, OneClickOnCancelCancelsWithTheCompletionListOpen) {
         EXPECT_FALSE(dialog->isVisible()) << dialog->objectName().toStdString();
         EXPECT_EQ(dialog->result(), QDialog::Rejected);
         // A click elsewhere only closes the list.
-        dialog->open();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-        edit->setFocus();
-        edit->clear();
-        QTest::keyClicks(edit, dir.path() + QStringLiteral("/al"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }));
+        ASSERT_EQ(TypeUntilCompletionShows(dialog, dir.path()), edit);
         QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {},
                           edit->mapTo(dialog, QPoint(2, edit->height() / 2)));
         EXPECT_FALSE(popup->isVisible());
