@@ -37,15 +37,11 @@ void MoneyWatch::AfterSpin(std::uint64_t spin, std::int64_t placed, std::int64_t
     }
     // What the progression holds once the spin is settled, before it places anything anew.
     const std::int64_t settled = win + placed;
-    if (limits_.target != 0 && settled >= limits_.target) {
-        stop_ = StopReason::Target;
-    } else if (limits_.bankroll != 0 && placed > 0 && limits_.bankroll + settled < placed) {
-        stop_ = StopReason::Ruined;
-    } else {
-        return;
+    stop_ = StopAfter(limits_, settled, placed);
+    if (stop_ != StopReason::None) {
+        limited_ = settled;
+        stopSpin_ = spin;
     }
-    limited_ = settled;
-    stopSpin_ = spin;
 }
 
 void MoneyWatch::Fill(ProgressionOutcome& o) const {

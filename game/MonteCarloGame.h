@@ -104,6 +104,20 @@ void PlaySettings(std::span<const Settings> settings, std::uint64_t seed, std::u
 GameOutcome PlayGameOnEngine(const Settings& settings, std::uint64_t seed, std::uint64_t spins,
                              const SessionLimits& limits = {});
 
+// Why a progression stops once a spin is settled at settled, before it places place anew
+// (docs/rules.md, "Money"): it reached its target, or cannot cover the placement; None when it
+// plays on.
+constexpr StopReason StopAfter(const SessionLimits& limits, std::int64_t settled,
+                               std::int64_t place) {
+    if (limits.target != 0 && settled >= limits.target) {
+        return StopReason::Target;
+    }
+    if (limits.bankroll != 0 && place > 0 && limits.bankroll + settled < place) {
+        return StopReason::Ruined;
+    }
+    return StopReason::None;
+}
+
 // Follows one progression's money and its session limits from what the game does, spin by
 // spin: the reference for the kernel, and the limits of single games.
 class MoneyWatch {

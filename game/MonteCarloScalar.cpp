@@ -18,21 +18,17 @@ struct ScalarMoney {
     std::uint64_t stopSpin = 0;
     StopReason stop = StopReason::None;
 
-    // After a spin's settlement, before placing (docs/rules.md, "Money"): a progression that
-    // reaches its target, or cannot cover what it places next, stops with the settled result.
+    // After a spin's settlement, before placing: a progression that stops keeps the settled
+    // result.
     void Limit(const SessionLimits& limits, std::int64_t place, std::uint64_t spin) {
         if (stop != StopReason::None) {
             return;
         }
-        if (limits.target != 0 && win >= limits.target) {
-            stop = StopReason::Target;
-        } else if (limits.bankroll != 0 && place > 0 && limits.bankroll + win < place) {
-            stop = StopReason::Ruined;
-        } else {
-            return;
+        stop = StopAfter(limits, win, place);
+        if (stop != StopReason::None) {
+            frozen = win;
+            stopSpin = spin;
         }
-        frozen = win;
-        stopSpin = spin;
     }
     void Place(std::int64_t place) {
         win -= place;
