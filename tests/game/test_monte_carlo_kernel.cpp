@@ -126,14 +126,14 @@ SessionLimits RandomLimits(Random& r, unsigned group) {
 }
 
 TEST(MonteCarloKernel, EveryPathPlaysTheEnginesGame) {
-    // Over twelve million engine spins in groups of 1 to 19 games (full and part-filled lane
-    // groups), each game with settings of its own; every eighth group plays games longer than
-    // the kernel's 32-bit money blocks.
+    // Over twelve million engine spins in groups of 1 to 40 games (full and part-filled lane
+    // groups, groups played side by side), each game with settings of its own; every eighth group
+    // plays games longer than the kernel's 32-bit money blocks.
     Random r(20261218);
     std::uint64_t engineSpins = 0;
     std::uint64_t stops[3] = {0, 0, 0}; // by StopReason, over all three progressions
     for (unsigned group = 0; engineSpins < 12'000'000; ++group) {
-        const std::size_t games = 1 + r.Below(19);
+        const std::size_t games = 1 + r.Below(40);
         std::uint64_t spins = r.Below(3000);
         if (group % 8 == 7) {
             spins = 32000 + r.Below(50000);
@@ -346,11 +346,12 @@ TEST(MonteCarloKernel, ARejectedDrawIsDrawnAgainInAnyLane) {
         }
         ASSERT_LT(static_cast<std::uint32_t>((raw.Next() >> 32) * 37), 7u) << rs.seed;
 
-        // In every lane position of the widest group, beside games that draw on undisturbed.
-        for (std::size_t lane = 0; lane < 16; ++lane) {
-            std::vector<Settings> settings(16);
+        // In every lane position of two of the widest groups played side by side, beside games
+        // that draw on undisturbed.
+        for (std::size_t lane = 0; lane < 32; ++lane) {
+            std::vector<Settings> settings(32);
             std::vector<std::uint64_t> seeds;
-            for (std::size_t i = 0; i < 16; ++i) {
+            for (std::size_t i = 0; i < 32; ++i) {
                 settings[i].Repeats = static_cast<std::int16_t>(1 + i % 3);
                 seeds.push_back(i == lane ? rs.seed : 77 + i);
             }
