@@ -360,6 +360,45 @@ TEST(MonteCarloKernel, ARejectedDrawIsDrawnAgainInAnyLane) {
     }
 }
 
+TEST(MonteCarloKernel, GamesOfSmallStakesPlayTheEnginesGame) {
+    // Games whose stakes keep the money of a short run small play twice as many to a vector
+    // where the processor has the lanes for it: batches of 32 to 100 such games (one or two
+    // groups side by side, the rest in wider lanes), up to the largest stakes that fit (twice
+    // the larger of maximum and starting bet, plus a starting bet, at most 1000), some games
+    // longer than a money block, some with a draw to reject.
+    Random r(20270102);
+    std::uint64_t engineSpins = 0;
+    for (unsigned group = 0; engineSpins < 8'000'000; ++group) {
+        const std::size_t games = 32 + r.Below(69);
+        std::uint64_t spins = r.Below(3000);
+        if (group % 8 == 3) {
+            spins = 32000 + r.Below(40000);
+        } else if (group % 16 == 9) {
+            spins = r.Below(4);
+        }
+        std::vector<Settings> settings;
+        std::vector<std::uint64_t> seeds;
+        for (std::size_t g = 0; g < games; ++g) {
+            Settings s = RandomSettings(r, (group + static_cast<unsigned>(g)) % 8);
+            s.StartBet = static_cast<std::int16_t>(1 + r.Below(g % 7 == 0 ? 333 : 100));
+            const auto largest = static_cast<std::uint32_t>((1000 - s.StartBet) / 2);
+            s.MaxBet = static_cast<std::int16_t>(
+                g % 5 == 0 ? largest
+                           : 2 + r.Below(std::min<std::uint32_t>(largest - 1, 8u * s.StartBet)));
+            settings.push_back(s);
+            seeds.push_back((static_cast<std::uint64_t>(r.Next()) << 1) ^ group);
+        }
+        if (group % 3 == 0) {
+            seeds[r.Below(static_cast<std::uint32_t>(games))] = kRejectingSeeds[group % 9 / 3].seed;
+        }
+        ExpectSameAsEngine(settings, seeds, spins);
+        engineSpins += games * spins;
+        if (HasFailure()) {
+            return;
+        }
+    }
+}
+
 // The benchmarks' floor: the kernel's draw alone gives each game the engine's numbers, rejected
 // draws drawn again, in any lane and with lanes left over.
 TEST(MonteCarloKernel, TheDrawAloneDrawsTheEnginesNumbers) {
