@@ -363,13 +363,15 @@ TEST(MonteCarloKernel, ARejectedDrawIsDrawnAgainInAnyLane) {
 TEST(MonteCarloKernel, GamesOfSmallStakesPlayTheEnginesGame) {
     // Games whose stakes keep the money of a short run small play twice as many to a vector
     // where the processor has the lanes for it: batches of 32 to 100 such games (one or two
-    // groups side by side, the rest in wider lanes), up to the largest stakes that fit (twice
-    // the larger of maximum and starting bet, plus a starting bet, at most 1000), some games
-    // longer than a money block, some with a draw to reject.
+    // groups side by side, the rest in wider lanes; every fourth batch on one seed's draw,
+    // from 17 games), up to the largest stakes that fit (twice the larger of maximum and
+    // starting bet, plus a starting bet, at most 1000), some games longer than a money block,
+    // some with a draw to reject.
     Random r(20270102);
     std::uint64_t engineSpins = 0;
     for (unsigned group = 0; engineSpins < 8'000'000; ++group) {
-        const std::size_t games = 32 + r.Below(69);
+        const bool oneSeed = group % 4 == 1;
+        const std::size_t games = oneSeed ? 17 + r.Below(84) : 32 + r.Below(69);
         std::uint64_t spins = r.Below(3000);
         if (group % 8 == 3) {
             spins = 32000 + r.Below(40000);
@@ -388,7 +390,9 @@ TEST(MonteCarloKernel, GamesOfSmallStakesPlayTheEnginesGame) {
             settings.push_back(s);
             seeds.push_back((static_cast<std::uint64_t>(r.Next()) << 1) ^ group);
         }
-        if (group % 3 == 0) {
+        if (oneSeed) {
+            seeds.assign(games, group % 8 == 1 ? kRejectingSeeds[group % 3].seed : seeds[0]);
+        } else if (group % 3 == 0) {
             seeds[r.Below(static_cast<std::uint32_t>(games))] = kRejectingSeeds[group % 9 / 3].seed;
         }
         ExpectSameAsEngine(settings, seeds, spins);
