@@ -364,9 +364,9 @@ TEST(MonteCarloKernel, GamesOfSmallStakesPlayTheEnginesGame) {
     // Games whose stakes keep the money of a short run small play twice as many to a vector
     // where the processor has the lanes for it: batches of 32 to 100 such games (one or two
     // groups side by side, the rest in wider lanes; every fourth batch on one seed's draw,
-    // from 17 games), up to the largest stakes that fit (twice the larger of maximum and
-    // starting bet, plus a starting bet, at most 1000), some games longer than a money block,
-    // some with a draw to reject.
+    // from 17 games), with stakes up to the largest that fit runs of 32, 16 and 8 spins (twice
+    // the larger of maximum and starting bet, plus a starting bet, at most 1023, 2047 and
+    // 4095), some games longer than a money block, some with a draw to reject.
     Random r(20270102);
     std::uint64_t engineSpins = 0;
     for (unsigned group = 0; engineSpins < 8'000'000; ++group) {
@@ -378,12 +378,13 @@ TEST(MonteCarloKernel, GamesOfSmallStakesPlayTheEnginesGame) {
         } else if (group % 16 == 9) {
             spins = r.Below(4);
         }
+        constexpr std::int32_t kLargestMove[3] = {1023, 2047, 4095};
         std::vector<Settings> settings;
         std::vector<std::uint64_t> seeds;
         for (std::size_t g = 0; g < games; ++g) {
             Settings s = RandomSettings(r, (group + static_cast<unsigned>(g)) % 8);
-            s.StartBet = static_cast<std::int16_t>(1 + r.Below(g % 7 == 0 ? 333 : 100));
-            const auto largest = static_cast<std::uint32_t>((1000 - s.StartBet) / 2);
+            const auto largest =
+                static_cast<std::uint32_t>((kLargestMove[group % 3] - s.StartBet) / 2);
             s.MaxBet = static_cast<std::int16_t>(
                 g % 5 == 0 ? largest
                            : 2 + r.Below(std::min<std::uint32_t>(largest - 1, 8u * s.StartBet)));
