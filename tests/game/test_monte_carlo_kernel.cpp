@@ -366,9 +366,11 @@ TEST(MonteCarloKernel, GamesOfSmallStakesPlayTheEnginesGame) {
     // groups side by side, the rest in wider lanes; every fourth batch on one seed's draw,
     // from 17 games), with stakes up to the largest that fit runs of 32, 16 and 8 spins (twice
     // the larger of maximum and starting bet, plus a starting bet, at most 1023, 2047 and
-    // 4095), some games longer than a money block, some with a draw to reject.
+    // 4095), some games longer than a money block, some with a draw to reject, with random
+    // session limits.
     Random r(20270102);
     std::uint64_t engineSpins = 0;
+    std::uint64_t stops[3] = {0, 0, 0}; // by StopReason, over all three progressions
     for (unsigned group = 0; engineSpins < 8'000'000; ++group) {
         const bool oneSeed = group % 4 == 1;
         const std::size_t games = oneSeed ? 17 + r.Below(84) : 32 + r.Below(69);
@@ -396,12 +398,19 @@ TEST(MonteCarloKernel, GamesOfSmallStakesPlayTheEnginesGame) {
         } else if (group % 3 == 0) {
             seeds[r.Below(static_cast<std::uint32_t>(games))] = kRejectingSeeds[group % 9 / 3].seed;
         }
-        ExpectSameAsEngine(settings, seeds, spins);
+        const SessionLimits limits = RandomLimits(r, group % 4);
+        for (const GameOutcome& o : ExpectSameAsEngine(settings, seeds, spins, limits)) {
+            for (const ProgressionOutcome* p : {&o.martingale, &o.modified, &o.flat}) {
+                ++stops[static_cast<int>(p->stop)];
+            }
+        }
         engineSpins += games * spins;
         if (HasFailure()) {
             return;
         }
     }
+    EXPECT_GT(stops[static_cast<int>(StopReason::Ruined)], 100u);
+    EXPECT_GT(stops[static_cast<int>(StopReason::Target)], 100u);
 }
 
 // The benchmarks' floor: the kernel's draw alone gives each game the engine's numbers, rejected
