@@ -280,16 +280,19 @@ MonteCarloCounts PlayMonteCarlo(const MonteCarloConfig& cfg, std::uint64_t first
     const std::uint64_t games = endGame > firstGame ? endGame - firstGame : 0;
     // No more threads than keep the kernel's lanes full: a thread of a few long games would
     // play them in lanes that are mostly empty, at the cost of a whole core each.
-    const std::uint64_t lanes = GamesSideBySide();
+    const std::uint64_t lanes = GamesSideBySide(cfg.settings);
     const unsigned threads = static_cast<unsigned>(std::clamp<std::uint64_t>(
         cfg.threads, 1, std::max<std::uint64_t>((games + lanes - 1) / lanes, 1)));
     // Games are handed out in small chunks so that threads finish together, in whole groups of
-    // 16 so that the kernel's widest lanes are full; with fewer games than 16 a thread, each
-    // thread takes an even share instead.
+    // the kernel's lanes so that they are full (in pairs of groups, which play side by side,
+    // where there are games enough); with fewer games than a group a thread, each thread takes
+    // an even share instead.
     const std::uint64_t share = games / (static_cast<std::uint64_t>(threads) * 32);
-    const std::uint64_t chunk = games >= std::uint64_t{16} * threads
-                                    ? (std::clamp<std::uint64_t>(share, 1, 256) + 15) / 16 * 16
-                                    : (games + threads - 1) / threads;
+    const std::uint64_t unit = games >= 2 * lanes * threads ? 2 * lanes : lanes;
+    const std::uint64_t chunk =
+        games >= lanes * threads
+            ? (std::clamp<std::uint64_t>(share, 1, 256) + unit - 1) / unit * unit
+            : (games + threads - 1) / threads;
     struct Local {
         Collector collector;
         ThreadReport report;

@@ -141,8 +141,8 @@ void PlayGames(const Settings& settings, std::span<const std::uint64_t> seeds, s
     }
 }
 
-std::size_t GamesSideBySide() {
-    return kernel::PathLanes(kernel::ChosenPath());
+std::size_t GamesSideBySide(const Settings& settings) {
+    return kernel::GroupLanes(kernel::ChosenPath(), settings);
 }
 
 void PlaySettings(std::span<const Settings> settings, std::uint64_t seed, std::uint64_t spins,

@@ -89,9 +89,10 @@ void PlayGames(const Settings& settings, std::span<const std::uint64_t> seeds, s
                std::span<GameOutcome> out, const SessionLimits& limits = {},
                SpinReport* report = nullptr);
 
-// How many games PlayGames plays side by side on this processor: a thread with fewer games
-// than this leaves lanes empty.
-std::size_t GamesSideBySide();
+// How many games PlayGames plays in one group of lanes on this processor with these settings: a
+// thread with fewer games than this leaves lanes empty, and one with twice as many plays two
+// groups side by side.
+std::size_t GamesSideBySide(const Settings& settings);
 
 // Plays one game's numbers with several settings: out[i] is PlayGame(settings[i], seed, spins).
 // The numbers are drawn once for all settings side by side.

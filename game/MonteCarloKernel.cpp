@@ -90,6 +90,11 @@ unsigned PathLanes(Path p) {
     return kLanes[static_cast<int>(p)];
 }
 
+unsigned GroupLanes(Path p, const Settings& settings) {
+    const bool narrow = plain::NarrowRunSpins(settings) > 0;
+    return (p == Path::Avx512 || p == Path::Avx2) && narrow ? 2 * PathLanes(p) : PathLanes(p);
+}
+
 bool PathSupported(Path p) {
     switch (p) {
     case Path::Plain:

@@ -34,6 +34,10 @@ Path ChosenPath();
 void UsePath(Path p);
 // The games a path plays side by side.
 unsigned PathLanes(Path p);
+// The games a path plays in one group of lanes with these settings: twice PathLanes where their
+// stakes are small enough for 16-bit lanes. Two groups play side by side where there are games
+// enough.
+unsigned GroupLanes(Path p, const Settings& settings);
 
 // Longest game the kernel plays: up to here no counter of the engine wraps and no count cell
 // overflows, so the engine's game reduces exactly to the kernel's arithmetic.
