@@ -91,8 +91,18 @@ unsigned PathLanes(Path p) {
 }
 
 unsigned GroupLanes(Path p, const Settings& settings) {
-    const bool narrow = plain::NarrowRunSpins(settings) > 0;
-    return (p == Path::Avx512 || p == Path::Avx2) && narrow ? 2 * PathLanes(p) : PathLanes(p);
+    switch (p) {
+#if VOSTREL_KERNEL_X86
+    case Path::Sse42:
+        return sse42::GroupWidth(settings);
+    case Path::Avx2:
+        return avx2::GroupWidth(settings);
+    case Path::Avx512:
+        return avx512::GroupWidth(settings);
+#endif
+    default:
+        return plain::GroupWidth(settings);
+    }
 }
 
 bool PathSupported(Path p) {
