@@ -12,59 +12,6 @@
 
 namespace vostrel::sim {
 
-ByteReader ByteReader::FromText(std::string_view text) {
-    ByteReader r;
-    r.data_ = text.data();
-    r.len_ = text.size();
-    return r;
-}
-
-ByteReader::ByteReader(int fd, std::string name, int spoolFd, std::uint64_t limit)
-    : fd_(fd), spool_(spoolFd), name_(std::move(name)), buf_(1 << 16), limit_(limit) {
-    data_ = buf_.data();
-}
-
-bool ByteReader::Fill() {
-    if (fd_ < 0) {
-        return false;
-    }
-    for (;;) {
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<std::uint64_t>(buf_.size(), limit_ - read_));
-        if (want == 0) {
-            return false;
-        }
-        const ssize_t got = ::read(fd_, buf_.data(), want);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw UsageError("cannot read " + name_ + ": " + std::strerror(errno));
-        }
-        pos_ = 0;
-        len_ = static_cast<std::size_t>(got);
-        read_ += len_;
-        if (got == 0) {
-            return false;
-        }
-        if (spool_ >= 0) {
-            std::size_t done = 0;
-            while (done < len_) {
-                const ssize_t w = ::write(spool_, buf_.data() + done, len_ - done);
-                if (w < 0 && errno == EINTR) {
-                    continue;
-                }
-                if (w <= 0) {
-                    throw UsageError("cannot keep a copy of " + name_ +
-                                     " in a temporary file: " + std::strerror(errno));
-                }
-                done += static_cast<std::size_t>(w);
-            }
-        }
-        return true;
-    }
-}
-
 bool ReadLine(ByteReader& in, std::string& line, std::size_t maxLength, std::uint64_t lineNumber,
               const std::string& where) {
     line.clear();
@@ -195,26 +142,14 @@ bool NumberParser::Next(std::uint32_t& n) {
     return true;
 }
 
-std::uint64_t ParseUnsigned(std::string_view text, std::uint64_t lo, std::uint64_t hi,
-                            const std::string& what) {
-    const std::string range = std::to_string(lo) + " to " + std::to_string(hi);
-    std::uint64_t v = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, v);
-    // Digits only: from_chars takes no sign or blank for an unsigned type, and nothing may
-    // follow the digits.
-    if (ptr != end || (ec != std::errc() && ec != std::errc::result_out_of_range)) {
-        throw UsageError(what + ": '" + Printable(text) +
-                         "' is not a whole number (allowed: " + range + ")");
-    }
-    if (ec == std::errc::result_out_of_range || v < lo || v > hi) {
-        throw UsageError(what + ": " + Printable(text) + " is out of range (allowed: " + range +
-                         ")");
-    }
-    return v;
-}
-
 namespace {
+
+// The script's event that sets a numeric setting.
+EventKind SettingEvent(const NumericSetting& s) {
+    const EventKind events[] = {EventKind::SetStartBet, EventKind::SetMaxBet,
+                                EventKind::SetRepeats};
+    return events[&s - kNumericSettings];
+}
 
 std::vector<std::string_view> Words(std::string_view line) {
     std::vector<std::string_view> words;
@@ -309,7 +244,7 @@ bool ParseScriptLine(std::string_view line, Event& ev) {
                                      std::to_string(lo) + " to " + std::to_string(hi) + ")");
                 }
                 NoMoreWords(w, 3, what + " N");
-                ev.kind = s.event;
+                ev.kind = SettingEvent(s);
                 ev.value = static_cast<std::int32_t>(ParseUnsigned(w[2], lo, hi, what));
                 found = true;
             }

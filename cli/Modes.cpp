@@ -8,10 +8,11 @@
 #include <unistd.h>
 
 #include "Cpus.h"
-#include "Fairness.h"
+#include "FairnessText.h"
 #include "Input.h"
 #include "Json.h"
 #include "MonteCarloGame.h"
+#include "MonteCarloJson.h"
 #include "Output.h"
 #include "Partial.h"
 #include "Plot.h"
@@ -19,7 +20,7 @@
 #include "Session.h"
 #include "StatisticsFile.h"
 #include "Summary.h"
-#include "Sweep.h"
+#include "SweepText.h"
 #include "TwoPassInput.h"
 
 namespace vostrel::sim {

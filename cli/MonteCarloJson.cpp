@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A Monte Carlo run's figures as JSON.
-#include "MonteCarlo.h"
+#include "MonteCarloJson.h"
 
 #include <optional>
 #include <string>

@@ -9,6 +9,7 @@
 #include "GameState.h"
 #include "Limits.h"
 #include "MonteCarloGame.h"
+#include "RunSettings.h"
 #include "Sweep.h"
 #include "Trace.h"
 
@@ -46,17 +47,6 @@ struct Options {
     bool gameGiven = false;
     std::uint64_t game = 0;
 };
-
-// Largest values accepted, so that no count of a game can overflow and the Monte Carlo results
-// fit in memory.
-inline constexpr std::uint64_t kMaxSpins = 2147483647;
-inline constexpr std::uint64_t kMaxGames = 100000000;
-inline constexpr unsigned kMaxThreads = 1024;
-// Largest --bankroll and --target.
-inline constexpr std::int64_t kMaxLimit = 1'000'000'000'000;
-// The most spins (games x spins x combinations) a Monte Carlo run plays without --yes: about
-// ten minutes of a fast machine's cores.
-inline constexpr std::uint64_t kMaxSpinsUnasked = 1000000000000;
 
 // Throws UsageError for anything malformed or contradictory.
 Options ParseOptions(int argc, const char* const* argv);

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "Input.h"
+#include "ByteReader.h"
 #include "Partial.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

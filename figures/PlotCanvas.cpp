@@ -9,8 +9,8 @@
 
 #include <cfloat>
 
-#include "Input.h"
 #include "Output.h"
+#include "UsageError.h"
 
 namespace vostrel::sim::plot {
 

@@ -183,17 +183,4 @@ MonteCarloResult Summarize(const MonteCarloConfig& config, MonteCarloCounts coun
 MonteCarloResult RunMonteCarlo(const MonteCarloConfig& config,
                                std::atomic<std::uint64_t>* spinsDone = nullptr);
 
-// "martingale": {...}, "modified_martingale": {...}, "max_repetitions": {...}, "flat": {...},
-// "paired": {...} of a result; without curves the survival curves are left out.
-void AppendResultFigures(std::string& out, const MonteCarloResult& r, bool curves = true);
-
-// The result as one JSON object.
-class JsonWriter;
-// "games", "spins_per_game", "seed", "threads", and the limits when given: the keys that say
-// which run a JSON result is of.
-void AppendRunKeys(JsonWriter& w, const MonteCarloConfig& config);
-
-void AppendMonteCarloJson(std::string& out, const MonteCarloConfig& config,
-                          const MonteCarloResult& result);
-
 } // namespace vostrel::sim

@@ -10,10 +10,9 @@
 #include <initializer_list>
 
 #include "Errors.h"
-#include "Input.h"
-#include "Options.h"
 #include "Output.h"
 #include "PartialFields.h"
+#include "RunSettings.h"
 
 namespace vostrel::sim {
 

@@ -34,7 +34,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Input.h"
+#include "ByteReader.h"
 #include "MonteCarlo.h"
 
 namespace vostrel::sim {
@@ -70,10 +70,5 @@ Partial ReadPartial(std::string_view bytes, const std::string& name,
 // Combines partials of one run that together cover each of its games exactly once. Throws
 // UsageError naming the files at fault otherwise.
 Partial MergePartials(const std::vector<Partial>& parts, const std::vector<std::string>& names);
-
-// The pairs of settings as --pairs takes them: "low-high,even-odd,red-black" or "none".
-std::string PairsText(const Settings& s);
-// "start bet 10, maximum 320, repeats 3": the settings as titles and messages name them.
-std::string SettingsText(const Settings& s);
 
 } // namespace vostrel::sim

@@ -123,12 +123,6 @@ TEST(MonteCarloIntervals, OneGameHasNoIntervalAndTheMeanIsTrustedOnlyOnEnoughBre
     EXPECT_FALSE(r1.martingale.meanEstimate.standardError.has_value());
     EXPECT_FALSE(r1.martingale.ratePer1000Spins.standardError.has_value());
     EXPECT_FALSE(r1.martingale.meanIntervalTrusted);
-    std::string json;
-    AppendMonteCarloJson(json, one, r1);
-    for (const char* key : {"mean_ci95_low", "mean_ci95_high", "breakdowns_per_1000_spins_ci95_low",
-                            "breakdowns_per_1000_spins_ci95_high"}) {
-        EXPECT_NE(json.find(std::string("\"") + key + "\": null"), std::string::npos) << key;
-    }
 
     // The rule: games with a breakdown, at least kMinRareGames of them.
     struct Case {

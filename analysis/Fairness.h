@@ -39,15 +39,14 @@ struct FairnessFigures {
     bool chancesMatchNumbers = false;
 };
 
+// The chances in the order of FairnessFigures::chances.
+extern const char* const kChanceNames[6];
+
 FairnessFigures Fairness(const std::array<std::uint64_t, 37>& numbers,
                          const std::array<std::uint64_t, 6>& chances);
 
 // The figures of the counts of a game or a statistics file. Throws UsageError, prefixed with
 // what, when a count is not a whole number of 0 or more.
 FairnessFigures FairnessOf(const CountRows& rows, const std::string& what);
-
-void AppendFairnessText(std::string& out, const FairnessFigures& f);
-// The figures as one JSON object.
-void AppendFairnessJson(std::string& out, const FairnessFigures& f);
 
 } // namespace vostrel::sim

@@ -12,8 +12,8 @@
 
 #include "Errors.h"
 #include "FileSystem.h"
-#include "Input.h"
 #include "PosixFileSystem.h"
+#include "UsageError.h"
 
 namespace vostrel::sim {
 

@@ -9,10 +9,9 @@
 #include <initializer_list>
 
 #include "Errors.h"
-#include "Input.h"
-#include "Options.h"
 #include "Output.h"
 #include "PartialFields.h"
+#include "RunSettings.h"
 
 namespace vostrel::sim {
 
@@ -197,28 +196,6 @@ std::pair<std::uint64_t, std::uint64_t> ShardGames(std::uint64_t games, std::uin
                                                    std::uint64_t n) {
     // games is at most 10^8 and k < n <= games, so the products fit.
     return {games * k / n, games * (k + 1) / n};
-}
-
-std::string SettingsText(const Settings& s) {
-    std::string text;
-    for (const NumericSetting& n : kNumericSettings) {
-        text += text.empty() ? "" : ", ";
-        text += n.text;
-        text += ' ';
-        text += std::to_string(s.*n.field);
-    }
-    return text;
-}
-
-std::string PairsText(const Settings& s) {
-    std::string out;
-    for (const PairSetting& p : kPairSettings) {
-        if (s.*p.field) {
-            out += out.empty() ? "" : ",";
-            out += p.name;
-        }
-    }
-    return out.empty() ? "none" : out;
 }
 
 std::string PartialJson(const Partial& p) {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "KernelChoice.h"
 
-#include "Input.h"
 #include "Json.h"
 #include "MonteCarloKernel.h"
 #include "Output.h"
+#include "UsageError.h"
 
 namespace vostrel::sim {
 

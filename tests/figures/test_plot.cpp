@@ -24,7 +24,7 @@
 #include "MonteCarlo.h"
 #include "Plot.h"
 #include "PlotInput.h"
-#include "Session.h"
+#include "SeriesRecorder.h"
 #include "Sweep.h"
 
 namespace fs = std::filesystem;

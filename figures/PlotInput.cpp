@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "Partial.h"
-#include "Session.h"
+#include "RunSettings.h"
 
 namespace vostrel::sim {
 

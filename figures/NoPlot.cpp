@@ -2,8 +2,8 @@
 // The pictures of a build without Qt: none. The program refuses --plot before it plays.
 #include <string>
 
-#include "Input.h"
 #include "Plot.h"
+#include "UsageError.h"
 
 namespace vostrel::sim {
 

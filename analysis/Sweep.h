@@ -49,11 +49,6 @@ struct SweepPoint {
 std::vector<SweepPoint> RunSweep(const MonteCarloConfig& base, const std::vector<SweepAxis>& axes,
                                  std::atomic<std::uint64_t>* spinsDone = nullptr);
 
-void AppendSweepJson(std::string& out, const MonteCarloConfig& base,
-                     const std::vector<SweepAxis>& axes, const std::vector<SweepPoint>& points);
-void AppendSweepTable(std::string& out, const MonteCarloConfig& base,
-                      const std::vector<SweepAxis>& axes, const std::vector<SweepPoint>& points);
-
 // The figure of one progression (0 Martingale, 1 modified) and its name with its unit.
 double FigureOf(const MonteCarloResult& r, int progression, SweepFigure f);
 const char* FigureName(SweepFigure f);

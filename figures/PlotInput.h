@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "MonteCarlo.h"
-#include "Session.h"
+#include "SeriesRecorder.h"
 #include "Sweep.h"
 #include "Tally.h"
 

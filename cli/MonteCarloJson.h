@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// A Monte Carlo result as its JSON writes it.
+
+#include <string>
+
+#include "MonteCarlo.h"
+
+namespace vostrel::sim {
+
+// "martingale": {...}, "modified_martingale": {...}, "max_repetitions": {...}, "flat": {...},
+// "paired": {...} of a result; without curves the survival curves are left out.
+void AppendResultFigures(std::string& out, const MonteCarloResult& r, bool curves = true);
+
+// The result as one JSON object.
+class JsonWriter;
+// "games", "spins_per_game", "seed", "threads", and the limits when given: the keys that say
+// which run a JSON result is of.
+void AppendRunKeys(JsonWriter& w, const MonteCarloConfig& config);
+
+void AppendMonteCarloJson(std::string& out, const MonteCarloConfig& config,
+                          const MonteCarloResult& result);
+
+} // namespace vostrel::sim

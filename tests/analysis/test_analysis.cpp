@@ -1,0 +1,625 @@
+// SPDX-License-Identifier: MIT
+// The small pieces of the analysis whose faults would hide in whole runs: JSON text escaping,
+// percentiles, tallies, the figures of money and risk, the bucketing of a long game for its
+// picture, partial results, and the CPUs a run may use.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <random>
+#include <regex>
+#include <sched.h>
+#include <string>
+#include <vector>
+
+#include "Cpus.h"
+#include "Engine.h"
+#include "Json.h"
+#include "Limits.h"
+#include "MonteCarlo.h"
+#include "Output.h"
+#include "Partial.h"
+#include "RunSettings.h"
+#include "SeriesRecorder.h"
+#include "Sweep.h"
+
+using namespace vostrel::sim;
+
+namespace {
+std::string Json(std::string_view s) {
+    std::string out;
+    AppendJsonText(out, s);
+    return out;
+}
+std::string Csv(std::string_view s) {
+    std::string out;
+    AppendCsvField(out, s);
+    return out;
+}
+} // namespace
+
+TEST(JsonText, EscapesValidUtf8AndWritesOtherBytesAsHex) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"plain 7", "\"plain 7\""},
+        {"", "\"\""},
+        {"a\"b\\c", "\"a\\\"b\\\\c\""},
+        {"\t\n\r\b\f", "\"\\t\\n\\r\\b\\f\""},
+        {std::string("\x00\x01\x1f\x7f", 4), "\"\\u0000\\u0001\\u001f\\u007f\""},
+        {"\xc3\xbf", "\"\xc3\xbf\""},                 // the character U+00FF stays
+        {"\xe2\x82\xac", "\"\xe2\x82\xac\""},         // € stays
+        {"\xf0\x9f\x8e\xb2", "\"\xf0\x9f\x8e\xb2\""}, // four bytes stay
+        {"\xff", "{\"hex\": \"ff\"}"},                // the byte 0xFF, never UTF-8
+        {"/t/\xff.rdat", "{\"hex\": \"2f742fff2e72646174\"}"},
+        {"\xc3", "{\"hex\": \"c3\"}"},                     // cut sequence
+        {"\xc3(", "{\"hex\": \"c328\"}"},                  // bad continuation
+        {"\xc0\xaf", "{\"hex\": \"c0af\"}"},               // overlong
+        {"\xed\xa0\x80", "{\"hex\": \"eda080\"}"},         // surrogate
+        {"\xf4\x90\x80\x80", "{\"hex\": \"f4908080\"}"},   // above U+10FFFF
+        {"\xe9t\xe9 \"\n", "{\"hex\": \"e974e920220a\"}"}, // Latin-1 text
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Json(c.in), c.out) << Printable(c.in);
+    }
+}
+
+TEST(CsvField, QuotesOnlyWhatSpreadsheetsWouldMisread) {
+    EXPECT_EQ(Csv("17"), "17");
+    EXPECT_EQ(Csv(""), "");
+    EXPECT_EQ(Csv("  7"), "\"  7\"");
+    EXPECT_EQ(Csv(" "), "\" \"");
+    EXPECT_EQ(Csv("a,b"), "\"a,b\"");
+    EXPECT_EQ(Csv("say \"hi\""), "\"say \"\"hi\"\"\"");
+    EXPECT_EQ(Csv("two\nlines"), "\"two\nlines\"");
+}
+
+// The nearest-rank percentile of a tally that holds each value once.
+std::int64_t NearestRank(const std::vector<std::int64_t>& sorted, unsigned p) {
+    std::vector<std::pair<std::int64_t, std::uint64_t>> pairs;
+    for (std::int64_t v : sorted) {
+        pairs.emplace_back(v, 1);
+    }
+    return Tally(std::move(pairs)).NearestRank(p);
+}
+
+TEST(Percentiles, NearestRank) {
+    const std::vector<std::int64_t> v = {-5, 1, 2, 3, 4, 5, 6, 7, 8, 100};
+    EXPECT_EQ(NearestRank(v, 5), -5);   // rank ceil(0.5) = 1
+    EXPECT_EQ(NearestRank(v, 10), -5);  // rank 1
+    EXPECT_EQ(NearestRank(v, 11), 1);   // rank 2
+    EXPECT_EQ(NearestRank(v, 50), 4);   // rank 5
+    EXPECT_EQ(NearestRank(v, 95), 100); // rank 10
+    EXPECT_EQ(NearestRank({42}, 5), 42);
+    EXPECT_EQ(NearestRank({42}, 95), 42);
+}
+
+TEST(MonteCarlo, MedianAndMeanOfAnEvenCount) {
+    MonteCarloConfig cfg;
+    cfg.games = 4;
+    cfg.spinsPerGame = 300;
+    cfg.seed = 11;
+    const MonteCarloResult r = RunMonteCarlo(cfg);
+    const Tally& t = r.counts.martingale.finalWin;
+    ASSERT_EQ(t.Count(), 4u);
+    std::vector<double> f;
+    for (std::uint64_t rank = 1; rank <= 4; ++rank) {
+        f.push_back(static_cast<double>(t.ValueAt(rank)));
+    }
+    EXPECT_DOUBLE_EQ(r.martingale.median, (f[1] + f[2]) / 2);
+    EXPECT_DOUBLE_EQ(r.martingale.mean, (f[0] + f[1] + f[2] + f[3]) / 4);
+    EXPECT_TRUE(std::is_sorted(f.begin(), f.end()));
+}
+
+namespace {
+// The figures of a list of values as the sorted list gives them.
+double VectorMedian(const std::vector<std::int64_t>& s) {
+    const std::size_t n = s.size();
+    return n % 2 == 1 ? static_cast<double>(s[n / 2])
+                      : static_cast<double>((static_cast<long double>(s[n / 2 - 1]) +
+                                             static_cast<long double>(s[n / 2])) /
+                                            2);
+}
+double VectorMean(const std::vector<std::int64_t>& s) {
+    long double sum = 0;
+    for (std::int64_t v : s) {
+        sum += static_cast<long double>(v);
+    }
+    return static_cast<double>(sum / static_cast<long double>(s.size()));
+}
+} // namespace
+
+TEST(Tally, FiguresEqualThoseOfTheSortedList) {
+    std::mt19937_64 rng(77);
+    for (const std::size_t n : {1u, 2u, 3u, 10u, 99u, 100u, 1001u, 4096u}) {
+        for (const std::int64_t spread : {1, 7, 1000, 1000000000}) {
+            std::vector<std::int64_t> values;
+            TallyBuilder a, b; // two halves merged, as threads or shards merge
+            std::uniform_int_distribution<std::int64_t> pick(-spread, spread / 2);
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::int64_t v = pick(rng) * 5;
+                values.push_back(v);
+                (i % 3 == 0 ? a : b).Add(v);
+            }
+            a.Merge(b);
+            const Tally t(a);
+            std::sort(values.begin(), values.end());
+            ASSERT_EQ(t.Count(), n);
+            for (unsigned p : {1u, 5u, 10u, 33u, 50u, 90u, 95u, 99u, 100u}) {
+                EXPECT_EQ(t.NearestRank(p), NearestRank(values, p)) << n << " " << p;
+            }
+            EXPECT_EQ(t.Median(), VectorMedian(values)) << n;
+            EXPECT_EQ(t.Mean(), VectorMean(values)) << n;
+            EXPECT_EQ(t.ValueAt(1), values.front());
+            EXPECT_EQ(t.ValueAt(n), values.back());
+            EXPECT_EQ(t.Negated().NearestRank(100), -values.front());
+        }
+    }
+    // Pairs given in any order, repeated values and zero counts.
+    const Tally t({{5, 2}, {-3, 1}, {5, 1}, {9, 0}});
+    EXPECT_EQ(t.Sorted(), (std::vector<std::pair<std::int64_t, std::uint64_t>>{{-3, 1}, {5, 3}}));
+    EXPECT_EQ(t.Count(), 4u);
+    EXPECT_EQ(t.CountOf(5), 3u);
+    EXPECT_EQ(t.CountOf(9), 0u);
+    EXPECT_FALSE(Tally({{4, 1}}).SampleStdDev().has_value());
+    EXPECT_DOUBLE_EQ(*Tally({{1, 1}, {3, 1}}).SampleStdDev(), std::sqrt(2.0));
+}
+
+TEST(Tally, BuilderCountsEveryValueOnceWhereverItLies) {
+    // Sequences that grow the flat window both ways, spill past its limit, come back inside a
+    // widened window, and sit at the ends of the range of values.
+    constexpr std::int64_t kMin = INT64_MIN, kMax = INT64_MAX;
+    constexpr auto kWide = static_cast<std::int64_t>(TallyBuilder::kDenseLimit);
+    const std::vector<std::vector<std::int64_t>> cases = {
+        {5, 5, 5},
+        {0, 1, -1, 2, -2, 1000, -1000, 0},
+        {0, kWide * 3, 1, kWide, kWide - 1, 2, -kWide, kWide * 3}, // spilled both ways
+        {kMax, kMax - 1, kMax - kWide, kMax, kMax - 5000},
+        {kMin, kMin + 1, kMin + kWide, kMin, kMin + 7},
+        {kMin, kMax, 0, kMin, kMax, -1},
+        {kMax - 2, kMax - 4, kMax - 3, kMax - 1, kMax}, // doubling stops at the top
+        {kMin + 2, kMin + 1, kMin},                     // growing down at the bottom
+    };
+    for (const auto& values : cases) {
+        TallyBuilder whole, a, b;
+        std::map<std::int64_t, std::uint64_t> expected;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            whole.Add(values[i], i + 1);
+            (i % 2 == 0 ? a : b).Add(values[i], i + 1);
+            expected[values[i]] += i + 1;
+        }
+        a.Merge(b);
+        for (const TallyBuilder* t : {&whole, &a}) {
+            auto pairs = t->Pairs();
+            std::sort(pairs.begin(), pairs.end());
+            EXPECT_EQ(pairs, (std::vector<std::pair<std::int64_t, std::uint64_t>>(expected.begin(),
+                                                                                  expected.end())))
+                << values.front();
+        }
+    }
+}
+
+TEST(MonteCarlo, RiskFiguresAreThoseOfTheGamesPlayedOneByOne) {
+    // The games played again on the Engine, spin by spin, give the reference figures.
+    for (const std::uint64_t spins : {1u, 40u, 900u}) {
+        MonteCarloConfig cfg;
+        cfg.games = 9;
+        cfg.spinsPerGame = spins;
+        cfg.seed = 2024;
+        cfg.threads = 3;
+        cfg.settings.MaxBet = 160;
+        const MonteCarloResult r = RunMonteCarlo(cfg);
+        const vostrel::Label labels[2][3] = {
+            {vostrel::Label::martingaleActualWin, vostrel::Label::martingaleTopWin,
+             vostrel::Label::martingaleBottom},
+            {vostrel::Label::modifiedActualWin, vostrel::Label::modifiedTopWin,
+             vostrel::Label::modifiedBottom}};
+        std::vector<std::int64_t> top[2], bottom[2], depth[2], first[2];
+        std::vector<double> breakdowns[2];
+        for (std::uint64_t g = 0; g < cfg.games; ++g) {
+            vostrel::Engine e(cfg.settings, GameSeed(cfg.seed, g));
+            std::int64_t firstSpin[2] = {0, 0};
+            for (std::uint64_t s = 1; s <= spins; ++s) {
+                e.SpinDrawn();
+                const std::uint32_t bd[2] = {e.State().MartingaleRecord().Breakdowns,
+                                             e.State().ModifiedMartingaleRecord().Breakdowns};
+                for (int p = 0; p < 2; ++p) {
+                    if (firstSpin[p] == 0 && bd[p] != 0) {
+                        firstSpin[p] = static_cast<std::int64_t>(s);
+                    }
+                }
+            }
+            const std::uint32_t bd[2] = {e.State().MartingaleRecord().Breakdowns,
+                                         e.State().ModifiedMartingaleRecord().Breakdowns};
+            for (int p = 0; p < 2; ++p) {
+                top[p].push_back(e.LabelValue(labels[p][1]));
+                bottom[p].push_back(e.LabelValue(labels[p][2]));
+                depth[p].push_back(-e.LabelValue(labels[p][2]));
+                breakdowns[p].push_back(static_cast<double>(bd[p]));
+                if (firstSpin[p] != 0) {
+                    first[p].push_back(firstSpin[p]);
+                }
+            }
+        }
+        const ProgressionFigures* f[2] = {&r.martingale, &r.modified};
+        for (int p = 0; p < 2; ++p) {
+            for (auto* v : {&top[p], &bottom[p], &depth[p], &first[p]}) {
+                std::sort(v->begin(), v->end());
+            }
+            EXPECT_EQ(f[p]->topMean, VectorMean(top[p]));
+            EXPECT_EQ(f[p]->topMedian, VectorMedian(top[p]));
+            EXPECT_EQ(f[p]->topP95, NearestRank(top[p], 95));
+            EXPECT_EQ(f[p]->bottomMean, VectorMean(bottom[p]));
+            EXPECT_EQ(f[p]->bottomMedian, VectorMedian(bottom[p]));
+            EXPECT_EQ(f[p]->bottomP5, NearestRank(bottom[p], 5));
+            EXPECT_EQ(f[p]->bottomP95, NearestRank(bottom[p], 95));
+            EXPECT_EQ(f[p]->bottomP99, NearestRank(bottom[p], 99));
+            // The bankroll held in at least the share of games, and no smaller one does.
+            for (int k = 0; k < 4; ++k) {
+                const std::int64_t b = f[p]->bankrollNeeded[k];
+                auto held = [&](std::int64_t bankroll) {
+                    return std::count_if(depth[p].begin(), depth[p].end(),
+                                         [&](std::int64_t d) { return d <= bankroll; });
+                };
+                EXPECT_GE(held(b) * 100, kBankrollShares[k] * 9) << spins << " " << k;
+                EXPECT_LT(held(b - 1) * 100, kBankrollShares[k] * 9) << spins << " " << k;
+            }
+            EXPECT_EQ(f[p]->shareWithoutBreakdown, static_cast<double>(9 - first[p].size()) / 9.0);
+            if (first[p].empty()) {
+                EXPECT_FALSE(f[p]->firstBreakdownMedian.has_value());
+                EXPECT_FALSE(f[p]->firstBreakdownP95.has_value());
+            } else {
+                EXPECT_EQ(f[p]->firstBreakdownMedian, VectorMedian(first[p]));
+                EXPECT_EQ(f[p]->firstBreakdownP95, NearestRank(first[p], 95));
+            }
+            // Standard error of the rate: the sample deviation of breakdowns per game.
+            double mean = 0, sq = 0;
+            for (double b : breakdowns[p]) {
+                mean += b / 9;
+            }
+            for (double b : breakdowns[p]) {
+                sq += (b - mean) * (b - mean);
+            }
+            const double se = std::sqrt(sq / 8) / 3 * 1000 / static_cast<double>(spins);
+            ASSERT_TRUE(f[p]->ratePer1000Spins.standardError.has_value());
+            EXPECT_NEAR(*f[p]->ratePer1000Spins.standardError, se, 1e-9 * (1 + se));
+            // The rate's interval is the exact Poisson interval of all breakdowns (its own test).
+            EXPECT_LE(f[p]->ratePer1000Spins.low, f[p]->breakdownsPer1000Spins);
+            EXPECT_GE(f[p]->ratePer1000Spins.high, f[p]->breakdownsPer1000Spins);
+            EXPECT_NEAR(f[p]->meanEstimate.high + f[p]->meanEstimate.low, 2 * f[p]->mean, 1e-6);
+        }
+        if (spins == 900) {
+            EXPECT_FALSE(first[0].empty()); // the run does reach breakdowns
+        }
+    }
+}
+
+TEST(GameSeeds, DifferPerGameAndFollowFromSeedAndIndexOnly) {
+    EXPECT_EQ(GameSeed(5, 3), GameSeed(5, 3));
+    EXPECT_NE(GameSeed(5, 3), GameSeed(5, 4));
+    EXPECT_NE(GameSeed(5, 3), GameSeed(6, 3));
+    // S + i alone would make game 1 of seed 5 the same as game 0 of seed 6.
+    EXPECT_NE(GameSeed(5, 1), GameSeed(6, 0));
+}
+
+TEST(SeriesRecorder, KeepsExtremesWhenBucketsMerge) {
+    SeriesRecorder s(4);
+    for (int i = 0; i < 100; ++i) {
+        const std::int64_t v = i == 37 ? -1000 : i == 71 ? 900 : i;
+        s.Add(v, -v, i == 55);
+    }
+    const auto b = s.Buckets();
+    ASSERT_LE(b.size(), 9u);
+    ASSERT_GE(b.size(), 4u);
+    std::int64_t lo = 0, hi = 0;
+    int breakdowns = 0;
+    std::uint64_t expectedFirst = 0;
+    for (const auto& k : b) {
+        EXPECT_EQ(k.first, expectedFirst);
+        expectedFirst = k.first + (b[1].first - b[0].first);
+        lo = std::min(lo, k.minD);
+        hi = std::max(hi, k.maxD);
+        EXPECT_EQ(k.minR, -k.maxD);
+        breakdowns += k.breakdown ? 1 : 0;
+    }
+    EXPECT_EQ(lo, -1000);
+    EXPECT_EQ(hi, 900);
+    EXPECT_EQ(breakdowns, 1);
+    EXPECT_EQ(b.back().lastD, 99);
+    EXPECT_EQ(s.Count(), 100u);
+}
+
+namespace {
+
+class CgroupTree : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vostrel-cgroup-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+    }
+    void TearDown() override { std::filesystem::remove_all(root_); }
+    void Put(const std::string& file, const std::string& text) {
+        const std::filesystem::path p = root_ / file.substr(1);
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p) << text;
+    }
+    std::filesystem::path root_;
+};
+
+} // namespace
+
+TEST_F(CgroupTree, QuotaInWholeCpusOfTheCgroupAndItsAncestors) {
+    struct File {
+        std::string path, text;
+    };
+    struct Case {
+        const char* what;
+        std::vector<File> files;
+        std::string self; // /proc/self/cgroup
+        unsigned cpus;
+    } cases[] = {
+        {"v2 without a limit", {{"/job/cpu.max", "max 100000\n"}}, "0::/job\n", 0},
+        {"v2 two CPUs", {{"/job/cpu.max", "200000 100000\n"}}, "0::/job\n", 2},
+        {"v2 one and a half CPUs round up", {{"/job/cpu.max", "150000 100000\n"}}, "0::/job\n", 2},
+        {"v2 a tenth of a CPU is one", {{"/job/cpu.max", "10000 100000\n"}}, "0::/job\n", 1},
+        {"v2 the parent's limit is smaller",
+         {{"/pod/cpu.max", "300000 100000\n"}, {"/pod/c1/cpu.max", "max 100000\n"}},
+         "0::/pod/c1\n",
+         3},
+        {"v2 the child's limit is smaller",
+         {{"/pod/cpu.max", "800000 100000\n"}, {"/pod/c1/cpu.max", "400000 100000\n"}},
+         "0::/pod/c1/\n",
+         4},
+        {"v2 in a container: the path is not mounted, its root is",
+         {{"/cpu.max", "200000 100000\n"}},
+         "0::/kubepods/burstable/pod1/c1\n",
+         2},
+        {"v2 no controller files", {}, "0::/job\n", 0},
+        {"v2 a damaged file", {{"/job/cpu.max", "lots 0\n"}}, "0::/job\n", 0},
+        {"v2 a zero period", {{"/job/cpu.max", "100000 0\n"}}, "0::/job\n", 0},
+        {"v1 no quota",
+         {{"/cpu,cpuacct/job/cpu.cfs_quota_us", "-1\n"},
+          {"/cpu,cpuacct/job/cpu.cfs_period_us", "100000\n"}},
+         "4:memory:/job\n3:cpu,cpuacct:/job\n",
+         0},
+        {"v1 a quota",
+         {{"/cpu,cpuacct/job/cpu.cfs_quota_us", "250000\n"},
+          {"/cpu,cpuacct/job/cpu.cfs_period_us", "100000\n"}},
+         "4:memory:/job\n3:cpu,cpuacct:/job\n",
+         3},
+        {"v1 mounted as cpu only",
+         {{"/cpu/cpu.cfs_quota_us", "50000\n"}, {"/cpu/cpu.cfs_period_us", "100000\n"}},
+         "1:cpu:/\n",
+         1},
+        {"v1 another controller's files count for nothing",
+         {{"/cpuacct/job/cpu.cfs_quota_us", "100000\n"},
+          {"/cpuacct/job/cpu.cfs_period_us", "100000\n"}},
+         "2:cpuacct:/job\n",
+         0},
+        {"both versions: the smaller counts",
+         {{"/job/cpu.max", "600000 100000\n"},
+          {"/cpu/job/cpu.cfs_quota_us", "200000\n"},
+          {"/cpu/job/cpu.cfs_period_us", "100000\n"}},
+         "1:cpu:/job\n0::/job\n",
+         2},
+        {"an empty list of cgroups", {{"/cpu.max", "100000 100000\n"}}, "", 0},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directory(root_);
+        for (const File& f : c.files) {
+            Put(f.path, f.text);
+        }
+        EXPECT_EQ(CgroupCpuLimit(root_.string(), c.self), c.cpus) << c.what;
+    }
+}
+
+TEST(UsableCpus, AtLeastOneAndNoMoreThanTheAffinityMask) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof set, &set), 0);
+    const unsigned mask = static_cast<unsigned>(CPU_COUNT(&set));
+    EXPECT_GE(UsableCpus(), 1u);
+    EXPECT_LE(UsableCpus(), mask);
+}
+
+namespace {
+
+// The nearest-rank percentile of a list of values.
+std::int64_t RankOf(std::vector<std::int64_t> v, unsigned p) {
+    std::sort(v.begin(), v.end());
+    const std::size_t rank = std::max<std::size_t>(1, (p * v.size() + 99) / 100);
+    return v[rank - 1];
+}
+
+double MeanOf(const std::vector<std::int64_t>& v) {
+    long double s = 0;
+    for (const std::int64_t x : v) {
+        s += static_cast<long double>(x);
+    }
+    return static_cast<double>(s / static_cast<long double>(v.size()));
+}
+
+} // namespace
+
+TEST(MonteCarloMoney, EveryNewFigureIsThatOfThePlainGames) {
+    // Each game played alone through the engine, and the figures computed from the lists of
+    // their outcomes in the plainest way.
+    MonteCarloConfig cfg;
+    cfg.settings.StartBet = 5;
+    cfg.settings.MaxBet = 160;
+    cfg.settings.Repeats = 2;
+    cfg.games = 257;
+    cfg.spinsPerGame = 700;
+    cfg.seed = 9;
+    cfg.threads = 3;
+    cfg.limits = {500, 120};
+    const MonteCarloResult r = RunMonteCarlo(cfg);
+    std::vector<vostrel::GameOutcome> games;
+    for (std::uint64_t i = 0; i < cfg.games; ++i) {
+        games.push_back(vostrel::PlayGameOnEngine(cfg.settings, GameSeed(cfg.seed, i),
+                                                  cfg.spinsPerGame, cfg.limits));
+    }
+    const auto n = static_cast<double>(cfg.games);
+    using Outcome = vostrel::ProgressionOutcome;
+    const std::pair<const ProgressionFigures*, Outcome vostrel::GameOutcome::*> progressions[] = {
+        {&r.martingale, &vostrel::GameOutcome::martingale},
+        {&r.modified, &vostrel::GameOutcome::modified},
+        {&r.flat, &vostrel::GameOutcome::flat}};
+    int stopsSeen = 0;
+    for (const auto& [f, member] : progressions) {
+        std::vector<std::int64_t> staked, settled, settledStaked, limited;
+        double ruined = 0, left = 0;
+        std::uint64_t lowest = 0, highest = 0;
+        for (std::size_t i = 0; i < games.size(); ++i) {
+            const Outcome& o = games[i].*member;
+            staked.push_back(o.staked);
+            settled.push_back(o.SettledWin());
+            settledStaked.push_back(o.SettledStaked());
+            limited.push_back(o.limitedWin);
+            ruined += o.stop == vostrel::StopReason::Ruined ? 1 : 0;
+            left += o.stop == vostrel::StopReason::Target ? 1 : 0;
+            if (o.bottom < (games[lowest].*member).bottom) {
+                lowest = i;
+            }
+            if (o.finalWin > (games[highest].*member).finalWin) {
+                highest = i;
+            }
+        }
+        stopsSeen += static_cast<int>(ruined + left);
+        EXPECT_DOUBLE_EQ(f->stakedMean, MeanOf(staked));
+        EXPECT_EQ(f->stakedP5, RankOf(staked, 5));
+        EXPECT_EQ(f->stakedP95, RankOf(staked, 95));
+        EXPECT_DOUBLE_EQ(f->settledMean, MeanOf(settled));
+        EXPECT_DOUBLE_EQ(f->lossPerSpin, -MeanOf(settled) / 700);
+        // The edge and its interval from the residuals themselves.
+        const double ratio = MeanOf(settled) / MeanOf(settledStaked);
+        double squares = 0;
+        for (std::size_t i = 0; i < games.size(); ++i) {
+            const double e =
+                static_cast<double>(settled[i]) - ratio * static_cast<double>(settledStaked[i]);
+            squares += e * e;
+        }
+        const double se = std::sqrt(squares / (n * (n - 1))) / MeanOf(settledStaked);
+        ASSERT_TRUE(f->edgePaid && f->edgeLow && f->edgeHigh);
+        EXPECT_NEAR(*f->edgePaid, -ratio, 1e-12);
+        EXPECT_NEAR(*f->edgeLow, -ratio - 1.96 * se, 1e-9);
+        EXPECT_NEAR(*f->edgeHigh, -ratio + 1.96 * se, 1e-9);
+        EXPECT_DOUBLE_EQ(f->shareRuined, ruined / n);
+        EXPECT_DOUBLE_EQ(f->shareLeftWinning, left / n);
+        EXPECT_DOUBLE_EQ(f->shareStillPlaying, (n - ruined - left) / n);
+        EXPECT_DOUBLE_EQ(f->limitedMean, MeanOf(limited));
+        EXPECT_EQ(f->limitedP5, RankOf(limited, 5));
+        EXPECT_EQ(f->lowestBottom.game, lowest);
+        EXPECT_EQ(f->lowestBottom.value, (games[lowest].*member).bottom);
+        EXPECT_EQ(f->highestFinal.game, highest);
+        EXPECT_EQ(f->highestFinal.value, (games[highest].*member).finalWin);
+        // Survival, spin by spin.
+        for (const bool ruin : {false, true}) {
+            const ProgressionFigures::Survival& s = ruin ? f->ruinSurvival : f->breakdownSurvival;
+            std::optional<std::uint64_t> by[3];
+            for (std::uint64_t spin = 1; spin <= cfg.spinsPerGame; ++spin) {
+                double had = 0;
+                for (const auto& g : games) {
+                    const Outcome& o = g.*member;
+                    const std::uint64_t at =
+                        ruin ? (o.stop == vostrel::StopReason::Ruined ? o.stopSpin : 0)
+                             : o.firstBreakdownSpin;
+                    had += at != 0 && at <= spin ? 1 : 0;
+                }
+                ASSERT_DOUBLE_EQ(s.ShareWithoutAfter(spin), (n - had) / n) << spin;
+                for (int k = 0; k < 3; ++k) {
+                    if (!by[k] && had >= kSurvivalShares[k] * n / 100) {
+                        by[k] = spin;
+                    }
+                }
+            }
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(s.by[k], by[k]) << ruin << " " << kSurvivalShares[k];
+            }
+        }
+    }
+    EXPECT_GT(stopsSeen, 100);
+    // Paired differences of the final results, game by game.
+    const std::pair<Outcome vostrel::GameOutcome::*, Outcome vostrel::GameOutcome::*> pairs[] = {
+        {&vostrel::GameOutcome::modified, &vostrel::GameOutcome::martingale},
+        {&vostrel::GameOutcome::martingale, &vostrel::GameOutcome::flat},
+        {&vostrel::GameOutcome::modified, &vostrel::GameOutcome::flat}};
+    for (int k = 0; k < kPairs; ++k) {
+        std::vector<std::int64_t> d;
+        double better = 0, worse = 0;
+        for (const auto& g : games) {
+            d.push_back((g.*pairs[k].first).finalWin - (g.*pairs[k].second).finalWin);
+            better += d.back() > 0 ? 1 : 0;
+            worse += d.back() < 0 ? 1 : 0;
+        }
+        EXPECT_DOUBLE_EQ(r.paired[k].mean, MeanOf(d)) << kPairNames[k];
+        EXPECT_DOUBLE_EQ(r.paired[k].shareFirstBetter, better / n) << kPairNames[k];
+        EXPECT_DOUBLE_EQ(r.paired[k].shareSecondBetter, worse / n) << kPairNames[k];
+        ASSERT_TRUE(r.paired[k].estimate.standardError);
+    }
+}
+
+TEST(MonteCarloMoney, TheEdgePaidConvergesToTheHouseEdge) {
+    // Every chip settled on an even chance loses 1/37 of itself on average, whatever the
+    // progression: over a long run each edge paid lies within its interval of 1/37, and the
+    // interval is narrow. (A fixed seed: the intervals are 95% ones.)
+    MonteCarloConfig cfg;
+    cfg.games = 10000;
+    cfg.spinsPerGame = 5000;
+    cfg.seed = 2026;
+    cfg.threads = 4;
+    const MonteCarloResult r = RunMonteCarlo(cfg);
+    for (const ProgressionFigures* f : {&r.martingale, &r.modified, &r.flat}) {
+        ASSERT_TRUE(f->edgeLow && f->edgeHigh);
+        EXPECT_LE(*f->edgeLow, kHouseEdge);
+        EXPECT_GE(*f->edgeHigh, kHouseEdge);
+        EXPECT_LT(*f->edgeHigh - *f->edgeLow, 0.0025);
+        std::printf("edge paid %.5f (%.5f to %.5f)\n", *f->edgePaid, *f->edgeLow, *f->edgeHigh);
+    }
+}
+
+// --- What the pictures show ----------------------------------------------------------------
+
+TEST(PartialResults, DistinctValuesAreLimitedAndReadWithoutTheWholeFile) {
+    vostrel::sim::MonteCarloConfig cfg;
+    cfg.games = 40;
+    cfg.spinsPerGame = 50;
+    cfg.seed = 3;
+    vostrel::sim::Partial p;
+    p.run = cfg;
+    p.counts = vostrel::sim::PlayMonteCarlo(cfg, 0, cfg.games);
+    const std::string bytes = vostrel::sim::PartialJson(p);
+    std::uint64_t values = 0;
+    for (const vostrel::sim::ProgressionCounts* c :
+         {&p.counts.martingale, &p.counts.modified, &p.counts.flat}) {
+        for (const vostrel::sim::Tally* t :
+             {&c->finalWin, &c->topWin, &c->bottom, &c->breakdowns, &c->firstBreakdownSpin,
+              &c->staked, &c->settledWin, &c->settledStaked, &c->settledReturn, &c->limitedWin,
+              &c->ruinSpin, &c->targetSpin}) {
+            values += t->Sorted().size();
+        }
+    }
+    for (const vostrel::sim::Tally& t : p.counts.difference) {
+        values += t.Sorted().size();
+    }
+    ASSERT_GT(values, 10u);
+    // Exactly at the limit it reads (and writes back the same bytes); one below, it is refused.
+    EXPECT_EQ(vostrel::sim::PartialJson(vostrel::sim::ReadPartial(bytes, "p", values)), bytes);
+    try {
+        vostrel::sim::ReadPartial(bytes, "p", values - 1);
+        ADD_FAILURE() << "read past the limit";
+    } catch (const vostrel::sim::UsageError& e) {
+        EXPECT_NE(std::string(e.what()).find("(more than " + std::to_string(values - 1) +
+                                             " distinct values at byte "),
+                  std::string::npos)
+            << e.what();
+    }
+}
