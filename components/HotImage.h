@@ -108,7 +108,8 @@ class THotImage : public QWidget {
     // sees nothing of this. With the focus (once the keyboard is used), a dotted frame marks
     // the focus spot; the arrow keys move it to the nearest active spot in their direction,
     // Space or Enter plays it as a click on it would. Typing a spot's key (its ID in decimal
-    // unless OnGetSpotKey says otherwise) moves the focus spot to it; Enter then plays it.
+    // unless OnGetSpotKey says otherwise) moves the focus spot to it; Enter then plays it. Keys
+    // that make no spot's key are refused with a beep, and Enter after them plays nothing.
     // Every spot is an accessible button named by SpotName, whose press action plays it. The
     // widget's accessible name and value tell the current spot (SetCurrentSpot), its
     // description the spot under the mouse.
@@ -158,6 +159,8 @@ class THotImage : public QWidget {
     std::function<void(const THotImage&, TSpot* spot, QString& name)> OnGetSpotName;
     // The text to type to reach a spot (starts as its ID in decimal).
     std::function<void(const THotImage&, TSpot* spot, QString& key)> OnGetSpotKey;
+    // Called when a key leads to no spot or Enter finds none to play, as the widget beeps.
+    std::function<void(THotImage&)> OnRefuse;
     // Called at the end of every paint with the widget's painter, clipped to the painted area.
     std::function<void(THotImage&, QPainter&)> OnPaint;
 
@@ -205,6 +208,8 @@ class THotImage : public QWidget {
     TSpot* SpotToward(int dx, int dy) const;
     TSpot* SpotWithKey(const QString& key, bool prefix) const;
     void EndDeferredLeave();
+    // Beeps for a key that plays nothing.
+    void Refuse();
     void AnnounceFocusSpot();
     void Click();
     void DblClick();

@@ -132,6 +132,13 @@ void THotImage::focusOutEvent(QFocusEvent* event) {
     }
 }
 
+void THotImage::Refuse() {
+    QApplication::beep();
+    if (OnRefuse) {
+        OnRefuse(*this);
+    }
+}
+
 void THotImage::SetKeyClock(KeyClock clock) {
     keyClock_ = std::move(clock);
 }
@@ -180,7 +187,7 @@ void THotImage::keyPressEvent(QKeyEvent* event) {
         }
         typed_.clear();
         if (target == nullptr) {
-            QApplication::beep();
+            Refuse();
             return;
         }
         SetFocusSpot(target);
@@ -210,14 +217,22 @@ void THotImage::keyPressEvent(QKeyEvent* event) {
             break;
         }
         event->accept();
-        if (SpotWithKey(typed_ + text, true) != nullptr) {
+        if (!typed_.isEmpty() && SpotWithKey(typed_, true) == nullptr) {
+            // Keys that already lead nowhere stay refused until a pause, Escape or Backspace.
             typed_ += text;
-        } else if (SpotWithKey(text, true) != nullptr) {
-            typed_ = text; // a fresh start
-        } else {
-            QApplication::beep();
+            Refuse();
             return;
         }
+        if (SpotWithKey(typed_ + text, true) == nullptr) {
+            // "37" is no key, and neither "3" nor "7" may be played for it: the frame stays
+            // and Enter plays nothing until the keys are forgotten.
+            if (!typed_.isEmpty()) {
+                typed_ += text;
+            }
+            Refuse();
+            return;
+        }
+        typed_ += text;
         TSpot* spot = SpotWithKey(typed_, false);
         SetFocusSpot(spot != nullptr ? spot : SpotWithKey(typed_, true));
         return;

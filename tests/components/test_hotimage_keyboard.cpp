@@ -154,6 +154,7 @@ TEST_F(HotImageKeyboard, TypedKeysShowWhereTheyLeadAndAreForgottenAfterAPause) {
     EXPECT_NE(shot.pixel(30, 1), kFelt);
     EXPECT_EQ(shot.pixel(2, 1), kFelt);
     // Enter after a pause plays the focus spot, not the keys typed before it.
+    now += 2 * kTypeAheadMs;
     Type('a');
     now += 2 * kTypeAheadMs;
     Key(Qt::Key_Return);

@@ -95,15 +95,47 @@ TEST_F(Form1Keyboard, KeyboardOnlySessionPlaysTypedAndChosenNumbers) {
         spins = Spins();
     }
 
-    // Digits that make no number start afresh; 3 then 6 plays 36, then 4 0 plays 0.
+    // 3 then 6 plays 36; 4 then 0 makes no number, so Enter plays nothing.
     Type("36");
     Key(Qt::Key_Enter);
     EXPECT_EQ(Number(), 36u);
     Type("40");
     Key(Qt::Key_Return);
-    EXPECT_EQ(Number(), 0u);
-    EXPECT_EQ(Spins(), spins + 2);
+    EXPECT_EQ(Number(), 36u);
+    EXPECT_EQ(Spins(), spins + 1);
     EXPECT_TRUE(table->hasFocus());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(Form1Keyboard, DigitsThatMakeNoNumberPlayNothing) {
+    std::int64_t now = 0;
+    table->SetKeyClock([&now] { return now; });
+    int beeps = 0;
+    table->OnRefuse = [&beeps](vostrel::THotImage&) { ++beeps; };
+    ASSERT_TRUE(TabToTable());
+    struct Case {
+        const char* typed;
+        int frame;  // where the frame stays: the last number the digits made
+        int beeped; // the digit refused, and Enter
+    };
+    for (const Case& c : {Case{"37", 3, 2}, Case{"99", 9, 2}, Case{"40", 4, 2}, Case{"377", 3, 3},
+                          Case{"123", 12, 2}}) {
+        now += 10'000; // a key of its own
+        const std::uint32_t spins = Spins();
+        const int before = beeps;
+        Type(c.typed);
+        EXPECT_EQ(table->FocusSpot(), table->HotSpots().FindByID(c.frame)) << c.typed;
+        Key(Qt::Key_Return);
+        EXPECT_EQ(Spins(), spins) << c.typed;
+        EXPECT_EQ(beeps - before, c.beeped) << c.typed;
+        EXPECT_EQ(table->FocusSpot(), table->HotSpots().FindByID(c.frame)) << c.typed;
+    }
+    // Backspace takes the refused digit back: "37", Backspace, Enter plays 3.
+    now += 10'000;
+    Type("37");
+    Key(Qt::Key_Backspace);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Number(), 3u);
     EXPECT_TRUE(errors.empty());
 }
 
