@@ -46,6 +46,23 @@
 namespace vostrel::kernel {
 
 namespace {
+
+// Runs in 16-bit lanes are at most this long (see MonteCarloLanes.inc).
+constexpr std::uint64_t kNarrowRunSpins = 32;
+constexpr std::int64_t kNarrowLongestRepetition = INT16_MAX - 2 * kNarrowRunSpins;
+
+// The test seam of testing::SetNarrowRepetitionLimit; read once a run, where it costs nothing
+// beside the run's spins.
+std::atomic<std::int64_t> g_longestNarrowRepetition{kNarrowLongestRepetition};
+std::atomic<std::uint64_t> g_narrowFallbacks{0};
+
+std::int64_t LongestNarrowRepetition() {
+    return g_longestNarrowRepetition.load(std::memory_order_relaxed);
+}
+void NoteNarrowFallback() {
+    g_narrowFallbacks.fetch_add(1, std::memory_order_relaxed);
+}
+
 namespace plain {
 #define VOSTREL_LANES_TYPE std::int64_t
 #include "MonteCarloLanes.inc"
@@ -159,6 +176,24 @@ Path ChosenPath() {
 void UsePath(Path p) {
     g_chosen.store(static_cast<int>(p), std::memory_order_relaxed);
 }
+
+std::uint64_t NarrowRun(const Settings& settings) {
+    return plain::NarrowRunSpins(settings);
+}
+
+namespace testing {
+
+void SetNarrowRepetitionLimit(std::int64_t longest) {
+    g_longestNarrowRepetition.store(longest > 0 ? std::min(longest, kNarrowLongestRepetition)
+                                                : kNarrowLongestRepetition,
+                                    std::memory_order_relaxed);
+}
+
+std::uint64_t NarrowFallbacks() {
+    return g_narrowFallbacks.load(std::memory_order_relaxed);
+}
+
+} // namespace testing
 
 void PlayLanes(Path p, const Settings* settings, const std::uint64_t* seeds, std::size_t count,
                std::uint64_t spins, GameOutcome* out, const SessionLimits& limits,

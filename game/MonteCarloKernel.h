@@ -39,6 +39,18 @@ unsigned PathLanes(Path p);
 // enough.
 unsigned GroupLanes(Path p, const Settings& settings);
 
+// The spins of a run in 16-bit lanes for these settings (8 to 32, the more the smaller their
+// stakes), or 0 where they play only in 32-bit lanes.
+std::uint64_t NarrowRun(const Settings& settings);
+
+namespace testing {
+// Games in 16-bit lanes fall back to wider lanes once a repetition grows longer than some 32,700
+// spins, which no test could wait for: this lowers that length (0 or less restores it), and
+// NarrowFallbacks counts the fallbacks taken since the program started.
+void SetNarrowRepetitionLimit(std::int64_t longest);
+std::uint64_t NarrowFallbacks();
+} // namespace testing
+
 // Longest game the kernel plays: up to here no counter of the engine wraps and no count cell
 // overflows, so the engine's game reduces exactly to the kernel's arithmetic.
 inline constexpr std::uint64_t kMaxKernelSpins = 0x7FFFFFFFu;
