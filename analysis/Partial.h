@@ -36,6 +36,7 @@
 
 #include "ByteReader.h"
 #include "MonteCarlo.h"
+#include "RunSettings.h"
 
 namespace vostrel::sim {
 
