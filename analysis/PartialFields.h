@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "Partial.h"
+#include "RunSettings.h"
 
 namespace vostrel::sim::partial {
 
