@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -80,9 +82,109 @@ void Split(const std::string& path, std::string& dir, std::string& name) {
     }
 }
 
-int OpenFolder(int at, const std::string& dir, Fd& out) {
-    out = Fd(::openat(at, dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    return out.fd < 0 ? errno : 0;
+constexpr int kMaxLinks = 40;
+constexpr int kForeignFolder = -1; // WalkFolder: another user's link on the way
+
+// The text of the link open as fd: 0 or an errno. The system's own links (under /proc) give
+// no size, so the buffer grows until the text fits.
+int ReadLink(int fd, const struct stat& st, std::string& text) {
+    std::size_t size = std::max<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, 256);
+    for (; size <= 65536; size *= 2) {
+        text.assign(size, '\0');
+        const ssize_t n = ::readlinkat(fd, "", text.data(), text.size());
+        if (n < 0) {
+            return errno;
+        }
+        if (static_cast<std::size_t>(n) < size) {
+            text.resize(static_cast<std::size_t>(n));
+            return 0;
+        }
+    }
+    return ENAMETOOLONG;
+}
+
+// Whether a link of owner may be followed to something of target's owner: the saver's own
+// links, root's, and those that lead to their owner's own things. Any other link could take
+// the save to a place of the saver's that the link's owner has no business with.
+bool MayFollow(uid_t owner, uid_t target) {
+    return owner == ::geteuid() || owner == 0 || owner == target;
+}
+
+// Opens the folder that path names from the folder at, one name at a time, as the system would,
+// but refusing another user's link at any depth (kForeignFolder) even where the system follows
+// it: each step holds the folder it reached, so nothing swapped in later is followed. links
+// counts the links followed so far; otherwise 0 or the errno of the failing step.
+int WalkFolder(int at, const std::string& path, Fd& out, int& links) {
+    struct Step {
+        std::string name; // "/" starts again at the root
+        bool check = false;
+        uid_t owner = 0; // check: the link's owner, held against the folder it led to
+    };
+    std::deque<Step> todo;
+    const auto push = [&todo](const std::string& text) {
+        std::vector<Step> steps;
+        if (!text.empty() && text[0] == '/') {
+            steps.push_back({"/"});
+        }
+        for (std::size_t i = 0; i <= text.size();) {
+            const std::size_t slash = std::min(text.find('/', i), text.size());
+            if (slash > i) {
+                steps.push_back({text.substr(i, slash - i)});
+            }
+            i = slash + 1;
+        }
+        todo.insert(todo.begin(), steps.begin(), steps.end());
+    };
+    push(path);
+    Fd cur(::openat(at, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (cur.fd < 0) {
+        return errno;
+    }
+    while (!todo.empty()) {
+        const Step step = std::move(todo.front());
+        todo.pop_front();
+        struct stat st {};
+        if (step.check) {
+            if (::fstat(cur.fd, &st) != 0) {
+                return errno;
+            }
+            if (!MayFollow(step.owner, st.st_uid)) {
+                return kForeignFolder;
+            }
+            continue;
+        }
+        if (step.name == ".") {
+            continue;
+        }
+        Fd next(step.name == "/"
+                    ? ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)
+                    : ::openat(cur.fd, step.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (next.fd < 0 || ::fstat(next.fd, &st) != 0) {
+            return errno;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            cur = std::move(next);
+            continue;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            return ENOTDIR;
+        }
+        if (++links > kMaxLinks) {
+            return ELOOP;
+        }
+        std::string text;
+        if (const int e = ReadLink(next.fd, st, text); e != 0) {
+            return e;
+        }
+        todo.push_front({std::string(), true, st.st_uid});
+        push(text);
+    }
+    out = std::move(cur);
+    return 0;
+}
+
+int FolderError(int e) {
+    return e == kForeignFolder ? kForeignLink : PosixFileSystem::CodeOf(e);
 }
 
 // What a target name leads to, found once: the folder (open) and the name in it.
@@ -94,8 +196,6 @@ struct Target {
     struct stat st {};   // the file, as a handle on it found it
 };
 
-constexpr int kMaxLinks = 40;
-
 int Resolve(const std::string& target, Target& t) {
     if (target.empty()) {
         return 2;
@@ -106,8 +206,9 @@ int Resolve(const std::string& target, Target& t) {
     std::string dir, name;
     Split(target, dir, name);
     Fd first;
-    if (const int e = OpenFolder(AT_FDCWD, dir, first); e != 0) {
-        return PosixFileSystem::CodeOf(e);
+    int links = 0;
+    if (const int e = WalkFolder(AT_FDCWD, dir, first, links); e != 0) {
+        return FolderError(e);
     }
     const std::string firstName = name;
     Fd cur(::dup(first.fd));
@@ -149,23 +250,21 @@ int Resolve(const std::string& target, Target& t) {
         if (!S_ISLNK(st.st_mode)) {
             break;
         }
-        if (linkOwners.size() == kMaxLinks) {
+        if (++links > kMaxLinks) {
             return PosixFileSystem::CodeOf(ELOOP);
         }
         linkOwners.push_back(st.st_uid);
-        std::string text(static_cast<std::size_t>(st.st_size) + 1, '\0');
-        const ssize_t n = ::readlinkat(file.fd, "", text.data(), text.size());
-        if (n < 0 || static_cast<std::size_t>(n) >= text.size()) {
-            return PosixFileSystem::CodeOf(n < 0 ? errno : EAGAIN); // changed while read
+        std::string text;
+        if (const int e = ReadLink(file.fd, st, text); e != 0) {
+            return PosixFileSystem::CodeOf(e);
         }
-        text.resize(static_cast<std::size_t>(n));
         Split(text, dir, name);
         Fd next;
-        if (const int e = OpenFolder(cur.fd, dir, next); e != 0) {
+        if (const int e = WalkFolder(cur.fd, dir, next, links); e != 0) {
             if (e == ENOENT || e == ENOTDIR) {
                 return dangling();
             }
-            return PosixFileSystem::CodeOf(e);
+            return FolderError(e);
         }
         cur = std::move(next);
     }
@@ -181,7 +280,7 @@ int Resolve(const std::string& target, Target& t) {
     // Another user's link may lead this save to a file of the saving user's own; only links of
     // the user, of root and of the file's owner are followed.
     for (const uid_t owner : linkOwners) {
-        if (owner != ::geteuid() && owner != 0 && owner != st.st_uid) {
+        if (!MayFollow(owner, st.st_uid)) {
             return kForeignLink;
         }
     }
@@ -199,6 +298,26 @@ int Resolve(const std::string& target, Target& t) {
     t.exists = true;
     t.st = st;
     return 0;
+}
+
+// The permissions a new file of this process gets: 0666 less the umask, read without changing
+// it (saves may run on more than one thread, and umask() would change it for all of them).
+mode_t OrdinaryMode() {
+    if (std::FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, f) != nullptr) {
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        }
+        std::fclose(f);
+        if (found) {
+            return 0666 & ~static_cast<mode_t>(mask);
+        }
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
 }
 
 // A short name that is not likely to exist yet in a folder.
@@ -407,21 +526,22 @@ int PosixFileSystem::CreateTemp(const std::string& target, int& handle, std::str
     if (fd.fd < 0) {
         return FolderCode(errno);
     }
-    // The owner, group and permissions of the file being replaced, as far as allowed (never its
-    // set-user or set-group bits); a new file gets the usual permissions.
-    mode_t mode = 0;
-    if (t.exists) {
-        if (::fchown(fd.fd, t.st.st_uid, t.st.st_gid) != 0) {
-            [[maybe_unused]] const int ignored =
-                ::fchown(fd.fd, static_cast<uid_t>(-1), t.st.st_gid);
-        }
+    // The owner, group and permissions of the file being replaced (never its set-user or
+    // set-group bits), but only when the file can be handed back to its owner and group: a mode
+    // chosen by someone else must not stand on the saver's own file. Otherwise, and for a new
+    // file, the saver's usual permissions.
+    mode_t mode = OrdinaryMode();
+    if (t.exists && ::fchown(fd.fd, t.st.st_uid, t.st.st_gid) == 0) {
         mode = t.st.st_mode & 0777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
     }
-    ::fchmod(fd.fd, mode);
+    if (::fchmod(fd.fd, mode) != 0) {
+        const int e = errno;
+        if (!temp.named.empty()) {
+            ::unlinkat(t.dir.fd, temp.named.c_str(), 0);
+            ForgetTempFile(t.dir.fd, temp.named.c_str());
+        }
+        return CodeOf(e);
+    }
     temp.key = TempName();
     temp.name = t.name;
     temp.fd = fd.Take();

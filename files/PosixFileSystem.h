@@ -20,13 +20,16 @@ class PosixFileSystem : public FileSystem {
     // not a regular file.
     int OpenRead(const std::string& path, int& handle) override;
     int Read(int handle, void* buf, std::size_t n, std::size_t& got) override;
-    // Finds the target once: links to a regular file are followed (not another user's link to
-    // a file that is not theirs), and the folder and name found are kept open for Replace, so
-    // that nothing swapped in meanwhile is followed. Refuses a target that is not a regular
-    // file and one that is the program's standard output or error. The temporary file has no
-    // name where the system allows it; it gets the owner, group and permissions of the file
-    // it replaces. Stale temporary files of this program's own that the user left in the
-    // folder (a killed run) are removed.
+    // Finds the target once, one name of the path at a time: links are followed, in the
+    // folders of the path as at the file's own name, unless they are another user's (not the
+    // saver's, not root's) leading to something that is not theirs; and the folder and name
+    // found are kept open for Replace, so that nothing swapped in meanwhile is followed.
+    // Refuses a target that is not a regular file and one that is the program's standard
+    // output or error. The temporary file has no name where the system allows it; it gets the
+    // owner, group and permissions of the file it replaces when it can be given that owner and
+    // group, and the saver's usual permissions (0666 less the umask) otherwise. Stale
+    // temporary files of this program's own that the user left in the folder (a killed run)
+    // are removed.
     int CreateTemp(const std::string& target, int& handle, std::string& tempPath) override;
     int Write(int handle, const void* buf, std::size_t n, std::size_t& written) override;
     int Sync(int handle) override;

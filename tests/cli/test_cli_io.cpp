@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <regex>
 #include <signal.h>
@@ -15,6 +16,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "CliProcess.h"
 
@@ -55,6 +58,76 @@ TEST_F(CliIo, SavesLeaveSpecialFilesAndTheProgramsOwnOutputAlone) {
     ASSERT_EQ(::stat(Path("fifo").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_EQ(Files(), (std::vector<std::string>{"fifo", "pipe", "to-pipe", "trace.txt"}));
+}
+
+// Runs vostrel-sim as a user that names nobody (only root can), umask 022; the exit status.
+int RunAsUser(uid_t uid, const std::vector<std::string>& args, const std::string& input,
+              const fs::path& scratch) {
+    WriteFile(scratch / ".in", input);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int in = ::open((scratch / ".in").c_str(), O_RDONLY);
+        const int err = ::open((scratch / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || err < 0 || ::dup2(in, 0) != 0 || ::dup2(err, 1) != 1 || ::dup2(err, 2) != 2 ||
+            ::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 ||
+            ::setresuid(uid, uid, uid) != 0) {
+            ::_exit(127);
+        }
+        ::umask(022);
+        std::vector<std::string> all = {VOSTREL_SIM};
+        all.insert(all.end(), args.begin(), args.end());
+        ::execv(VOSTREL_SIM, Pointers(all).data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return StatusCode(status);
+}
+
+// Every writer of files: where another user's 0666 file stands at the name in a folder both
+// may write, the saver's file gets the saver's usual permissions, not the other user's.
+TEST_F(CliIo, NoWriterTakesTheModeOfAnotherUsersFile) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to act as two users";
+    }
+    constexpr uid_t kUserA = 61001, kUserB = 61002;
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    const fs::path shared = dir_ / "shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms::all);
+    struct Case {
+        std::string file;
+        std::vector<std::string> args;
+        std::string input;
+    };
+    std::vector<Case> cases = {
+        {"s.rdat", {"--script", "-"}, "spin 7\nsave " + (shared / "s.rdat").string() + "\n"},
+        {"p.json",
+         {"--games", "20", "--spins", "50", "--seed", "1", "--partial",
+          (shared / "p.json").string()},
+         ""},
+    };
+    if (VOSTREL_SIM_PLOTS) {
+        cases.push_back(
+            {"x.png", {"--spins", "50", "--seed", "1", "--plot", (shared / "x.png").string()}, ""});
+    }
+    for (const Case& c : cases) {
+        const fs::path file = shared / c.file;
+        WriteFile(file, "B's");
+        ASSERT_EQ(::chown(file.c_str(), kUserB, kUserB), 0);
+        ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+        EXPECT_EQ(RunAsUser(kUserA, c.args, c.input, scratch_), 0)
+            << c.file << ": " << ReadFile(scratch_ / ".err");
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kUserA) << c.file;
+        EXPECT_EQ(st.st_mode & 07777, 0644u) << c.file;
+        EXPECT_NE(ReadFile(file), "B's") << c.file;
+    }
+    for (const char* f : {".in", ".err"}) {
+        fs::remove(scratch_ / f);
+    }
 }
 
 TEST_F(CliIo, ANulByteInAScriptsFileNameIsRefusedBeforeAnythingIsPlayed) {

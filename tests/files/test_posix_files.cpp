@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -47,8 +49,11 @@ std::string Read(const std::string& path) {
 class PosixFiles : public ::testing::Test {
   protected:
     void SetUp() override {
-        char templ[] = "/tmp/vostrel-files-XXXXXX";
-        ASSERT_NE(::mkdtemp(templ), nullptr);
+        // TMPDIR picks the file system (a tmpfs, say) for a run of these tests.
+        const char* tmp = std::getenv("TMPDIR");
+        std::string templ =
+            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vostrel-files-XXXXXX";
+        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
         dir = templ;
     }
     void TearDown() override {
@@ -512,6 +517,246 @@ TEST_F(PosixFiles, ANameWithANulByteIsRefusedAndWritesNothing) {
               nul);
     EXPECT_EQ(Names(), std::vector<std::string>{"a"});
     EXPECT_EQ(Read(At("a")), "x");
+}
+
+// How many saves a racing test makes: a few hundred in the suite, more when asked for
+// (VOSTREL_RACE_ROUNDS=3000).
+int RaceRounds() {
+    const char* n = std::getenv("VOSTREL_RACE_ROUNDS");
+    const int rounds = n != nullptr ? std::atoi(n) : 0;
+    return rounds > 0 ? rounds : 200;
+}
+
+// Starts work as user B in a child process that runs until it is killed (or its parent ends).
+pid_t StartAs(uid_t uid, const std::function<void()>& step) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 ||
+            ::setresuid(uid, uid, uid) != 0) {
+            ::_exit(1);
+        }
+        while (::getppid() != 1) {
+            step();
+        }
+        ::_exit(0);
+    }
+    return pid;
+}
+
+void Stop(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+// A file of B's, made as B would make it.
+void PlantAs(uid_t uid, const std::string& path, mode_t mode) {
+    { std::ofstream(path) << "planted"; }
+    ASSERT_EQ(::chown(path.c_str(), uid, uid), 0);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+mode_t ModeOf(const std::string& path, uid_t* owner = nullptr) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        return 0;
+    }
+    if (owner != nullptr) {
+        *owner = st.st_uid;
+    }
+    return st.st_mode & 07777;
+}
+
+TEST_F(TwoUsers, AnotherUsersFileLendsNoModeToTheSaversFile) {
+    // In the shared folder B has put a 0666 file of his own in the place of A's 0600 one.
+    const std::string swapped = shared + "/swapped.rdat", own = shared + "/own.rdat";
+    PlantAs(kUserB, swapped, 0666);
+    PlantAs(kUserA, own, 0600);
+    const std::string bfile = shared + "/b.rdat";
+    PlantAs(kUserB, bfile, 0666);
+    ASSERT_EQ(::symlink(bfile.c_str(), (shared + "/to-b.rdat").c_str()), 0); // root's link
+    const std::string got = RunAs(kUserA, [&] {
+        PosixFileSystem files;
+        const CountRows rows;
+        return ErrorOf([&] { SaveStatistics(files, swapped, rows); }) + "|" +
+               ErrorOf([&] { SaveStatistics(files, own, rows); }) + "|" +
+               ErrorOf([&] { SaveStatistics(files, shared + "/to-b.rdat", rows); });
+    });
+    EXPECT_EQ(got, "||");
+    uid_t owner = 0;
+    // B's mode is not taken: A's file has A's usual permissions (umask 022).
+    EXPECT_EQ(ModeOf(swapped, &owner), 0644u);
+    EXPECT_EQ(owner, kUserA);
+    EXPECT_EQ(Read(swapped).size(), 144u);
+    // A's own file keeps its mode.
+    EXPECT_EQ(ModeOf(own, &owner), 0600u);
+    EXPECT_EQ(owner, kUserA);
+    // The same through a link to B's file: A's content, in an A-owned file of A's mode.
+    EXPECT_EQ(ModeOf(bfile, &owner), 0644u);
+    EXPECT_EQ(owner, kUserA);
+}
+
+// B keeps a 0666 file of his at the name A saves to: in a sticky folder by making and removing
+// it (so that A's rename lands on an empty name), in a folder both may write by putting it in
+// the place of A's file. No save of A's may leave A's file writable by others.
+TEST_F(TwoUsers, AModeOfAnotherUsersNeverStandsOnTheSaversFileUnderARace) {
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        bool sticky;
+    } cases[] = {{"sticky", 01777, true}, {"shared", 0777, false}};
+    const int rounds = RaceRounds();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = At(std::string("race-") + c.name);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        const std::string target = folder + "/counts.rdat", mine = folder + "/b-file";
+        const pid_t b = StartAs(kUserB, [&] {
+            if (c.sticky) {
+                const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+                if (fd >= 0) {
+                    ::fchmod(fd, 0666);
+                    ::close(fd);
+                    ::unlink(target.c_str());
+                }
+            } else {
+                const int fd = ::open(mine.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+                if (fd >= 0) {
+                    ::fchmod(fd, 0666);
+                    ::close(fd);
+                }
+                ::rename(mine.c_str(), target.c_str());
+            }
+        });
+        ASSERT_GT(b, 0);
+        const std::string got = RunAs(kUserA, [&] {
+            PosixFileSystem files;
+            CountRows rows;
+            int saved = 0, open = 0;
+            for (int i = 0; i < rounds; ++i) {
+                rows.AddOne(static_cast<std::uint32_t>(i % 37));
+                if (ErrorOf([&] { SaveStatistics(files, target, rows); }).empty()) {
+                    ++saved;
+                }
+                struct stat st {};
+                if (::lstat(target.c_str(), &st) == 0 && st.st_uid == kUserA) {
+                    open += (st.st_mode & 022) != 0;
+                    if (c.sticky) {
+                        ::unlink(target.c_str()); // so that B can plant again
+                    }
+                }
+            }
+            return std::to_string(open) + (saved > 0 ? " saved" : " never saved");
+        });
+        Stop(b);
+        EXPECT_EQ(got, "0 saved");
+    }
+}
+
+TEST_F(TwoUsers, AnotherUsersLinkAnywhereInThePathIsNotFollowed) {
+    // A's private folder holds t.rdat; B links to that folder at several depths of the
+    // shared folder (B's own folders d and d/e), and A saves through the links.
+    const std::string inside = home + "/t.rdat";
+    PlantAs(kUserA, inside, 0600);
+    const auto folderOfB = [](const std::string& path) {
+        ASSERT_EQ(::mkdir(path.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(path.c_str(), 0777), 0);
+        ASSERT_EQ(::chown(path.c_str(), kUserB, kUserB), 0);
+    };
+    const auto link = [](const std::string& text, const std::string& at, uid_t owner) {
+        ASSERT_EQ(::symlink(text.c_str(), at.c_str()), 0);
+        ASSERT_EQ(::lchown(at.c_str(), owner, owner), 0);
+    };
+    folderOfB(shared + "/d");
+    folderOfB(shared + "/d/e");
+    link(home, shared + "/L", kUserB);                      // depth 1
+    link(home, shared + "/d/L", kUserB);                    // depth 2
+    link(home, shared + "/d/e/L", kUserB);                  // depth 3
+    link("../home-a", shared + "/up", kUserB);              // a relative link
+    link("d/L", shared + "/M", kUserB);                     // a link through a link
+    link("d", shared + "/toB", kUserB);                     // B's link to B's own folder
+    link(shared + "/L/t.rdat", shared + "/a.rdat", kUserA); // A's own link through B's
+    link(home, shared + "/A", kUserA);                      // A's own link to A's folder
+    link(home, shared + "/R", 0);                           // root's
+    const std::string refused = "The file is another user's link to a file that is not theirs; "
+                                "it is not followed";
+    const struct {
+        std::string target;
+        std::string error;
+    } cases[] = {
+        {shared + "/L/t.rdat", refused},
+        {shared + "/d/L/t.rdat", refused},
+        {shared + "/d/e/L/t.rdat", refused},
+        {shared + "/d/e/L/new.rdat", refused},
+        {shared + "/up/t.rdat", refused},
+        {shared + "/M/t.rdat", refused},
+        {shared + "/toB/L/t.rdat", refused},
+        {shared + "/toB/e/../L/t.rdat", refused},
+        {shared + "/a.rdat", refused},
+        {shared + "/toB/b.rdat", ""}, // into B's folder, as the link's owner meant
+        {shared + "/A/mine.rdat", ""},
+        {shared + "/R/root.rdat", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string got = RunAs(kUserA, [&] {
+            PosixFileSystem files;
+            const CountRows rows;
+            const int check = PosixFileSystem::CheckTarget(c.target);
+            return ErrorOf([&] { SaveStatistics(files, c.target, rows); }) + "|" +
+                   std::to_string(check);
+        });
+        EXPECT_EQ(got, c.error + "|" + std::to_string(c.error.empty() ? 0 : kForeignLink))
+            << c.target;
+    }
+    EXPECT_EQ(Read(inside), "planted");
+    EXPECT_EQ(ModeOf(inside), 0600u);
+    EXPECT_EQ(Read(shared + "/d/b.rdat").size(), 144u);
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(home)) {
+        names.insert(e.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"mine.rdat", "profile", "root.rdat", "t.rdat"}));
+    ExpectSecretUntouched();
+}
+
+TEST_F(TwoUsers, AFolderSwappedForALinkDuringSavesNeverLeadsIntoTheSaversFolder) {
+    // B swaps shared/sub between a folder of his and a link to A's private folder, in one step,
+    // while A saves to shared/sub/t.rdat.
+    const std::string inside = home + "/t.rdat";
+    PlantAs(kUserA, inside, 0600);
+    const std::string sub = shared + "/sub", other = shared + "/other";
+    ASSERT_EQ(::mkdir(sub.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(sub.c_str(), 0777), 0);
+    ASSERT_EQ(::chown(sub.c_str(), kUserB, kUserB), 0);
+    ASSERT_EQ(::symlink(home.c_str(), other.c_str()), 0);
+    ASSERT_EQ(::lchown(other.c_str(), kUserB, kUserB), 0);
+    const pid_t b = StartAs(kUserB, [&] {
+        ::renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+    });
+    ASSERT_GT(b, 0);
+    const int rounds = RaceRounds();
+    const std::string got = RunAs(kUserA, [&] {
+        PosixFileSystem files;
+        CountRows rows;
+        int saved = 0, refused = 0;
+        for (int i = 0; i < rounds; ++i) {
+            rows.AddOne(static_cast<std::uint32_t>(i % 37));
+            const std::string e = ErrorOf([&] { SaveStatistics(files, sub + "/t.rdat", rows); });
+            saved += e.empty();
+            refused += e.find("another user's link") != std::string::npos;
+        }
+        return std::string(saved > 0 ? "saved" : "never saved") + "|" +
+               (refused > 0 ? "refused" : "never refused");
+    });
+    Stop(b);
+    EXPECT_EQ(got, "saved|refused");
+    EXPECT_EQ(Read(inside), "planted");
+    EXPECT_EQ(ModeOf(inside), 0600u);
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(home)) {
+        names.insert(e.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"profile", "t.rdat"}));
 }
 
 } // namespace
