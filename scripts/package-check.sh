@@ -592,10 +592,12 @@ while IFS= read -r instruction && [ $ok -eq 1 ]; do
 done < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$containerfile")
 image=$scratch/stage-$stage
 if [ $ok -eq 1 ] && [ -n "$entrypoint" ]; then
-  out=$(chroot --userspec="$user:$user" "$image" /usr/bin/env -i PATH=$minimal_path /bin/sh -c \
-    "cd $workdir && $entrypoint --games 100 --spins 10 --seed 1 --json" 2>&1 ||
-    chroot --userspec="$user:nogroup" "$image" /usr/bin/env -i PATH=$minimal_path /bin/sh -c \
-      "cd $workdir && $entrypoint --games 100 --spins 10 --seed 1 --json" 2>&1)
+  # USER is USER:GROUP, or a user alone, whose group is its name's or nogroup.
+  if [[ $user == *:* ]]; then specs=("$user"); else specs=("$user:$user" "$user:nogroup"); fi
+  for spec in "${specs[@]}"; do
+    out=$(chroot --userspec="$spec" "$image" /usr/bin/env -i PATH=$minimal_path /bin/sh -c \
+      "cd $workdir && $entrypoint --games 100 --spins 10 --seed 1 --json" 2>&1) && break
+  done
   if grep -q '"games": 100' <<<"$out"; then
     pass "the image runs its entry point as $user: $entrypoint --games 100 --spins 10 --seed 1 --json"
   else fail "the image runs its entry point as $user" "$out"; fi
