@@ -2,6 +2,7 @@
 #include "Intervals.h"
 
 #include <algorithm>
+#include <boost/math/distributions/binomial.hpp>
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/special_functions/gamma.hpp>
 #include <cmath>
@@ -42,6 +43,26 @@ CountInterval PoissonInterval95(std::uint64_t count) {
 
 bool MeanIntervalTrusted(std::uint64_t games, std::uint64_t gamesWithBreakdown) {
     return games >= 2 && gamesWithBreakdown >= kMinRareGames;
+}
+
+CountInterval ShareInterval95(std::uint64_t count, std::uint64_t games) {
+    using Binomial = boost::math::binomial_distribution<double>;
+    CountInterval i{0, 1};
+    if (games == 0) {
+        return i;
+    }
+    const double n = static_cast<double>(games), k = static_cast<double>(count);
+    // Boost's bounds are one-sided: 2.5% on each side makes the two-sided 95% interval. The
+    // ends are exact where nothing or everything was counted.
+    if (count != 0) {
+        i.low =
+            Binomial::find_lower_bound_on_p(n, k, 0.025, Binomial::clopper_pearson_exact_interval);
+    }
+    if (count < games) {
+        i.high =
+            Binomial::find_upper_bound_on_p(n, k, 0.025, Binomial::clopper_pearson_exact_interval);
+    }
+    return i;
 }
 
 } // namespace vostrel::sim

@@ -27,4 +27,22 @@ inline constexpr std::uint64_t kMinRareGames = 20;
 // which gamesWithBreakdown had a breakdown.
 bool MeanIntervalTrusted(std::uint64_t games, std::uint64_t gamesWithBreakdown);
 
+// The rule for every normal interval of a Martingale's money (final and settled mean, the edge
+// paid, a paired difference): its tail is the games with a breakdown, so it is the rule above.
+// The flat bet never breaks down; its results are sums of a few starting bets, and its tail is
+// the games in which it placed any bet at all, mostly a handful when bets are rare: its rule
+// counts those games instead (the same number of them).
+inline bool FlatIntervalTrusted(std::uint64_t games, std::uint64_t gamesWithBet) {
+    return games >= 2 && gamesWithBet >= kMinRareGames;
+}
+
+// An edge paid (settled loss per settled chip) from fewer games with a settled bet than this is
+// no figure at all: from one lost bet it would read -100%.
+inline constexpr std::uint64_t kMinEdgeGames = kMinRareGames;
+
+// The exact (Clopper-Pearson) 95% interval of a share from count of games out of games: it
+// covers the true share in at least 95% of runs for every share and any number of games. Without
+// games it is 0 to 1.
+CountInterval ShareInterval95(std::uint64_t count, std::uint64_t games);
+
 } // namespace vostrel::sim

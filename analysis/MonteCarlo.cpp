@@ -177,7 +177,8 @@ ProgressionFigures::Survival SurvivalOf(const Tally& spins, std::uint64_t games)
 // The edge paid, -(sum of settled results) / (sum of settled stakes), with its interval.
 void SetEdge(ProgressionFigures& f, const ProgressionCounts& c) {
     const long double staked = SumOf(c.settledStaked);
-    if (staked <= 0) {
+    f.gamesSettled = c.settledStaked.Count() - c.settledStaked.CountOf(0);
+    if (staked <= 0 || f.gamesSettled < kMinEdgeGames) {
         return;
     }
     const double ratio = static_cast<double>(SumOf(c.settledWin) / staked);
@@ -195,6 +196,44 @@ void SetEdge(ProgressionFigures& f, const ProgressionCounts& c) {
     const double se = std::sqrt(residual / static_cast<double>(n)) / meanStaked;
     f.edgeLow = -ratio - 1.96 * se;
     f.edgeHigh = -ratio + 1.96 * se;
+}
+
+// The headline of a progression whose other figures f holds.
+Headline HeadlineOf(const ProgressionFigures& f, const ProgressionCounts& c,
+                    const MonteCarloConfig& cfg) {
+    Headline h;
+    h.underLimits = cfg.limits.Any();
+    const Tally& result = h.underLimits ? c.limitedWin : c.settledWin;
+    std::uint64_t below = 0;
+    for (const auto& [v, n] : result.Sorted()) {
+        below += v < 0 ? n : 0;
+    }
+    const std::uint64_t games = result.Count(), zero = result.CountOf(0);
+    h.ahead = ShareOf(games - zero - below, games);
+    h.even = ShareOf(zero, games);
+    h.behind = ShareOf(below, games);
+    const Estimate& mean = h.underLimits ? f.limitedEstimate : f.settledEstimate;
+    h.meanLoss = -(h.underLimits ? f.limitedMean : f.settledMean);
+    // A loss is a negated result: its interval is the result's, mirrored.
+    h.meanLossEstimate = mean;
+    h.meanLossEstimate.low = -mean.high;
+    h.meanLossEstimate.high = -mean.low;
+    const double per100 =
+        cfg.spinsPerGame != 0 ? 100.0 / static_cast<double>(cfg.spinsPerGame) : 0.0;
+    h.lossPer100Spins = h.meanLoss * per100;
+    h.lossPer100SpinsEstimate = h.meanLossEstimate;
+    if (mean.standardError) {
+        h.lossPer100SpinsEstimate.standardError = *mean.standardError * per100;
+    }
+    h.lossPer100SpinsEstimate.low = h.meanLossEstimate.low * per100;
+    h.lossPer100SpinsEstimate.high = h.meanLossEstimate.high * per100;
+    if (cfg.limits.bankroll != 0) {
+        h.ruined = f.ruined;
+    }
+    h.bankroll95 = f.bankrollNeeded[2];
+    h.stakedMean = f.stakedMean;
+    h.edgePaid = f.edgePaid;
+    return h;
 }
 
 // A thread's report of the spins it played, when the run counts them (for a progress bar).
@@ -260,6 +299,29 @@ void PlayInChunks(unsigned threads, std::uint64_t firstGame, std::uint64_t endGa
 }
 
 } // namespace
+
+Share ShareOf(std::uint64_t count, std::uint64_t games) {
+    Share s;
+    s.count = count;
+    s.games = games;
+    s.value = games != 0 ? static_cast<double>(count) / static_cast<double>(games) : 0.0;
+    const CountInterval i = ShareInterval95(count, games);
+    s.low = i.low;
+    s.high = i.high;
+    s.trusted = games != 0;
+    return s;
+}
+
+Share ProgressionFigures::Survival::WithoutAfter(std::uint64_t n) const {
+    std::uint64_t without = games;
+    for (const auto& [spin, left] : curve) {
+        if (spin > n) {
+            break;
+        }
+        without = left;
+    }
+    return ShareOf(without, games);
+}
 
 double ProgressionFigures::Survival::ShareWithoutAfter(std::uint64_t n) const {
     if (games == 0) {
@@ -419,12 +481,14 @@ MonteCarloResult Summarize(const MonteCarloConfig& cfg, MonteCarloCounts counts)
             f.ratePer1000Spins.low = static_cast<double>(count.low * per);
             f.ratePer1000Spins.high = static_cast<double>(count.high * per);
         }
-        // The flat bet never breaks down: its results are sums of a few starting bets a spin,
-        // without the rare deep falls that make the normal interval too narrow, so the games'
-        // number alone decides.
-        f.meanIntervalTrusted =
-            f.meanEstimate.standardError.has_value() &&
-            (p == 2 ? games >= kMinRareGames : MeanIntervalTrusted(games, f.gamesWithBreakdown));
+        f.gamesWithBet = c.staked.Count() - c.staked.CountOf(0);
+        // The flat bet never breaks down: its tail is the games with a bet at all.
+        const bool tailTrusted = p == 2 ? FlatIntervalTrusted(games, f.gamesWithBet)
+                                        : MeanIntervalTrusted(games, f.gamesWithBreakdown);
+        f.meanEstimate.trusted = f.meanEstimate.standardError.has_value() && tailTrusted;
+        f.meanIntervalTrusted = f.meanEstimate.trusted;
+        // The exact interval of a Poisson count, without a tail to wait for.
+        f.ratePer1000Spins.trusted = f.ratePer1000Spins.standardError.has_value();
         f.topMean = c.topWin.Mean();
         f.topMedian = c.topWin.Median();
         f.topP95 = c.topWin.NearestRank(95);
@@ -443,10 +507,8 @@ MonteCarloResult Summarize(const MonteCarloConfig& cfg, MonteCarloCounts counts)
             f.firstBreakdownMedian = first.Median();
             f.firstBreakdownP95 = first.NearestRank(95);
         }
-        f.shareWithoutBreakdown =
-            games != 0
-                ? static_cast<double>(c.firstBreakdownSpin.CountOf(0)) / static_cast<double>(games)
-                : 0.0;
+        f.withoutBreakdown = ShareOf(c.firstBreakdownSpin.CountOf(0), games);
+        f.shareWithoutBreakdown = f.withoutBreakdown.value;
 
         f.stakedMean = c.staked.Mean();
         f.stakedMedian = c.staked.Median();
@@ -454,44 +516,56 @@ MonteCarloResult Summarize(const MonteCarloConfig& cfg, MonteCarloCounts counts)
         f.stakedP95 = c.staked.NearestRank(95);
         f.settledMean = c.settledWin.Mean();
         f.settledEstimate = Estimated(c.settledWin, f.settledMean, 1.0);
+        f.settledEstimate.trusted = f.settledEstimate.standardError.has_value() && tailTrusted;
         SetEdge(f, c);
+        f.edgeTrusted = f.edgeLow.has_value() && tailTrusted;
         f.lossPerSpin =
             cfg.spinsPerGame != 0 ? -f.settledMean / static_cast<double>(cfg.spinsPerGame) : 0;
         f.breakdownSurvival = SurvivalOf(c.firstBreakdownSpin, games);
         f.ruinSurvival = SurvivalOf(c.ruinSpin, games);
+        const std::uint64_t ruined = games - c.ruinSpin.CountOf(0);
+        const std::uint64_t left = games - c.targetSpin.CountOf(0);
+        f.ruined = ShareOf(ruined, games);
+        f.leftWinning = ShareOf(left, games);
+        f.stillPlaying = ShareOf(games - ruined - left, games);
         if (games != 0) {
-            const auto share = [games](std::uint64_t n) {
-                return static_cast<double>(n) / static_cast<double>(games);
-            };
-            const std::uint64_t ruined = games - c.ruinSpin.CountOf(0);
-            const std::uint64_t left = games - c.targetSpin.CountOf(0);
-            f.shareRuined = share(ruined);
-            f.shareLeftWinning = share(left);
-            f.shareStillPlaying = share(games - ruined - left);
+            f.shareRuined = f.ruined.value;
+            f.shareLeftWinning = f.leftWinning.value;
+            f.shareStillPlaying = f.stillPlaying.value;
         }
         f.limitedMean = c.limitedWin.Mean();
         f.limitedMedian = c.limitedWin.Median();
         f.limitedEstimate = Estimated(c.limitedWin, f.limitedMean, 1.0);
+        // Under a bankroll a ruined game is the tail as much as one with a breakdown.
+        f.limitedEstimate.trusted = f.limitedEstimate.standardError.has_value() &&
+                                    (tailTrusted || (p != 2 && MeanIntervalTrusted(games, ruined)));
         f.limitedP5 = c.limitedWin.NearestRank(5);
         f.limitedP95 = c.limitedWin.NearestRank(95);
         f.lowestBottom = c.lowestBottom;
         f.highestFinal = c.highestFinal;
+        f.headline = HeadlineOf(f, c, cfg);
     }
+    // A difference with a Martingale has its tail; the two Martingales differ only by the
+    // hedges, a few chips a bet, so their difference has the flat bet's.
+    const bool pairTrusted[kPairs] = {
+        FlatIntervalTrusted(games, result.flat.gamesWithBet),
+        MeanIntervalTrusted(games, result.martingale.gamesWithBreakdown),
+        MeanIntervalTrusted(games, result.modified.gamesWithBreakdown)};
     for (int k = 0; k < kPairs; ++k) {
         const Tally& d = counts.difference[k];
         PairedFigures& pf = result.paired[k];
         pf.mean = d.Mean();
         pf.estimate = Estimated(d, pf.mean, 1.0);
-        if (!d.Empty()) {
-            const auto n = static_cast<double>(d.Count());
-            const std::uint64_t ties = d.CountOf(0);
-            std::uint64_t below = 0;
-            for (const auto& [v, c] : d.Sorted()) {
-                below += v < 0 ? c : 0;
-            }
-            pf.shareFirstBetter = static_cast<double>(d.Count() - ties - below) / n;
-            pf.shareSecondBetter = static_cast<double>(below) / n;
+        pf.estimate.trusted = pf.estimate.standardError.has_value() && pairTrusted[k];
+        const std::uint64_t ties = d.CountOf(0);
+        std::uint64_t below = 0;
+        for (const auto& [v, c] : d.Sorted()) {
+            below += v < 0 ? c : 0;
         }
+        pf.firstBetter = ShareOf(d.Count() - ties - below, d.Count());
+        pf.secondBetter = ShareOf(below, d.Count());
+        pf.shareFirstBetter = pf.firstBetter.value;
+        pf.shareSecondBetter = pf.secondBetter.value;
     }
     result.limits = cfg.limits;
     result.counts = std::move(counts);

@@ -76,6 +76,48 @@ struct MonteCarloCounts {
 struct Estimate {
     std::optional<double> standardError;
     double low = 0, high = 0;
+    // Whether the interval rests on enough of what makes its figure's tail (games with a
+    // breakdown, with a bet) to hold the true value in about 95% of runs; each figure's rule is
+    // in Intervals.h. Never without an interval.
+    bool trusted = false;
+};
+
+// A share of games with its exact (Clopper-Pearson) 95% interval, which holds the true share in
+// at least 95% of runs whatever the share and the number of games: trusted whenever there is a
+// game.
+struct Share {
+    std::uint64_t count = 0, games = 0;
+    double value = 0; // count / games; 0 without games
+    double low = 0, high = 1;
+    bool trusted = false;
+};
+
+// count of games out of games as a share with its interval.
+Share ShareOf(std::uint64_t count, std::uint64_t games);
+
+// What a player asks of a system, in the order a headline answers: how likely an evening ends
+// ahead, even or behind, what it costs on average (per game, per 100 spins), how likely a
+// bankroll is lost, and which bankroll would have held. Read from the counts only.
+struct Headline {
+    // Whether the shares and the loss are those of the result under the session limits (with
+    // --bankroll or --target) rather than of the settled result.
+    bool underLimits = false;
+    Share ahead, even, behind; // results above, at and below 0
+    // The mean loss of a game (negative: a mean win), with its interval and trust.
+    double meanLoss = 0;
+    Estimate meanLossEstimate;
+    // The same per 100 spins of a game, interval and trust alike.
+    double lossPer100Spins = 0;
+    Estimate lossPer100SpinsEstimate;
+    std::optional<Share> ruined; // with a bankroll
+    std::int64_t bankroll95 = 0; // the bankroll that held in 95% of games
+    double stakedMean = 0;       // what a game staked, for the cost of every chip
+    std::optional<double> edgePaid;
+
+    // The loss per hour at spinsPerHour spins an hour: a scale of the loss per 100 spins.
+    double LossPerHour(std::uint64_t spinsPerHour) const {
+        return lossPer100Spins * static_cast<double>(spinsPerHour) / 100;
+    }
 };
 
 struct ProgressionFigures {
@@ -86,6 +128,7 @@ struct ProgressionFigures {
     std::uint64_t breakdowns = 0;
     double breakdownsPer1000Spins = 0;
     std::uint64_t betsOpened = 0;
+    std::uint64_t gamesWithBet = 0; // games in which the progression placed any chip
 
     // The rate's interval is the exact Poisson interval of the breakdowns of all games.
     Estimate meanEstimate, ratePer1000Spins;
@@ -105,6 +148,7 @@ struct ProgressionFigures {
     std::optional<double> firstBreakdownMedian;
     std::optional<std::int64_t> firstBreakdownP95;
     double shareWithoutBreakdown = 0;
+    Share withoutBreakdown; // the same with its interval
 
     // Money: what a game staked, its settled result, and the share of the settled stakes that
     // the settled results lost (the edge paid; none when nothing was settled).
@@ -116,7 +160,11 @@ struct ProgressionFigures {
     // Its 95% interval rests on the normal approximation of a ratio of two sums (delta method);
     // none below two games.
     std::optional<double> edgeLow, edgeHigh;
-    double lossPerSpin = 0; // -settledMean / spins per game
+    // None (the edge too) below kMinEdgeGames games with a settled stake; the interval's trust
+    // follows the mean's rule.
+    bool edgeTrusted = false;
+    std::uint64_t gamesSettled = 0; // games with a settled stake
+    double lossPerSpin = 0;         // -settledMean / spins per game
 
     // Survival: the share of games still without the event after n spins.
     struct Survival {
@@ -127,16 +175,23 @@ struct ProgressionFigures {
         // The spins by which 10%, 50% and 90% of games had it; none when fewer did.
         std::optional<std::uint64_t> by[3];
         double ShareWithoutAfter(std::uint64_t n) const;
+        // The same with its exact interval.
+        Share WithoutAfter(std::uint64_t n) const;
+        // The share of curve[i] with its exact interval.
+        Share At(std::size_t i) const { return ShareOf(curve[i].second, games); }
     };
     Survival breakdownSurvival, ruinSurvival;
 
     // Under the session limits (all games still playing without them).
     double shareRuined = 0, shareLeftWinning = 0, shareStillPlaying = 1;
+    Share ruined, leftWinning, stillPlaying; // the same with their intervals
     double limitedMean = 0, limitedMedian = 0;
     Estimate limitedEstimate;
     std::int64_t limitedP5 = 0, limitedP95 = 0;
 
     MarkedGame lowestBottom, highestFinal;
+
+    Headline headline;
 };
 
 inline constexpr unsigned kSurvivalShares[3] = {10, 50, 90};
@@ -148,6 +203,7 @@ struct PairedFigures {
     double mean = 0; // of the first minus the second
     Estimate estimate;
     double shareFirstBetter = 0, shareSecondBetter = 0; // the rest are ties
+    Share firstBetter, secondBetter;                    // the same with their intervals
 };
 
 inline constexpr unsigned kBankrollShares[4] = {50, 90, 95, 99};
