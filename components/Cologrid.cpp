@@ -6,9 +6,11 @@
 #include <QAccessible>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QToolTip>
 
 #include <algorithm>
 #include <utility>
@@ -514,6 +516,91 @@ void TMgrid::focusInEvent(QFocusEvent* event) {
 void TMgrid::focusOutEvent(QFocusEvent* event) {
     QFrame::focusOutEvent(event);
     update(SelectionArea(col_, row_, col_, row_));
+}
+
+// --- texts that fit, names and hints ------------------------------------------------------------
+
+void TMgrid::SetFitText(bool on) {
+    fitText_ = on;
+    update();
+}
+
+QFont TMgrid::CellFont(int col, int row) const {
+    QFont f = font();
+    if (onSetting_) {
+        bool bold = f.bold();
+        bool italic = f.italic();
+        bool underline = f.underline();
+        int fcolor = -1;
+        onSetting_(row, col, fcolor, bold, italic, underline);
+        f.setBold(bold);
+        f.setItalic(italic);
+        f.setUnderline(underline);
+        f.setStrikeOut(false);
+    }
+    return f;
+}
+
+QString TMgrid::ShownText(int col, int row) const {
+    const QString text = Cell(col, row);
+    return Fit(text, CellFont(col, row), CellRect(col, row).width()).text;
+}
+
+double TMgrid::TextSqueeze(int col, int row) const {
+    const QString text = Cell(col, row);
+    return Fit(text, CellFont(col, row), CellRect(col, row).width()).squeeze;
+}
+
+QString TMgrid::CellName(int col, int row) const {
+    QString name = Cell(col, row);
+    if (onGetCellName_ && col >= 0 && row >= 0 && col < colCount_ && row < rowCount_)
+        onGetCellName_(col, row, name);
+    return name;
+}
+
+QString TMgrid::CellHint(int col, int row) const {
+    if (col < 0 || row < 0 || col >= colCount_ || row >= rowCount_)
+        return {};
+    const QString text = Cell(col, row);
+    QString hint = ShownText(col, row) != text ? text : QString();
+    if (onGetCellHint_)
+        onGetCellHint_(col, row, hint);
+    return hint;
+}
+
+QString TMgrid::ColumnName(int col) const {
+    if (col < 0 || col >= colCount_)
+        return {};
+    if (fixedRows_ > 0)
+        return Cell(col, 0);
+    return col < columnNames_.size() ? columnNames_.at(col) : QString();
+}
+
+QString TMgrid::RowName(int row) const {
+    if (row < 0 || row >= rowCount_)
+        return {};
+    if (fixedCols_ > 0)
+        return Cell(0, row);
+    return row < rowNames_.size() ? rowNames_.at(row) : QString();
+}
+
+bool TMgrid::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        int col = 0;
+        int row = 0;
+        const QString hint = MouseToCell(help->pos(), col, row) ? CellHint(col, row) : QString();
+        if (hint.isEmpty() && toolTip().isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            // The hint belongs to its cell: moving to another cell asks again.
+            QToolTip::showText(help->globalPos(), hint.isEmpty() ? toolTip() : hint, this,
+                               hint.isEmpty() ? QRect() : CellRect(col, row));
+        }
+        return true;
+    }
+    return QFrame::event(event);
 }
 
 void TMgrid::changeEvent(QEvent* event) {

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -123,6 +124,33 @@ class TMgrid : public QFrame {
     const TSettingEvent& OnSetting() const { return onSetting_; }
     void SetOnSetting(TSettingEvent handler);
 
+    // Texts that fit: a text wider than the room in its cell (2 pixels in on either side) is
+    // drawn narrowed to fit, down to kMinTextSqueeze of its width; one wider still is cut with
+    // an ellipsis. Off (the start), a text runs on past its cell's right edge as it is.
+    bool FitText() const { return fitText_; }
+    void SetFitText(bool on);
+    static constexpr double kMinTextSqueeze = 0.5;
+    // The text as a cell shows it: the whole text, or its start and an ellipsis.
+    QString ShownText(int col, int row) const;
+    // How much narrower than its own width the cell's text is drawn (1: not narrowed).
+    double TextSqueeze(int col, int row) const;
+
+    // What a cell tells a screen reader (its accessible name) and the mouse (its tooltip).
+    // The name starts as the cell's whole text, the hint as that text when the cell shows it
+    // cut and else as nothing; the callbacks may change either.
+    using TCellTextEvent = std::function<void(int ACol, int ARow, QString& text)>;
+    void SetOnGetCellName(TCellTextEvent handler) { onGetCellName_ = std::move(handler); }
+    void SetOnGetCellHint(TCellTextEvent handler) { onGetCellHint_ = std::move(handler); }
+    QString CellName(int col, int row) const;
+    QString CellHint(int col, int row) const;
+    // What a screen reader hears of a column or a row besides its cells (a board has no header
+    // cells of its own): the header cells' text when there are fixed rows or columns, else
+    // these texts.
+    void SetColumnNames(const QStringList& names) { columnNames_ = names; }
+    void SetRowNames(const QStringList& names) { rowNames_ = names; }
+    QString ColumnName(int col) const;
+    QString RowName(int row) const;
+
     // Raised edges on fixed cells.
     bool Ctl3D() const { return ctl3D_; }
     void SetCtl3D(bool on);
@@ -139,6 +167,7 @@ class TMgrid : public QFrame {
     void SelectionChanged();
 
   protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -167,6 +196,14 @@ class TMgrid : public QFrame {
     void PaintLines(QPainter& painter, int col, int row);
     QRectF CellArea(const QPainter& painter, int col, int row, const QRect& cell) const;
     void DrawCell(QPainter& painter, int col, int row, const QRect& rect);
+    // The font a cell's text is drawn in, after the style callback.
+    QFont CellFont(int col, int row) const;
+    // How a text is fitted into its cell: what is drawn and how much narrower.
+    struct FittedText {
+        QString text;
+        double squeeze = 1;
+    };
+    FittedText Fit(const QString& text, const QFont& font, int cellWidth) const;
     void NotifyAccessibleCell(int col, int row);
     void NotifyAccessibleReset();
 
@@ -200,6 +237,11 @@ class TMgrid : public QFrame {
     QImage oddRowPattern_;
     QImage evenRowPattern_;
     TSettingEvent onSetting_;
+    bool fitText_ = false;
+    TCellTextEvent onGetCellName_;
+    TCellTextEvent onGetCellHint_;
+    QStringList columnNames_;
+    QStringList rowNames_;
     bool ctl3D_ = true;
     bool doubleBuffered_ = false;
 };

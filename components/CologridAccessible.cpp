@@ -31,9 +31,18 @@ class MgridAccessibleCell : public QAccessibleInterface, public QAccessibleTable
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override {
-        if (!isValid() || (t != QAccessible::Name && t != QAccessible::Value))
+        if (!isValid())
             return {};
-        return grid_->Cell(col_, row_);
+        switch (t) {
+        case QAccessible::Name:
+            return grid_->CellName(col_, row_);
+        case QAccessible::Value:
+            return grid_->Cell(col_, row_);
+        case QAccessible::Description:
+            return grid_->CellHint(col_, row_);
+        default:
+            return {};
+        }
     }
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
@@ -161,12 +170,8 @@ class MgridAccessible : public QAccessibleWidget, public QAccessibleTableInterfa
                 result.append(cellAt(r, c));
         return result;
     }
-    QString columnDescription(int column) const override {
-        return Grid()->FixedRows() > 0 ? Grid()->Cell(column, 0) : QString();
-    }
-    QString rowDescription(int row) const override {
-        return Grid()->FixedCols() > 0 ? Grid()->Cell(0, row) : QString();
-    }
+    QString columnDescription(int column) const override { return Grid()->ColumnName(column); }
+    QString rowDescription(int row) const override { return Grid()->RowName(row); }
     int selectedColumnCount() const override { return 0; }
     int selectedRowCount() const override { return 0; }
     int columnCount() const override { return Grid()->ColCount(); }

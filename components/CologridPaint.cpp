@@ -161,6 +161,26 @@ void TMgrid::PaintLines(QPainter& painter, int col, int row) {
         painter.fillRect(px.Area(cellLeft, top, left, top + px.Width(hw)), horizontal);
 }
 
+TMgrid::FittedText TMgrid::Fit(const QString& text, const QFont& font, int cellWidth) const {
+    FittedText fitted{text, 1};
+    if (!fitText_ || text.isEmpty()) {
+        return fitted;
+    }
+    const QFontMetricsF fm(font, this);
+    const qreal room = std::max(1, cellWidth - 4);
+    const qreal width = fm.horizontalAdvance(text);
+    if (width <= room) {
+        return fitted;
+    }
+    if (width * kMinTextSqueeze > room) {
+        // The start of the text and an ellipsis, so that no reader takes it for the whole.
+        fitted.text = fm.elidedText(text, Qt::ElideRight, room / kMinTextSqueeze);
+    }
+    const qreal shown = fm.horizontalAdvance(fitted.text);
+    fitted.squeeze = shown > room ? std::max(kMinTextSqueeze, room / shown) : 1.0;
+    return fitted;
+}
+
 void TMgrid::DrawCell(QPainter& painter, int col, int row, const QRect& rect) {
     // What the paint loop sets before each cell: the grid's font and the text colour of a
     // selected or an ordinary cell.
@@ -205,7 +225,17 @@ void TMgrid::DrawCell(QPainter& painter, int col, int row, const QRect& rect) {
         painter.setFont(cellFont);
         painter.setPen(textColor);
         const QFontMetrics fm(cellFont, this);
-        painter.drawText(QPoint(rect.left() + 2, rect.top() + 2 + fm.ascent()), text);
+        const QPoint at(rect.left() + 2, rect.top() + 2 + fm.ascent());
+        const FittedText fitted = Fit(text, cellFont, rect.width());
+        if (fitted.squeeze < 1) {
+            painter.save();
+            painter.translate(at);
+            painter.scale(fitted.squeeze, 1);
+            painter.drawText(QPoint(0, 0), fitted.text);
+            painter.restore();
+        } else {
+            painter.drawText(at, fitted.text);
+        }
     }
 
     if (fixed && ctl3D_ && rect.width() > 0 && rect.height() > 0) {

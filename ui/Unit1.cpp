@@ -74,6 +74,27 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
             Mgrid1Setting(row, col, fcolor, bold, italic, underline);
         });
     ui_->Mgrid1->setFocusPolicy(Qt::NoFocus);
+    // To a screen reader a board cell is its number and colour ("7 red"), not its padded text.
+    ui_->Mgrid1->SetOnGetCellName([](int /*col*/, int /*row*/, QString& name) {
+        bool ok = false;
+        const int n = name.trimmed().toInt(&ok);
+        if (!ok || n < 0 || n > 36) {
+            name = name.trimmed();
+            return;
+        }
+        const auto u = static_cast<std::uint32_t>(n);
+        const char* colour = vostrel::IsRed(u) ? "red" : vostrel::IsBlack(u) ? "black" : "green";
+        name = QStringLiteral("%1 %2").arg(n).arg(QLatin1String(colour));
+    });
+    ui_->Mgrid1->SetColumnNames(
+        {QStringLiteral("Black numbers"), QStringLiteral("Zero"), QStringLiteral("Red numbers")});
+    {
+        QStringList rows{QStringLiteral("Latest spin")};
+        for (int r = 1; r < vostrel::Board::kRows; ++r) {
+            rows.append(QStringLiteral("%1 %2 before").arg(r).arg(r == 1 ? "spin" : "spins"));
+        }
+        ui_->Mgrid1->SetRowNames(rows);
+    }
 
     ShowAutoPicture();
     LoadTable();

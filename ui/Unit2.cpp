@@ -31,6 +31,10 @@ namespace {
 constexpr CountGrid kGrids[3] = {CountGrid::Chances, CountGrid::LowNumbers, CountGrid::HighNumbers};
 
 const char* const kChanceHeaders[6] = {"Red", "Black", "Even", "Odd", "Low", "High"};
+// What each chance counts, for tooltips and screen readers.
+const char* const kChanceMeanings[6] = {
+    "red numbers", "black numbers",   "even numbers (0 is none of them)",
+    "odd numbers", "numbers 1 to 18", "numbers 19 to 36"};
 
 // The dialogs' filter: the data files, then all files; the first is selected on opening.
 const QString kDataFiles = QStringLiteral("Adat file (*.rdat)");
@@ -117,7 +121,24 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window), ui_(std::make_uni
             [this](int ARow, int ACol, int& Fcolor, bool& Bold, bool& Italic, bool& underline) {
                 Mgrid1Setting(ARow, ACol, Fcolor, Bold, Italic, underline);
             });
+        // A long run's counts outgrow the narrow cells: they are narrowed to fit, and cut with
+        // an ellipsis only beyond that, never without a sign.
+        grid->SetFitText(true);
+        grid->SetOnGetCellName([this, grid](int col, int row, QString& name) {
+            if (row == 1) {
+                name = CountSubject(grid, col) + QStringLiteral(": ") + name;
+            }
+        });
+        grid->SetOnGetCellHint([this, grid](int col, int row, QString& hint) {
+            hint = QStringLiteral("Spins of %1").arg(CountMeaning(grid, col));
+            if (row == 1) {
+                hint += QStringLiteral(": ") + grid->Cell(col, row);
+            }
+        });
+        grid->SetRowNames({QString(), QStringLiteral("Spins")});
     }
+    ui_->Button1->setToolTip(QStringLiteral("Load the counts from a statistics file (.rdat)"));
+    ui_->Button2->setToolTip(QStringLiteral("Save the counts into a statistics file (.rdat)"));
 
     OpenDialog1 = MakeDialog(this, QFileDialog::AcceptOpen, QStringLiteral("OpenDialog1"));
     SaveDialog1 = MakeDialog(this, QFileDialog::AcceptSave, QStringLiteral("SaveDialog1"));
@@ -160,6 +181,20 @@ TMgrid* TForm2::GridOf(CountGrid g) const {
         break;
     }
     return ui_->Mgrid3;
+}
+
+QString TForm2::CountSubject(const TMgrid* grid, int col) const {
+    if (grid == ui_->Mgrid1) {
+        return col >= 0 && col < 6 ? QString::fromLatin1(kChanceHeaders[col]) : QString();
+    }
+    return QStringLiteral("Number ") + grid->Cell(col, 0);
+}
+
+QString TForm2::CountMeaning(const TMgrid* grid, int col) const {
+    if (grid == ui_->Mgrid1) {
+        return col >= 0 && col < 6 ? QString::fromLatin1(kChanceMeanings[col]) : QString();
+    }
+    return QStringLiteral("number ") + grid->Cell(col, 0);
 }
 
 void TForm2::FormCreate() {

@@ -74,6 +74,9 @@ class TForm2 : public QWidget {
 
   private:
     vostrel::TMgrid* GridOf(vostrel::CountGrid g) const;
+    // What a count column counts: its header as a subject ("Red", "Number 7") and in words.
+    QString CountSubject(const vostrel::TMgrid* grid, int col) const;
+    QString CountMeaning(const vostrel::TMgrid* grid, int col) const;
     void Load(const std::string& path);
     void CentreOverParent();
 

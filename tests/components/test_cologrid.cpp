@@ -8,6 +8,8 @@
 #include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -621,3 +623,123 @@ TEST(MgridScale, AtEveryScaleAllLinesOfAKindHaveOneWidth) {
 }
 
 } // namespace
+
+namespace {
+
+// The columns of the image (x from 0) that hold a pixel darker than the white background in
+// the rows [y0, y1).
+std::vector<int> InkColumns(const QImage& image, int y0, int y1) {
+    std::vector<int> columns;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = std::max(0, y0); y < std::min(image.height(), y1); ++y)
+            if (qGray(image.pixel(x, y)) < 160) {
+                columns.push_back(x);
+                break;
+            }
+    return columns;
+}
+
+// A count row as the statistics window has it: white cells 36 wide, 13-pixel sans, no lines,
+// no frame, so that every dark pixel is text.
+struct CountRow {
+    CountRow() {
+        grid.setFrameStyle(QFrame::NoFrame);
+        grid.SetColCount(3);
+        grid.SetRowCount(1);
+        grid.SetFixedCols(0);
+        grid.SetFixedRows(0);
+        grid.SetDefaultColWidth(36);
+        grid.SetDefaultRowHeight(24);
+        grid.SetOptions(0);
+        grid.SetOddRowColor(clWhite);
+        grid.SetEvenRowColor(clWhite);
+        QFont f(QStringLiteral("Arial"));
+        f.setPixelSize(13);
+        grid.setFont(f);
+        grid.resize(3 * 36, 24);
+        grid.SetFitText(true);
+    }
+    TMgrid grid;
+};
+
+} // namespace
+
+TEST(MgridFitText, EveryDigitOfALongCountStaysInItsCell) {
+    struct Case {
+        const char* text;
+        bool whole;    // shown with every character
+        bool narrowed; // drawn narrower than its own width
+    };
+    const Case cases[] = {
+        {"17", true, false},     {"2531", true, false},       {"25318", true, true},
+        {"9999999", true, true}, {"2147483647", false, true},
+    };
+    for (const Case& c : cases) {
+        CountRow row;
+        row.grid.SetCell(1, 0, QString::fromLatin1(c.text));
+        const QString shown = row.grid.ShownText(1, 0);
+        EXPECT_EQ(shown == QLatin1String(c.text), c.whole) << c.text;
+        if (!c.whole) {
+            // Cut with a sign: the start of the count and an ellipsis.
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(QString::fromLatin1(c.text).startsWith(shown.chopped(1))) << c.text;
+        }
+        EXPECT_EQ(row.grid.TextSqueeze(1, 0) < 1, c.narrowed) << c.text;
+        EXPECT_GE(row.grid.TextSqueeze(1, 0), TMgrid::kMinTextSqueeze);
+        // The whole text stays with the cell: its accessible name, and a tooltip when cut.
+        EXPECT_EQ(row.grid.CellName(1, 0), QLatin1String(c.text));
+        EXPECT_EQ(row.grid.CellHint(1, 0), c.whole ? QString() : QLatin1String(c.text));
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&row.grid);
+        ASSERT_NE(table, nullptr);
+        ASSERT_NE(table->tableInterface(), nullptr) << table->role();
+        QAccessibleInterface* cell = table->tableInterface()->cellAt(0, 1);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->text(QAccessible::Name), QLatin1String(c.text));
+        for (const double scale : {1.0, 1.5, 2.0}) {
+            QImage image((QSizeF(row.grid.size()) * scale).toSize(), QImage::Format_RGB32);
+            image.setDevicePixelRatio(scale);
+            image.fill(Qt::white);
+            row.grid.render(&image);
+            const std::vector<int> ink = InkColumns(image, 0, image.height());
+            ASSERT_FALSE(ink.empty()) << c.text;
+            // All of it inside the middle cell, from 2 pixels in to 2 before its right edge...
+            EXPECT_GE(ink.front(), qFloor(36 * scale)) << c.text << " at " << scale;
+            EXPECT_LT(ink.back(), qCeil(70 * scale)) << c.text << " at " << scale;
+            // ...and a narrowed text uses most of that room.
+            if (c.narrowed)
+                EXPECT_GE(ink.back() - ink.front(), qFloor(26 * scale))
+                    << c.text << " at " << scale;
+        }
+    }
+    // Without fitting, a long text runs on at its own width, past the room in its cell (the
+    // cell after it paints over the rest).
+    CountRow plain;
+    plain.grid.SetFitText(false);
+    plain.grid.SetCell(1, 0, QStringLiteral("9999999"));
+    EXPECT_EQ(plain.grid.ShownText(1, 0), QStringLiteral("9999999"));
+    EXPECT_EQ(plain.grid.TextSqueeze(1, 0), 1.0);
+    QImage image(plain.grid.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    plain.grid.render(&image);
+    const std::vector<int> ink = InkColumns(image, 0, 24);
+    ASSERT_FALSE(ink.empty());
+    EXPECT_GE(ink.back(), 70);
+}
+
+TEST(MgridFitText, TheTooltipOfACutCellShowsTheWholeText) {
+    CountRow row;
+    row.grid.SetCell(0, 0, QStringLiteral("2147483647"));
+    row.grid.SetCell(1, 0, QStringLiteral("5"));
+    row.grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row.grid));
+    const QPoint at = row.grid.CellRect(0, 0).center();
+    QHelpEvent help(QEvent::ToolTip, at, row.grid.mapToGlobal(at));
+    QApplication::sendEvent(&row.grid, &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("2147483647"));
+    // A cell shown whole has no hint of its own; the callback may give one.
+    EXPECT_EQ(row.grid.CellHint(1, 0), QString());
+    row.grid.SetOnGetCellHint([](int col, int, QString& hint) { hint = QString::number(col); });
+    EXPECT_EQ(row.grid.CellHint(1, 0), QStringLiteral("1"));
+    QToolTip::hideText();
+}

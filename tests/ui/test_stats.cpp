@@ -438,6 +438,71 @@ TEST_F(StatsWindow, HeadersBoldItalicBlackCountsRegularBlack) {
     EXPECT_GT(dark(header.adjusted(1, 1, -1, -1)), dark(count.adjusted(1, 1, -1, -1)));
 }
 
+// A long run's counts: every digit of 9,999,999 on screen in a 36-pixel cell, and a count too
+// long even for that shown cut with an ellipsis, whole in its tooltip and accessible name.
+TEST_F(StatsWindow, LongCountsShowEveryDigitOrASignAndTheWholeCount) {
+    const QByteArray numbers = Repeat("0", 7) + "9999999\r\n" + Repeat("0", 11);
+    WriteFile(Path(QStringLiteral("long.rdat")),
+              Block(QByteArray("2147483647\r\n") + Repeat("0", 5)) + Block(numbers) +
+                  Block(Repeat("0", 17) + "2147483647\r\n"));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.LoadFile(Path(QStringLiteral("long.rdat")));
+    ASSERT_TRUE(boxes.empty());
+    struct Case {
+        TMgrid* grid;
+        int col;
+        const char* count;
+        bool whole;
+        const char* name;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {form.Mgrid2(), 7, "9999999", true, "Number 7: 9999999", "Spins of number 7: 9999999"},
+        {form.Mgrid1(), 0, "2147483647", true, "Red: 2147483647",
+         "Spins of red numbers: 2147483647"},
+        {form.Mgrid3(), 17, "2147483647", false, "Number 36: 2147483647",
+         "Spins of number 36: 2147483647"},
+        {form.Mgrid2(), 8, "0", true, "Number 8: 0", "Spins of number 8: 0"},
+    };
+    for (const Case& c : cases) {
+        const QString count = QString::fromLatin1(c.count);
+        ASSERT_EQ(c.grid->Cell(c.col, 1), count);
+        const QString shown = c.grid->ShownText(c.col, 1);
+        EXPECT_EQ(shown == count, c.whole) << c.count;
+        if (!c.whole) {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+        }
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(c.grid);
+        ASSERT_NE(table, nullptr);
+        QAccessibleInterface* cell = table->tableInterface()->cellAt(1, c.col);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->text(QAccessible::Name), QString::fromLatin1(c.name));
+        EXPECT_EQ(cell->text(QAccessible::Value), count);
+        EXPECT_EQ(c.grid->CellHint(c.col, 1), QString::fromLatin1(c.hint));
+        // The digits stay inside their cell: the next cell's inside holds no ink.
+        const QImage image = c.grid->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect next = c.grid->CellRect(c.col + 1, 1).adjusted(1, 1, -1, -1);
+        int ink = 0;
+        for (int y = next.top(); y <= next.bottom(); ++y) {
+            for (int x = next.left(); x <= next.right(); ++x) {
+                ink += qGray(image.pixel(x, y)) < 160 ? 1 : 0;
+            }
+        }
+        if (c.grid->ColCount() > c.col + 1 && c.grid->Cell(c.col + 1, 1) == QStringLiteral("0")) {
+            EXPECT_LT(ink, 40) << c.count; // a "0" of its own, no more
+        }
+    }
+    // The header cells name the columns for a screen reader.
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(form.Mgrid2());
+    EXPECT_EQ(table->tableInterface()->columnDescription(7), QStringLiteral("7"));
+    EXPECT_EQ(table->tableInterface()->rowDescription(1), QStringLiteral("Spins"));
+    QAccessibleInterface* cell = table->tableInterface()->cellAt(1, 7);
+    const QList<QAccessibleInterface*> headers = cell->tableCellInterface()->columnHeaderCells();
+    ASSERT_EQ(headers.size(), 1);
+    EXPECT_EQ(headers.front()->text(QAccessible::Name), QStringLiteral("7"));
+}
+
 TEST_F(StatsWindow, CountCellsCannotBeEditedAndSelectionKeepsColours) {
     form.show();
     form.activateWindow(); // a click gives the focus only in the active window
