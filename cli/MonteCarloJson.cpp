@@ -153,9 +153,20 @@ void AppendResultFigures(std::string& out, const MonteCarloResult& r, bool curve
     w.EndObject();
 }
 
-void AppendRunKeys(JsonWriter& w, const MonteCarloConfig& cfg) {
+void AppendSettings(JsonWriter& w, const Settings& s) {
+    w.BeginObject();
+    for (const NumericSetting& n : kNumericSettings) {
+        w.Key(n.jsonName).Int(s.*n.field);
+    }
+    w.Key("pairs").Text(PairsText(s)).EndObject();
+}
+
+void AppendRunKeys(JsonWriter& w, const MonteCarloConfig& cfg, bool settings) {
     w.Key("games").UInt(cfg.games).Key("spins_per_game").UInt(cfg.spinsPerGame);
     w.Key("seed").UInt(cfg.seed).Key("threads").UInt(cfg.threads);
+    if (settings) {
+        AppendSettings(w.Key("settings"), cfg.settings);
+    }
     if (cfg.limits.bankroll != 0) {
         w.Key("bankroll").Int(cfg.limits.bankroll);
     }

@@ -14,9 +14,12 @@ void AppendResultFigures(std::string& out, const MonteCarloResult& r, bool curve
 
 // The result as one JSON object.
 class JsonWriter;
-// "games", "spins_per_game", "seed", "threads", and the limits when given: the keys that say
-// which run a JSON result is of.
-void AppendRunKeys(JsonWriter& w, const MonteCarloConfig& config);
+// "games", "spins_per_game", "seed", "threads", with settings the "settings" object (as a
+// partial file holds it), and the limits when given: the keys that say which run a JSON result
+// is of.
+void AppendRunKeys(JsonWriter& w, const MonteCarloConfig& config, bool settings = true);
+// {"start_bet": B, "max_bet": X, "repeats": R, "pairs": "low-high,even-odd,red-black"}
+void AppendSettings(JsonWriter& w, const Settings& s);
 
 void AppendMonteCarloJson(std::string& out, const MonteCarloConfig& config,
                           const MonteCarloResult& result);

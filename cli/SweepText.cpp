@@ -24,7 +24,8 @@ void AppendSweepJson(std::string& out, const MonteCarloConfig& base,
                      const std::vector<SweepAxis>& axes, const std::vector<SweepPoint>& points) {
     JsonWriter w(out);
     w.BeginObject();
-    AppendRunKeys(w, base);
+    // Each combination names its own settings.
+    AppendRunKeys(w, base, false);
     w.Key("sweep").BeginArray();
     for (const SweepAxis& a : axes) {
         w.Text(JsonKey(a.name));

@@ -721,7 +721,9 @@ TEST_F(Cli, MonteCarloJsonHasExactlyTheKeys) {
                       "\"mean_ci95_high\": N, \"share_first_better\": N, "
                       "\"share_second_better\": N}";
         }
-        EXPECT_EQ(shape, "{\"games\": N, \"spins_per_game\": N, \"seed\": N, \"threads\": N, " +
+        EXPECT_EQ(shape, "{\"games\": N, \"spins_per_game\": N, \"seed\": N, \"threads\": N, "
+                         "\"settings\": {\"start_bet\": N, \"max_bet\": N, \"repeats\": N, "
+                         "\"pairs\": \"low-high,even-odd,red-black\"}, " +
                              std::string(limits ? "\"bankroll\": N, \"target\": N, " : "") +
                              "\"martingale\": " + prog + ", \"modified_martingale\": " + prog +
                              ", \"max_repetitions\": {\"low_high\": N, \"even_odd\": N, "
@@ -1522,6 +1524,23 @@ TEST_F(Cli, ShardsWithSessionLimitsMergeLikeOneRun) {
     const Result mixed = Run({"--merge", Path("a.json"), Path("other.json")});
     EXPECT_EQ(mixed.code, 2);
     EXPECT_NE(mixed.err.find("bankroll 601, target 90) than"), std::string::npos) << mixed.err;
+}
+
+TEST_F(Cli, AMergedResultNamesTheSettingsOfItsRun) {
+    for (const char* repeats : {"3", "5"}) {
+        const std::string file = Path(std::string("r") + repeats + ".json");
+        ASSERT_EQ(Run({"--games", "40", "--spins", "300", "--seed", "9", "--repeats", repeats,
+                       "--pairs", "red-black", "--shard", "0/1", "--partial", file})
+                      .code,
+                  0);
+        const Result r = Run({"--merge", file, "--json"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.out.find(std::string("\"settings\": {\"start_bet\": 10, \"max_bet\": 320, "
+                                         "\"repeats\": ") +
+                             repeats + ", \"pairs\": \"red-black\"}"),
+                  std::string::npos)
+            << r.out.substr(0, 300);
+    }
 }
 
 TEST_F(Cli, BadPartialsAreRefused) {
