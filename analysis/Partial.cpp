@@ -194,8 +194,10 @@ std::uint64_t partial::BodyHash(const Partial& p) {
 
 std::pair<std::uint64_t, std::uint64_t> ShardGames(std::uint64_t games, std::uint64_t k,
                                                    std::uint64_t n) {
-    // games is at most 10^8 and k < n <= games, so the products fit.
-    return {games * k / n, games * (k + 1) / n};
+    // games and n are at most 10^12: the products need more than 64 bits.
+    __extension__ using Wide = unsigned __int128;
+    return {static_cast<std::uint64_t>(Wide{games} * k / n),
+            static_cast<std::uint64_t>(Wide{games} * (k + 1) / n)};
 }
 
 std::string PartialJson(const Partial& p) {

@@ -400,9 +400,9 @@ bool Possible(const Partial& p, std::string& what) {
                    " up to " + std::to_string(end));
     }
     const std::uint64_t games = end - first;
-    // games <= 10^8 and spins < 2^31: the product fits.
-    const std::uint64_t spins = games * run.spinsPerGame;
-    if (p.counts.betsOpened > spins) {
+    // A bet opens at most once a spin; past 64 bits of spins no count can pass them.
+    std::uint64_t spins = 0;
+    if (!__builtin_mul_overflow(games, run.spinsPerGame, &spins) && p.counts.betsOpened > spins) {
         return out("\"bets_opened\" is " + std::to_string(p.counts.betsOpened) +
                    ", more than the " + std::to_string(spins) + " spins of the games");
     }

@@ -52,9 +52,10 @@ std::uint64_t ParseUnsigned(std::string_view text, std::uint64_t lo, std::uint64
                             const std::string& what);
 
 // Largest values accepted, so that no count of a game can overflow and the Monte Carlo results
-// fit in memory.
+// fit in memory (they are counts per distinct value, whatever the number of games). 10^12 games
+// are days of a large machine, and their index, seed and counts fit 64 bits with room.
 inline constexpr std::uint64_t kMaxSpins = 2147483647;
-inline constexpr std::uint64_t kMaxGames = 100000000;
+inline constexpr std::uint64_t kMaxGames = 1000000000000;
 inline constexpr unsigned kMaxThreads = 1024;
 // Largest --bankroll and --target.
 inline constexpr std::int64_t kMaxLimit = 1'000'000'000'000;

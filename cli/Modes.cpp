@@ -31,6 +31,12 @@ const char* SignalName(int sig) {
     return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "SIGHUP";
 }
 
+// games x spins, or the most 64 bits hold when the product does not fit.
+std::uint64_t SpinsOf(std::uint64_t games, std::uint64_t spins) {
+    std::uint64_t product = 0;
+    return __builtin_mul_overflow(games, spins, &product) ? UINT64_MAX : product;
+}
+
 // The progress bar's holder, or none.
 std::shared_ptr<void> ShowProgress(const ModeContext& ctx, std::atomic<std::uint64_t>& done,
                                    std::uint64_t total, bool wanted, const MonteCarloConfig& cfg) {
@@ -361,7 +367,7 @@ int RunMonteCarloMode(const Options& o, std::uint64_t seed, const ModeContext& c
         part.shards = o.shards;
         {
             const auto progress =
-                ShowProgress(ctx, done, (end - first) * cfg.spinsPerGame, o.progress, cfg);
+                ShowProgress(ctx, done, SpinsOf(end - first, cfg.spinsPerGame), o.progress, cfg);
             part.counts = PlayMonteCarlo(cfg, first, end, &done);
         }
         WriteFileReplacing(o.partial, PartialJson(part), "--partial");

@@ -23,7 +23,7 @@ Modes (exactly one):
   --spins N [--seed S]  play N drawn numbers (1..2147483647)
   --script FILE|-       play a scripted session (see Script)
   --games M --spins N [--threads T] [--seed S]
-                        Monte Carlo: M games (1..100000000) of N drawn
+                        Monte Carlo: M games (1..10^12) of N drawn
                         spins each, on T threads (default: as many as the
                         CPUs it may use, by affinity and cgroup quota)
   --game I --spins N --seed S [--games M]

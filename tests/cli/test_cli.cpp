@@ -1526,6 +1526,27 @@ TEST_F(Cli, ShardsWithSessionLimitsMergeLikeOneRun) {
     EXPECT_NE(mixed.err.find("bankroll 601, target 90) than"), std::string::npos) << mixed.err;
 }
 
+// A run of 10^12 games is one run: its last share is played and written with the games'
+// indices as they are, without wrapping in the share's bounds.
+TEST_F(Cli, RunsOfATrillionGamesShareAndRefuseMore) {
+    const Result big = Run({"--games", "1000000000001", "--spins", "1"});
+    EXPECT_EQ(big.code, 2);
+    EXPECT_EQ(big.err, "vostrel-sim: --games: 1000000000001 is out of range (allowed: 1 to "
+                       "1000000000000)\n");
+    const std::string file = Path("last.json");
+    const Result last = Run({"--games", "1000000000000", "--spins", "20", "--seed", "3", "--shard",
+                             "999999/1000000", "--partial", file});
+    ASSERT_EQ(last.code, 0) << last.err;
+    const std::string part = ReadFile(file);
+    EXPECT_NE(part.find("\"games\": 1000000000000,"), std::string::npos);
+    EXPECT_NE(part.find("\"first_game\": 999999000000, \"end_game\": 1000000000000"),
+              std::string::npos);
+    // Its last game plays alone as well.
+    const Result alone = Run({"--game", "999999999999", "--games", "1000000000000", "--spins", "20",
+                              "--seed", "3", "--json"});
+    EXPECT_EQ(alone.code, 0) << alone.err;
+}
+
 TEST_F(Cli, AMergedResultNamesTheSettingsOfItsRun) {
     for (const char* repeats : {"3", "5"}) {
         const std::string file = Path(std::string("r") + repeats + ".json");
