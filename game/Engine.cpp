@@ -73,10 +73,6 @@ const char* StatusText(char betKind) {
     }
 }
 
-bool IsBetLetter(char k) {
-    return k == 'l' || k == 'h' || k == 'e' || k == 'o' || k == 'r' || k == 'b';
-}
-
 namespace {
 
 // The window's label controls by the names its layout gives them.
@@ -140,7 +136,7 @@ void Engine::SpinNumber(std::uint32_t n) {
 namespace {
 
 // The progressions' operations on the shared bet and the two progressions' own money; the spin
-// step runs them on local copies, WinBet, LoseBet and OpenBet on the game state. The rules:
+// step runs them on local copies. The rules:
 // docs/rules.md, "The Martingale", "The modified Martingale" and "Breakdowns".
 
 // Win: the stake paid back double to both; the hedge on the other side is lost.
@@ -295,24 +291,6 @@ void Engine::SpinStep(std::uint32_t n) {
     s.BetOpen = betOpen;
     s.BetKind = kind;
     s.SpinCount = spin + 1;
-}
-
-void Engine::OpenBet() {
-    OpenBoth(state_.Bet, state_.Martingale, state_.ModifiedMartingale, settings_.StartBet);
-    ++betsOpened_;
-}
-
-void Engine::WinBet() {
-    WinBoth(state_.Bet, state_.Martingale, state_.ModifiedMartingale);
-    state_.BetKind = '_';
-    state_.BetOpen = false;
-}
-
-void Engine::LoseBet(std::uint32_t n) {
-    if (LoseBoth(state_.Bet, state_.Martingale, state_.ModifiedMartingale, settings_.MaxBet, n)) {
-        state_.BetOpen = false;
-        state_.BetKind = '_';
-    }
 }
 
 void Engine::ResetGameState() {

@@ -57,9 +57,6 @@ class Engine {
     // --- Operations by name ------------------------------------------------------------------
     void ResetGameState();
     void ResetProgressions();
-    void OpenBet();
-    void WinBet();
-    void LoseBet(std::uint32_t n);
     void SaveSnapshot();
     void RestoreSnapshot(std::uint32_t slot);
     // Where each bankroll starts (docs/rules.md, "Money").

@@ -87,7 +87,5 @@ struct Settings {
 
 // Status text of a bet kind; anything but the six bet letters is "Out of Play".
 const char* StatusText(char betKind);
-// True for the six bet letters.
-bool IsBetLetter(char betKind);
 
 } // namespace vostrel

@@ -102,11 +102,6 @@ const char* PathName(Path p) {
     return kNames[static_cast<int>(p)];
 }
 
-unsigned PathLanes(Path p) {
-    constexpr unsigned kLanes[] = {1, 4, 8, 16};
-    return kLanes[static_cast<int>(p)];
-}
-
 unsigned GroupLanes(Path p, const Settings& settings) {
     switch (p) {
 #if VOSTREL_KERNEL_X86

@@ -15,8 +15,9 @@
 namespace vostrel::kernel {
 
 // Ways of playing the lanes. Plain plays one game at a time in ordinary integer arithmetic and
-// runs anywhere; the others use a vector unit (4, 8 and 16 games at a time) and run only where
-// the processor has it.
+// runs anywhere; the others use a vector unit of 128, 256 or 512 bits (4, 8 or 16 games in 32-bit
+// lanes, and on the two wider units 16 or 32 games with small stakes in 16-bit lanes) and run only
+// where the processor has it. docs/kernel.md lists every way a run can take.
 enum class Path { Plain, Sse42, Avx2, Avx512 };
 
 inline constexpr Path kAllPaths[] = {Path::Plain, Path::Sse42, Path::Avx2, Path::Avx512};
@@ -32,9 +33,7 @@ Path ChosenPath();
 // Makes p (which must be supported) the path of every later run, so that paths can be compared
 // on the same runs.
 void UsePath(Path p);
-// The games a path plays side by side.
-unsigned PathLanes(Path p);
-// The games a path plays in one group of lanes with these settings: twice PathLanes where their
+// The games a path plays in one group of lanes with these settings: twice as many where their
 // stakes are small enough for 16-bit lanes. Two groups play side by side where there are games
 // enough.
 unsigned GroupLanes(Path p, const Settings& settings);

@@ -26,6 +26,11 @@ inline std::map<std::string, std::string> Labels(const Engine& e) {
     return out;
 }
 
+// True for the six bet letters.
+inline bool IsBetLetter(char k) {
+    return k == 'l' || k == 'h' || k == 'e' || k == 'o' || k == 'r' || k == 'b';
+}
+
 inline Settings OnlyPairs(bool lowHigh, bool evenOdd, bool redBlack, int repeats = 3) {
     Settings s;
     s.LowHigh = lowHigh;

@@ -31,9 +31,11 @@ class KernelPath : public ::testing::TestWithParam<kernel::Path> {
         }
     }
     std::vector<kernel::Path> Path() const { return {GetParam()}; }
-    // Whether the path plays these settings in 16-bit lanes.
+    // Whether the path plays these settings in 16-bit lanes: more games to a group than it
+    // plays with the largest stakes.
     bool Narrow(const Settings& s) const {
-        return kernel::GroupLanes(GetParam(), s) > kernel::PathLanes(GetParam());
+        const Settings largest{100, 32760, 3, true, true, true};
+        return kernel::GroupLanes(GetParam(), s) > kernel::GroupLanes(GetParam(), largest);
     }
 };
 
@@ -75,8 +77,7 @@ TEST_P(KernelPath, LongGamesWaitAfterEveryZeroOnOneDrawAndOnTheirOwn) {
             settings.push_back(s);
             seeds.push_back(c.oneSeed ? 20270103 : 4000 + i);
         }
-        EXPECT_EQ(Narrow(settings[0]), c.smallStakes && kernel::GroupLanes(GetParam(), {}) >
-                                                            kernel::PathLanes(GetParam()));
+        EXPECT_EQ(Narrow(settings[0]), c.smallStakes && Narrow(Settings{}));
         bets += BetsOpened(ExpectSameAsEngine(settings, seeds, 20000, c.limits, Path()));
         if (HasFailure()) {
             return;

@@ -7,6 +7,7 @@
 #include "Play.h"
 
 using namespace vostrel;
+using vostrel::test::IsBetLetter;
 using vostrel::test::OnlyPairs;
 
 namespace {

@@ -10,6 +10,7 @@
 #include "SameDisplay.h"
 
 using namespace vostrel;
+using vostrel::test::IsBetLetter;
 
 namespace {
 

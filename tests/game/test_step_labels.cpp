@@ -27,16 +27,12 @@ TEST(StepLabels, OperationsOutsideTheStepLeaveTheShownValues) {
         const char* name;
         void (*op)(Engine&);
     } cases[] = {
-        {"LoseBet", [](Engine& e) { e.LoseBet(7); }},
-        {"WinBet", [](Engine& e) { e.WinBet(); }},
-        {"OpenBet", [](Engine& e) { e.OpenBet(); }},
         {"maximum changed without its handler", [](Engine& e) { e.Settings().MaxBet = 100; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Engine e = WithOpenBet();
         const auto before = Labels(e);
-        const GameState stateBefore = e.State();
         c.op(e);
         EXPECT_EQ(Labels(e), before);
         // The next spin shows the changed state.
@@ -45,9 +41,6 @@ TEST(StepLabels, OperationsOutsideTheStepLeaveTheShownValues) {
         fresh.SpinNumber(20);
         e.SpinNumber(20);
         EXPECT_EQ(Labels(e), Labels(fresh));
-        if (c.op != cases[3].op) {
-            EXPECT_NE(e.State().MartingaleRecord(), stateBefore.MartingaleRecord());
-        }
     }
 }
 
