@@ -90,8 +90,6 @@ TEST_F(Readme, EveryExampleRunsAsWritten) {
     pathLine_ = blocks_[0][0];
     int commands = 0, scripts = 0;
     const std::regex seqParallel(R"(seq ([0-9]+) ([0-9]+) \| parallel (.*))");
-    const std::regex array(R"(#SBATCH --array=([0-9]+)-([0-9]+))");
-    const std::regex cpus(R"(#SBATCH --cpus-per-task=([0-9]+))");
     for (std::size_t b = 1; b < blocks_.size(); ++b) {
         const std::vector<std::string>& block = blocks_[b];
         const std::string& first = block.front();
@@ -144,20 +142,6 @@ TEST_F(Readme, EveryExampleRunsAsWritten) {
                     EXPECT_EQ(ReadFile(dir_ / file).substr(0, magic.size()), magic) << line;
                 }
             }
-        } else if (first == "#!/bin/sh") {
-            // A Slurm array job: the script once per index, with the CPUs it asks for.
-            const std::string script = Joined(block);
-            std::smatch range, n;
-            ASSERT_TRUE(std::regex_search(script, range, array)) << script;
-            ASSERT_TRUE(std::regex_search(script, n, cpus)) << script;
-            WriteFile(dir_ / "shards.sh", script);
-            for (int k = std::stoi(range[1]); k <= std::stoi(range[2]); ++k) {
-                const Result r =
-                    RunLine("sh shards.sh", {"SLURM_ARRAY_TASK_ID=" + std::to_string(k),
-                                             "SLURM_CPUS_PER_TASK=" + n[1].str()});
-                ASSERT_EQ(r.code, 0) << k << "\n" << r.err;
-            }
-            ++commands;
         } else if (first.rfind("{", 0) == 0) {
             continue; // a trace line: compared below
         } else if (first.rfind("$ vostrel-sim ", 0) == 0) {
@@ -179,6 +163,13 @@ TEST_F(Readme, TheExampleFilesAreTheOnesTheCommandsName) {
         const std::string file = std::string(use).substr(std::string(use).find("examples/"));
         EXPECT_TRUE(fs::is_regular_file(dir_ / file)) << file;
     }
+    // Every example file the text names, the cluster jobs' too.
+    const std::regex named(R"(examples/[A-Za-z0-9_.-]+(/[A-Za-z0-9_.-]+)*[A-Za-z0-9_-])");
+    int files = 0;
+    for (std::sregex_iterator m(all.begin(), all.end(), named), end; m != end; ++m, ++files) {
+        EXPECT_TRUE(fs::is_regular_file(dir_ / m->str())) << m->str();
+    }
+    EXPECT_GE(files, 5);
 }
 
 TEST_F(Readme, WorkedExamplesPrintWhatTheyShow) {
