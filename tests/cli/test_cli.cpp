@@ -1829,8 +1829,8 @@ TEST_F(Cli, SweepShardAndMergeUsage) {
 
 TEST_F(Cli, ReadmeShardExamplesMergeToTheRunOnOneMachine) {
     // The README's shard examples, word for word (every example also runs on its own in the
-    // README's test). Array jobs are played here task by task with the index their scheduler
-    // would set; what they merge to must be byte for byte the run on one machine.
+    // README's test): what they merge to must be byte for byte the run on one machine. The
+    // cluster examples of examples/ have tests of their own.
     const std::string readme = ReadFile(VOSTREL_README);
     auto example = [&](const std::string& line) {
         EXPECT_NE(readme.find("    " + line + "\n"), std::string::npos) << line;
@@ -1852,21 +1852,6 @@ TEST_F(Cli, ReadmeShardExamplesMergeToTheRunOnOneMachine) {
     const Result merged = Shell(example("vostrel-sim --merge part-*.json"));
     EXPECT_EQ(merged.code, 0) << merged.err;
     EXPECT_EQ(merged.out, summary);
+    EXPECT_EQ(Shell("vostrel-sim --merge part-*.json --json").out, json);
     Shell("rm part-*.json result.json");
-
-    // Slurm: the script's command once per array index 0..99, with the CPUs it asked for.
-    EXPECT_NE(readme.find("    #SBATCH --array=0-99\n    #SBATCH --cpus-per-task=4\n"),
-              std::string::npos);
-    const std::string slurm = example(
-        "vostrel-sim --games 2000 --spins 1000 --seed 7 --threads \"$SLURM_CPUS_PER_TASK\" "
-        "--shard \"$SLURM_ARRAY_TASK_ID/100\" --partial \"part-$SLURM_ARRAY_TASK_ID.json\"");
-    std::string all = "SLURM_CPUS_PER_TASK=4 && ";
-    for (int k = 0; k < 100; ++k) {
-        all += "SLURM_ARRAY_TASK_ID=" + std::to_string(k) + " && " + slurm + " && ";
-    }
-    ASSERT_EQ(Shell(all + "true").code, 0);
-    const Result slurmMerge =
-        Shell(example("vostrel-sim --merge part-*.json --json > result.json"));
-    EXPECT_EQ(slurmMerge.code, 0) << slurmMerge.err;
-    EXPECT_EQ(ReadFile(Path("result.json")), json);
 }
