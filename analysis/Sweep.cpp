@@ -26,14 +26,24 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 
 } // namespace
 
-void SweepAxis::Apply(std::size_t value, Settings& s) const {
+void SweepAxis::Apply(std::size_t value, Settings& s, SessionLimits& l) const {
     if (const NumericSetting* n = FindNumericSetting(name)) {
         s.*(n->field) = numbers[value];
+    } else if (IsLimit()) {
+        (name == "bankroll" ? l.bankroll : l.target) = limits[value];
     } else {
         for (const PairSetting& p : kPairSettings) {
             s.*p.field = pairs[value].*p.field;
         }
     }
+}
+
+std::string SweepAxis::Text() const {
+    std::string text = name + "=";
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        text += (i == 0 ? "" : name == "pairs" ? ";" : ",") + labels[i];
+    }
+    return text;
 }
 
 void ParsePairs(const std::string& value, const std::string& what, Settings& s) {
@@ -62,14 +72,15 @@ SweepAxis ParseSweepAxis(const std::string& text) {
     const std::size_t eq = text.find('=');
     SweepAxis a;
     a.name = text.substr(0, eq);
-    if (eq == std::string::npos || (FindNumericSetting(a.name) == nullptr && a.name != "pairs")) {
+    const bool limit = a.name == "bankroll" || a.name == "target";
+    if (eq == std::string::npos ||
+        (FindNumericSetting(a.name) == nullptr && a.name != "pairs" && !limit)) {
         std::string names;
         for (const NumericSetting& n : kNumericSettings) {
             names += std::string(n.name) + ", ";
         }
-        names.resize(names.size() - 2);
         throw UsageError("--sweep: '" + Printable(text) + "' is not NAME=LIST (NAME: " + names +
-                         " or pairs)");
+                         "pairs, bankroll or target)");
     }
     const std::string list = text.substr(eq + 1);
     const std::string what = "--sweep " + a.name;
@@ -97,23 +108,29 @@ SweepAxis ParseSweepAxis(const std::string& text) {
         }
         return a;
     }
-    const SettingRange r = FindNumericSetting(a.name)->range;
+    // Limits take the range of --bankroll and --target.
+    const std::uint64_t min =
+        limit ? 1 : static_cast<std::uint64_t>(FindNumericSetting(a.name)->range.min);
+    const std::uint64_t max =
+        limit ? static_cast<std::uint64_t>(kMaxLimit)
+              : static_cast<std::uint64_t>(FindNumericSetting(a.name)->range.max);
     for (const std::string& item : Split(list, ',')) {
         const std::size_t dots = item.find("..");
-        const std::uint64_t lo =
-            ParseUnsigned(item.substr(0, dots), static_cast<std::uint64_t>(r.min),
-                          static_cast<std::uint64_t>(r.max), what);
+        const std::uint64_t lo = ParseUnsigned(item.substr(0, dots), min, max, what);
         const std::uint64_t hi =
-            dots == std::string::npos
-                ? lo
-                : ParseUnsigned(item.substr(dots + 2), static_cast<std::uint64_t>(r.min),
-                                static_cast<std::uint64_t>(r.max), what);
+            dots == std::string::npos ? lo : ParseUnsigned(item.substr(dots + 2), min, max, what);
         if (hi < lo) {
             throw UsageError(what + ": the range '" + Printable(item) + "' runs downwards");
         }
+        // A range of limits is at most kMaxSweepCombinations values: add refuses more before
+        // the count passes it.
         for (std::uint64_t v = lo; v <= hi; ++v) {
             add(std::to_string(v));
-            a.numbers.push_back(static_cast<std::int16_t>(v));
+            if (limit) {
+                a.limits.push_back(static_cast<std::int64_t>(v));
+            } else {
+                a.numbers.push_back(static_cast<std::int16_t>(v));
+            }
         }
     }
     return a;
@@ -142,16 +159,17 @@ std::uint64_t SweepCombinations(const std::vector<SweepAxis>& axes) {
     return n;
 }
 
-std::vector<SweepPoint> RunSweep(const MonteCarloConfig& base, const std::vector<SweepAxis>& axes,
-                                 std::atomic<std::uint64_t>* spinsDone) {
+std::vector<SweepPoint> SweepPoints(const MonteCarloConfig& base,
+                                    const std::vector<SweepAxis>& axes) {
     std::vector<SweepPoint> points;
     std::vector<std::size_t> index(axes.size(), 0);
     for (bool more = true; more;) {
         SweepPoint p;
         p.index = index;
         p.settings = base.settings;
+        p.limits = base.limits;
         for (std::size_t a = 0; a < axes.size(); ++a) {
-            axes[a].Apply(index[a], p.settings);
+            axes[a].Apply(index[a], p.settings, p.limits);
         }
         points.push_back(std::move(p));
         more = false;
@@ -161,16 +179,47 @@ std::vector<SweepPoint> RunSweep(const MonteCarloConfig& base, const std::vector
             index[a] = more ? index[a] : 0;
         }
     }
-    // Every combination plays the same games, so each game's numbers are drawn once for all.
-    std::vector<Settings> settings;
-    for (const SweepPoint& p : points) {
-        settings.push_back(p.settings);
+    return points;
+}
+
+std::vector<MonteCarloCounts> PlaySweep(const MonteCarloConfig& base,
+                                        const std::vector<SweepPoint>& points,
+                                        std::uint64_t firstGame, std::uint64_t endGame,
+                                        std::atomic<std::uint64_t>* spinsDone) {
+    // Every combination of one set of limits plays the same games, so each game's numbers are
+    // drawn once for all of them; each set of limits plays them again.
+    std::vector<MonteCarloCounts> counts(points.size());
+    std::vector<bool> played(points.size(), false);
+    for (std::size_t first = 0; first < points.size(); ++first) {
+        if (played[first]) {
+            continue;
+        }
+        std::vector<std::size_t> group;
+        std::vector<Settings> settings;
+        for (std::size_t k = first; k < points.size(); ++k) {
+            if (!played[k] && points[k].limits == points[first].limits) {
+                played[k] = true;
+                group.push_back(k);
+                settings.push_back(points[k].settings);
+            }
+        }
+        MonteCarloConfig cfg = base;
+        cfg.limits = points[first].limits;
+        std::vector<MonteCarloCounts> c =
+            PlayMonteCarloSettings(cfg, settings, firstGame, endGame, spinsDone);
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            counts[group[i]] = std::move(c[i]);
+        }
     }
-    std::vector<MonteCarloCounts> counts =
-        PlayMonteCarloSettings(base, settings, 0, base.games, spinsDone);
+    return counts;
+}
+
+void SummarizeSweep(const MonteCarloConfig& base, std::vector<SweepPoint>& points,
+                    std::vector<MonteCarloCounts> counts) {
     for (std::size_t k = 0; k < points.size(); ++k) {
         MonteCarloConfig cfg = base;
         cfg.settings = points[k].settings;
+        cfg.limits = points[k].limits;
         points[k].result = Summarize(cfg, std::move(counts[k]));
         // The figures are all a sweep reports: its memory follows its combinations, not the
         // distinct results of their games.
@@ -181,6 +230,12 @@ std::vector<SweepPoint> RunSweep(const MonteCarloConfig& base, const std::vector
         }
         counts[k] = {};
     }
+}
+
+std::vector<SweepPoint> RunSweep(const MonteCarloConfig& base, const std::vector<SweepAxis>& axes,
+                                 std::atomic<std::uint64_t>* spinsDone) {
+    std::vector<SweepPoint> points = SweepPoints(base, axes);
+    SummarizeSweep(base, points, PlaySweep(base, points, 0, base.games, spinsDone));
     return points;
 }
 

@@ -14,15 +14,19 @@
 
 namespace vostrel::sim {
 
-// One swept setting and its values in the order given.
+// One swept setting or session limit and its values in the order given.
 struct SweepAxis {
-    std::string name;                // start-bet, max-bet, repeats or pairs
+    std::string name;                // start-bet, max-bet, repeats, pairs, bankroll or target
     std::vector<std::string> labels; // each value as written in results
     std::vector<std::int16_t> numbers;
-    std::vector<Settings> pairs; // for pairs: only the three pair switches count
+    std::vector<Settings> pairs;      // for pairs: only the three pair switches count
+    std::vector<std::int64_t> limits; // for bankroll and target, in chips
 
     std::size_t Size() const { return labels.size(); }
-    void Apply(std::size_t value, Settings& s) const;
+    bool IsLimit() const { return !limits.empty(); }
+    void Apply(std::size_t value, Settings& s, SessionLimits& l) const;
+    // "NAME=V1,V2,...": the axis as ParseSweepAxis reads it back, value by value.
+    std::string Text() const;
 };
 
 enum class SweepFigure { Mean, Bankroll95, Breakdowns };
@@ -42,12 +46,27 @@ std::uint64_t SweepCombinations(const std::vector<SweepAxis>& axes);
 struct SweepPoint {
     std::vector<std::size_t> index; // value index per axis
     Settings settings;
+    SessionLimits limits;
     MonteCarloResult result;
 };
 
-// Every combination, the first axis changing slowest.
+// Every combination of the axes over base, the first axis changing slowest, without results.
+std::vector<SweepPoint> SweepPoints(const MonteCarloConfig& base,
+                                    const std::vector<SweepAxis>& axes);
+
+// Every combination, the first axis changing slowest. The limits are read beside the game, so
+// the combinations of one setting play the same games whatever their limits.
 std::vector<SweepPoint> RunSweep(const MonteCarloConfig& base, const std::vector<SweepAxis>& axes,
                                  std::atomic<std::uint64_t>* spinsDone = nullptr);
+
+// The counts of games [firstGame, endGame) of every point, in the points' order.
+std::vector<MonteCarloCounts> PlaySweep(const MonteCarloConfig& base,
+                                        const std::vector<SweepPoint>& points,
+                                        std::uint64_t firstGame, std::uint64_t endGame,
+                                        std::atomic<std::uint64_t>* spinsDone = nullptr);
+// Each point's result from its counts (the figures alone are kept).
+void SummarizeSweep(const MonteCarloConfig& base, std::vector<SweepPoint>& points,
+                    std::vector<MonteCarloCounts> counts);
 
 // The figure of one progression (0 Martingale, 1 modified) and its name with its unit.
 double FigureOf(const MonteCarloResult& r, int progression, SweepFigure f);

@@ -40,11 +40,12 @@ Modes (exactly one):
 
 Monte Carlo (with --games):
   --sweep NAME=LIST     play every combination of swept settings on the
-                        same games; NAME is start-bet, max-bet, repeats
-                        or pairs; LIST is values and ranges like 1..8 or
-                        160,320,640; for pairs, combinations separated by
-                        ';', each as --pairs takes (low-high;none); may
-                        be given for several settings
+                        same games; NAME is start-bet, max-bet, repeats,
+                        pairs, bankroll or target; LIST is values and
+                        ranges like 1..8 or 160,320,640; for pairs,
+                        combinations separated by ';', each as --pairs
+                        takes (low-high;none); may be given for several
+                        settings
   --sweep-figure F      what the --plot picture of a sweep shows: mean
                         (final win, the default), bankroll-95 or
                         breakdowns (per 1,000 spins)

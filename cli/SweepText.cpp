@@ -38,6 +38,12 @@ void AppendSweepJson(std::string& out, const MonteCarloConfig& base,
             w.Key(n.jsonName).Int(p.settings.*n.field);
         }
         w.Key("pairs").Text(PairsText(p.settings));
+        // A swept limit is the combination's; a limit given once stands beside the threads.
+        for (const SweepAxis& a : axes) {
+            if (a.IsLimit()) {
+                w.Key(a.name).Int(a.name == "bankroll" ? p.limits.bankroll : p.limits.target);
+            }
+        }
         // A curve per combination would outweigh everything else a sweep reports.
         out += ", ";
         AppendResultFigures(out, p.result, false);

@@ -1446,6 +1446,53 @@ TEST_F(Cli, SweepPlaysEveryCombinationOnTheSameGames) {
     }
 }
 
+// Limits swept beside a setting: each combination is the run with those limits, on the same
+// games; the swept limit is named in each combination, a fixed one once.
+TEST_F(Cli, LimitSweepsEqualTheirSingleRuns) {
+    const std::vector<std::string> run = {"--games", "60", "--spins",   "500",
+                                          "--seed",  "21", "--threads", "2"};
+    for (const auto& [axis, fixed] : std::vector<std::pair<std::string, std::string>>{
+             {"bankroll", "--target"}, {"target", "--bankroll"}}) {
+        std::vector<std::string> args = run;
+        args.insert(args.end(), {"--sweep", axis + "=150,400..401", "--sweep", "repeats=2,4", fixed,
+                                 "250", "--json"});
+        const Result sweep = Run(args);
+        ASSERT_EQ(sweep.code, 0) << sweep.err;
+        EXPECT_NE(sweep.out.find("\"" + fixed.substr(2) + "\": 250, \"sweep\": [\"" + axis +
+                                 "\", \"repeats\"]"),
+                  std::string::npos)
+            << sweep.out.substr(0, 200);
+        std::set<std::string> distinct;
+        std::size_t at = 0;
+        for (const char* limit : {"150", "400", "401"}) {
+            for (const char* repeats : {"2", "4"}) {
+                const std::string key = std::string("\"repeats\": ") + repeats +
+                                        ", \"pairs\": \"low-high,even-odd,red-black\", \"" + axis +
+                                        "\": " + limit + ", ";
+                at = sweep.out.find(key, at);
+                ASSERT_NE(at, std::string::npos) << key;
+                std::vector<std::string> one = run;
+                one.insert(one.end(),
+                           {"--" + axis, limit, "--repeats", repeats, fixed, "250", "--json"});
+                const Result single = Run(one);
+                ASSERT_EQ(single.code, 0) << single.err;
+                const std::string figures = FiguresPart(std::regex_replace(
+                    single.out,
+                    std::regex(", \"share_without_after\": \\[(\\[[^\\]]*\\](, )?)*\\]"), ""));
+                EXPECT_EQ(FiguresPart(sweep.out.substr(at)), figures) << key;
+                distinct.insert(figures);
+            }
+        }
+        // The limits change what the games leave, not the games: 150 differs from 400.
+        EXPECT_GE(distinct.size(), 4u) << axis;
+    }
+    EXPECT_EQ(Run({"--games", "5", "--spins", "5", "--bankroll", "9", "--sweep", "bankroll=5"}).err,
+              "vostrel-sim: --bankroll and --sweep bankroll exclude each other: give the value in "
+              "the sweep\n");
+    EXPECT_EQ(Run({"--games", "5", "--spins", "5", "--sweep", "target=0"}).err,
+              "vostrel-sim: --sweep target: 0 is out of range (allowed: 1 to 1000000000000)\n");
+}
+
 TEST_F(Cli, ShardsMergedEqualOneRunByteForByte) {
     const std::vector<std::string> run = {"--games", "301", "--spins", "500", "--seed", "11"};
     auto shard = [&](const std::string& k, const std::string& file) {
@@ -1778,7 +1825,8 @@ TEST_F(Cli, SweepShardAndMergeUsage) {
          "--sweep pairs: 'odd' is not a pair (allowed: a comma list of low-high, even-odd, "
          "red-black, or none)"},
         {{"--sweep", "colour=1"},
-         "--sweep: 'colour=1' is not NAME=LIST (NAME: start-bet, max-bet, repeats or pairs)"},
+         "--sweep: 'colour=1' is not NAME=LIST (NAME: start-bet, "
+         "max-bet, repeats, pairs, bankroll or target)"},
         {{"--sweep", "repeats=3..1"}, "--sweep repeats: the range '3..1' runs downwards"},
         {{"--sweep", "repeats=1,1"}, "--sweep repeats: 1 is given twice"},
         {{"--sweep", "repeats="}, "--sweep repeats: the list is empty"},
