@@ -61,7 +61,7 @@ std::string WithChecksum(std::string_view body);
 
 // Reads a partial file; name is used in messages. Throws UsageError when the bytes are not a
 // whole partial result of a supported version, or hold figures that no run of its settings,
-// spins and games can give.
+// spins and games can give, alone or together (PartialConsistency.h).
 // At most maxValues [value, count] pairs are read.
 Partial ReadPartial(ByteReader& in, const std::string& name,
                     std::uint64_t maxValues = kMaxPartialValues);

@@ -11,6 +11,7 @@
 
 #include "Errors.h"
 #include "Output.h"
+#include "PartialConsistency.h"
 #include "PartialFields.h"
 #include "RunSettings.h"
 
@@ -473,7 +474,7 @@ bool Possible(const Partial& p, std::string& what) {
 Partial ReadPartial(ByteReader& in, const std::string& name, std::uint64_t maxValues) {
     PartialReader reader(in, name, maxValues);
     Partial p = reader.Read();
-    if (std::string what; !Possible(p, what)) {
+    if (std::string what; !Possible(p, what) || !Consistent(p, what)) {
         reader.Fail(what, false);
     }
     return p;

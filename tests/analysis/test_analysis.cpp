@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -25,6 +27,7 @@
 #include "MonteCarlo.h"
 #include "Output.h"
 #include "Partial.h"
+#include "Random.h"
 #include "RunSettings.h"
 #include "SeriesRecorder.h"
 #include "Sweep.h"
@@ -621,5 +624,206 @@ TEST(PartialResults, DistinctValuesAreLimitedAndReadWithoutTheWholeFile) {
                                              " distinct values at byte "),
                   std::string::npos)
             << e.what();
+    }
+}
+
+namespace {
+
+using vostrel::sim::Partial;
+
+// A draw of 64 bits from a fixed sequence.
+struct Draws {
+    std::uint64_t next = 0;
+    std::uint64_t operator()(std::uint64_t n) { return vostrel::SplitMix64(2027, next++) % n; }
+};
+
+// How many random shard sets the property test makes: a few in the suite, more when asked for
+// (VOSTREL_SHARD_SETS=1000).
+int ShardSets() {
+    const char* n = std::getenv("VOSTREL_SHARD_SETS");
+    const int sets = n != nullptr ? std::atoi(n) : 0;
+    return sets > 0 ? sets : 120;
+}
+
+// The message of the UsageError that reading bytes raises, or "".
+std::string ReadError(const std::string& bytes) {
+    try {
+        vostrel::sim::ReadPartial(bytes, "p");
+    } catch (const vostrel::sim::UsageError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+} // namespace
+
+// Random runs (settings, limits, games, spins) cut into random shares: each share's file is
+// read back (every relation between its lists holds for real games) and the shares merge to
+// exactly the counts of the whole run.
+TEST(PartialResults, RandomRealShardSetsReadAndMergeToTheirRun) {
+    Draws draw;
+    const int sets = ShardSets();
+    for (int set = 0; set < sets; ++set) {
+        vostrel::sim::MonteCarloConfig cfg;
+        cfg.games = 1 + draw(40);
+        cfg.spinsPerGame = 1 + draw(draw(4) == 0 ? 3000 : 300);
+        cfg.seed = draw(1000);
+        cfg.threads = 2;
+        vostrel::Settings& s = cfg.settings;
+        s.StartBet = static_cast<std::int16_t>(1 + draw(100));
+        s.MaxBet = static_cast<std::int16_t>(2 + draw(draw(3) == 0 ? 32759 : 400));
+        s.Repeats = static_cast<std::int16_t>(1 + draw(draw(2) == 0 ? 4 : 20));
+        const std::uint64_t pairs = draw(8);
+        s.LowHigh = (pairs & 1) != 0;
+        s.EvenOdd = (pairs & 2) != 0;
+        s.RedBlack = (pairs & 4) != 0;
+        if (draw(3) == 0) {
+            cfg.limits.bankroll = static_cast<std::int64_t>(draw(3000));
+            cfg.limits.target = static_cast<std::int64_t>(draw(600));
+        }
+        const std::uint64_t shards = 1 + draw(std::min<std::uint64_t>(cfg.games, 6));
+        std::vector<Partial> parts;
+        std::vector<std::string> names;
+        // Built piece by piece: GCC 12 warns of an overlap (falsely) in one long expression.
+        std::string run = "set " + std::to_string(set) + ": ";
+        run += std::to_string(cfg.games) + " games of " + std::to_string(cfg.spinsPerGame);
+        run += " spins, " + vostrel::sim::SettingsText(s);
+        run += ", pairs " + vostrel::sim::PairsText(s);
+        run += ", bankroll " + std::to_string(cfg.limits.bankroll);
+        run += ", target " + std::to_string(cfg.limits.target);
+        for (std::uint64_t k = shards; k-- > 0;) {
+            Partial p;
+            p.run = cfg;
+            p.shard = k;
+            p.shards = shards;
+            const auto [first, end] = vostrel::sim::ShardGames(cfg.games, k, shards);
+            p.counts = vostrel::sim::PlayMonteCarlo(cfg, first, end);
+            names.push_back(std::to_string(k));
+            const std::string bytes = vostrel::sim::PartialJson(p);
+            ASSERT_EQ(ReadError(bytes), "") << run;
+            parts.push_back(vostrel::sim::ReadPartial(bytes, names.back()));
+        }
+        Partial whole;
+        whole.run = cfg;
+        whole.counts = vostrel::sim::PlayMonteCarlo(cfg, 0, cfg.games);
+        EXPECT_EQ(vostrel::sim::PartialJson(vostrel::sim::MergePartials(parts, names)),
+                  vostrel::sim::PartialJson(whole))
+            << run;
+    }
+}
+
+// Partials whose every list is possible on its own, but whose lists no run's games can give
+// together: each is refused, naming the relation that does not hold.
+TEST(PartialResults, ListsThatNoGamesGiveTogetherAreRefused) {
+    using vostrel::sim::Tally;
+    const auto play = [](const vostrel::Settings& s, std::uint64_t seed) {
+        Partial p;
+        p.run.settings = s;
+        p.run.games = 60;
+        p.run.spinsPerGame = 300;
+        p.run.seed = seed;
+        p.counts = vostrel::sim::PlayMonteCarlo(p.run, 0, p.run.games);
+        return p;
+    };
+    const Partial real = play({}, 5);
+    ASSERT_EQ(ReadError(vostrel::sim::PartialJson(real)), "");
+    ASSERT_GT(real.counts.martingale.breakdowns.Count() -
+                  real.counts.martingale.breakdowns.CountOf(0),
+              0u);
+    // The same counts with every value moved by by.
+    const auto shifted = [](const Tally& t, std::int64_t by) {
+        std::vector<std::pair<std::int64_t, std::uint64_t>> v = t.Sorted();
+        for (auto& [value, count] : v) {
+            value += by;
+        }
+        return Tally(std::move(v));
+    };
+    // Every game at value.
+    const auto all = [](std::int64_t value, std::uint64_t games) {
+        return Tally(std::vector<std::pair<std::int64_t, std::uint64_t>>{{value, games}});
+    };
+    const std::string cannot = " cannot come from the same games: ";
+    struct Case {
+        const char* name;
+        std::function<void(Partial&)> edit;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a flat bet with breakdowns",
+         [](Partial& p) {
+             p.counts.flat.breakdowns = p.counts.martingale.breakdowns;
+             p.counts.flat.firstBreakdownSpin = p.counts.martingale.firstBreakdownSpin;
+         },
+         "\"breakdowns\" of \"flat\" is not all 0: the flat bet never breaks down"},
+        {"bets without pairs",
+         [&](Partial& p) {
+             vostrel::Settings none;
+             none.LowHigh = none.EvenOdd = none.RedBlack = false;
+             p = play(none, 5);
+             p.counts.betsOpened = 130;
+         },
+         "\"bets_opened\" is 130 with \"pairs\" \"none\": no bet opens without a pair to play"},
+        {"more games with a breakdown than first breakdowns",
+         [](Partial& p) {
+             const std::uint64_t none = p.counts.martingale.breakdowns.CountOf(0);
+             p.counts.martingale.breakdowns =
+                 Tally(std::vector<std::pair<std::int64_t, std::uint64_t>>{{0, none - 1},
+                                                                           {1, 61 - none}});
+         },
+         "\"breakdowns\" of \"martingale\" and \"first_breakdown_spin\" of \"martingale\"" +
+             cannot + "the games with a breakdown are the games with a first breakdown spin"},
+        {"a median top win below the median final result",
+         [&](Partial& p) {
+             // A win below each game's final win where that is above 0.
+             std::vector<std::pair<std::int64_t, std::uint64_t>> v =
+                 p.counts.martingale.finalWin.Sorted();
+             for (auto& [value, count] : v) {
+                 value = std::max<std::int64_t>(0, value - 1);
+             }
+             p.counts.martingale.topWin = Tally(std::move(v));
+         },
+         "\"top_win\" of \"martingale\" and \"final_win\" of \"martingale\"" + cannot +
+             "a game's top win is never below its final result"},
+        {"a bottom above a final result",
+         [&](Partial& p) { p.counts.modified.bottom = all(0, 60); },
+         "\"final_win\" of \"modified_martingale\" and \"bottom\" of \"modified_martingale\"" +
+             cannot + "a game's final result is never below its bottom"},
+        {"a marked game not in its list",
+         [](Partial& p) { p.counts.martingale.lowestBottom.value -= 10; },
+         "\"lowest_bottom_game\" of \"martingale\" and \"bottom\" of \"martingale\"" + cannot +
+             "the marked game's value is the lowest bottom"},
+        {"a paired difference far from the means' difference",
+         [&](Partial& p) { p.counts.difference[1] = shifted(p.counts.difference[1], 5); },
+         "\"martingale_minus_flat\" of \"paired\" and \"final_win\" of \"martingale\" and "
+         "\"final_win\" of \"flat\"" +
+             cannot + "the paired differences add up to the difference of the two results' sums"},
+        {"nothing staked in games that lost",
+         [&](Partial& p) {
+             p.counts.flat.staked = all(0, 60);
+             p.counts.flat.settledStaked = all(0, 60);
+         },
+         "\"staked\" of \"flat\" and \"bottom\" of \"flat\"" + cannot +
+             "a game never loses more than it staked"},
+        {"ruins without a bankroll",
+         [&](Partial& p) { p.counts.modified.ruinSpin = shifted(all(0, 60), 7); },
+         "\"ruin_spin\" of \"modified_martingale\" is not all 0 without a bankroll: no game is "
+         "ruined without one"},
+        {"a limited result other than the final without limits",
+         [&](Partial& p) {
+             p.counts.martingale.limitedWin = shifted(p.counts.martingale.finalWin, 1);
+         },
+         "\"limited_win\" of \"martingale\" and \"final_win\" of \"martingale\"" + cannot +
+             "without limits a game's limited result is its final result"},
+        {"fewer bets than games that staked", [](Partial& p) { p.counts.betsOpened = 3; },
+         "\"staked\" of \"martingale\" and \"bets_opened\"" + cannot +
+             "a game stakes only on the bets it opens"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Partial p = real;
+        c.edit(p);
+        // Each list alone stays possible: only the relation between them is at fault.
+        EXPECT_EQ(ReadError(vostrel::sim::PartialJson(p)),
+                  "--merge: 'p' is damaged or not a partial result (" + c.reason + ")");
     }
 }

@@ -1757,6 +1757,11 @@ TEST_F(Cli, HostilePartialsAreRefusedByMeaning) {
                              "\"top_win\": [[-10, 2]]")),
          "\"top_win\" of \"martingale\" holds -10, which no game of 10 spins with these settings "
          "gives (0 to 13000))"},
+        {"top-below-final.json",
+         Checksummed(edit(t, "\"martingale\": {\n  \"final_win\": [[10, 2]],\n  "
+                             "\"top_win\": [[9, 2]]")),
+         "\"top_win\" of \"martingale\" and \"final_win\" of \"martingale\" cannot come from "
+         "the same games: a game's top win is never below its final result)"},
         {"first.json",
          Checksummed(edit("\"first_breakdown_spin\": [[0, 2]]",
                           "\"first_breakdown_spin\": [[0, 1], [99999, 1]]")),
