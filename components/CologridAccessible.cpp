@@ -2,6 +2,7 @@
 #include "CologridAccessible.h"
 
 #include "Cologrid.h"
+#include "ScreenPixels.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -49,7 +50,7 @@ class MgridAccessibleCell : public QAccessibleInterface, public QAccessibleTable
         if (!isValid())
             return {};
         const QRect r = grid_->CellRect(col_, row_);
-        return QRect(grid_->mapToGlobal(r.topLeft()), r.size());
+        return ToScreenPixels(grid_, QRect(grid_->mapToGlobal(r.topLeft()), r.size()));
     }
     QAccessible::Role role() const override {
         if (isValid() && row_ < grid_->FixedRows())
@@ -98,6 +99,7 @@ class MgridAccessibleCell : public QAccessibleInterface, public QAccessibleTable
     int columnExtent() const override { return 1; }
     int rowExtent() const override { return 1; }
     QAccessibleInterface* table() const override { return parent(); }
+    TMgrid* Grid() const { return grid_; }
 
   private:
     MgridAccessible* table_;
@@ -108,7 +110,9 @@ class MgridAccessibleCell : public QAccessibleInterface, public QAccessibleTable
 
 class MgridAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
   public:
-    explicit MgridAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Table) {}
+    explicit MgridAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Table) {
+        widget->setProperty(kScreenPixelChildren, true);
+    }
     ~MgridAccessible() override { ClearCells(); }
 
     TMgrid* Grid() const { return static_cast<TMgrid*>(widget()); }
@@ -122,14 +126,16 @@ class MgridAccessible : public QAccessibleWidget, public QAccessibleTableInterfa
     }
     int indexOfChild(const QAccessibleInterface* iface) const override {
         auto* cell = const_cast<QAccessibleInterface*>(iface)->tableCellInterface();
-        if (cell == nullptr || !iface->isValid() || iface->parent() != this)
+        const auto* own = dynamic_cast<const MgridAccessibleCell*>(iface);
+        if (cell == nullptr || own == nullptr || !iface->isValid() || own->Grid() != Grid())
             return -1;
         return cell->rowIndex() * Grid()->ColCount() + cell->columnIndex();
     }
     QAccessibleInterface* childAt(int x, int y) const override {
         int col = 0;
         int row = 0;
-        if (!Grid()->MouseToCell(Grid()->mapFromGlobal(QPoint(x, y)), col, row))
+        const QPoint global = FromScreenPixels(Grid(), QPoint(x, y));
+        if (!Grid()->MouseToCell(Grid()->mapFromGlobal(global), col, row))
             return nullptr;
         return cellAt(row, col);
     }
@@ -203,7 +209,8 @@ class MgridAccessible : public QAccessibleWidget, public QAccessibleTableInterfa
 };
 
 QAccessibleInterface* MgridAccessibleCell::parent() const {
-    return table_;
+    // The grid's interface as everyone else finds it (which may wrap table_).
+    return grid_ != nullptr ? QAccessible::queryAccessibleInterface(grid_) : table_;
 }
 
 QList<QAccessibleInterface*> MgridAccessibleCell::columnHeaderCells() const {

@@ -2,6 +2,7 @@
 #include "HotImageAccessible.h"
 
 #include "HotImage.h"
+#include "ScreenPixels.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -57,7 +58,7 @@ class SpotAccessible : public QAccessibleInterface, public QAccessibleActionInte
             return {};
         }
         const QRect r = image_->GetPictureMapping().ToClient(SpotBox(spot));
-        return QRect(image_->mapToGlobal(r.topLeft()), r.size());
+        return ToScreenPixels(image_, QRect(image_->mapToGlobal(r.topLeft()), r.size()));
     }
     QAccessible::Role role() const override { return QAccessible::Button; }
     QAccessible::State state() const override {
@@ -97,10 +98,14 @@ class SpotAccessible : public QAccessibleInterface, public QAccessibleActionInte
     int index_;
 };
 
-class HotImageAccessible : public QAccessibleWidget {
+// The picture's value is the ID of its current spot (a table: the number last played), so that
+// a screen reader hears each change as it happens.
+class HotImageAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
   public:
     explicit HotImageAccessible(THotImage* image)
-        : QAccessibleWidget(image, QAccessible::Grouping) {}
+        : QAccessibleWidget(image, QAccessible::Grouping) {
+        image->setProperty(kScreenPixelChildren, true);
+    }
     ~HotImageAccessible() override {
         for (QAccessible::Id id : ids_) {
             if (id != 0) {
@@ -134,7 +139,8 @@ class HotImageAccessible : public QAccessibleWidget {
                    : -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
-        TSpot* spot = Image()->SpotAtPos(Image()->mapFromGlobal(QPoint(x, y)));
+        const QPoint global = FromScreenPixels(Image(), QPoint(x, y));
+        TSpot* spot = Image()->SpotAtPos(Image()->mapFromGlobal(global));
         return spot == nullptr ? nullptr : child(Image()->HotSpots().IndexOf(spot));
     }
     QAccessibleInterface* focusChild() const override {
@@ -154,7 +160,34 @@ class HotImageAccessible : public QAccessibleWidget {
         }
     }
 
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::ValueInterface) {
+            return static_cast<QAccessibleValueInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QVariant currentValue() const override {
+        TSpot* spot = Image()->CurrentSpot();
+        return spot == nullptr ? QVariant() : QVariant(spot->ID);
+    }
+    void setCurrentValue(const QVariant&) override {} // played from the spots, not set
+    QVariant maximumValue() const override { return Bound(true); }
+    QVariant minimumValue() const override { return Bound(false); }
+    QVariant minimumStepSize() const override { return 1; }
+
   private:
+    QVariant Bound(bool highest) const {
+        const THotSpots& spots = Image()->HotSpots();
+        QVariant bound;
+        for (int i = 0; i < spots.Count(); ++i) {
+            const int id = spots.Items(i)->ID;
+            if (!bound.isValid() || (highest ? id > bound.toInt() : id < bound.toInt())) {
+                bound = id;
+            }
+        }
+        return bound;
+    }
+
     mutable std::vector<QAccessible::Id> ids_;
 };
 

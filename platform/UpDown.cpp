@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "UpDown.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -74,6 +75,13 @@ std::optional<std::int64_t> ParseNumber(const QString& text) {
 
 UpDown::UpDown(QWidget* parent)
     : QWidget(parent), up_(new QToolButton(this)), down_(new QToolButton(this)) {
+    // A screen reader hears the bound edit box's new value as it changes.
+    connect(this, &UpDown::PositionChanged, this, [this](int position) {
+        if (edit_ != nullptr && QAccessible::isActive()) {
+            QAccessibleValueChangeEvent event(edit_.data(), position);
+            QAccessible::updateAccessibility(&event);
+        }
+    });
     const struct {
         QToolButton* button;
         Qt::ArrowType arrow;
@@ -94,10 +102,26 @@ UpDown::UpDown(QWidget* parent)
     LayOutArrows();
 }
 
+namespace {
+
+// The edit box's property that names its up-down control.
+constexpr char kBoundUpDown[] = "vostrelUpDown";
+
+} // namespace
+
 UpDown::~UpDown() {
     if (edit_ != nullptr) {
         edit_->removeEventFilter(this);
+        edit_->setProperty(kBoundUpDown, QVariant());
     }
+}
+
+UpDown* UpDown::BoundTo(const QWidget* edit) {
+    if (edit == nullptr) {
+        return nullptr;
+    }
+    auto* upDown = qobject_cast<UpDown*>(edit->property(kBoundUpDown).value<QObject*>());
+    return upDown != nullptr && upDown->edit_ == edit ? upDown : nullptr;
 }
 
 void UpDown::SetMin(int value) {
@@ -208,12 +232,14 @@ void UpDown::Bind(QLineEdit* edit) {
     }
     if (edit_ != nullptr) {
         edit_->removeEventFilter(this);
+        edit_->setProperty(kBoundUpDown, QVariant());
         disconnect(edit_, nullptr, this, nullptr);
     }
     edit_ = edit;
     editObject_ = edit;
     if (edit != nullptr) {
         edit->installEventFilter(this);
+        edit->setProperty(kBoundUpDown, QVariant::fromValue<QObject*>(this));
         connect(edit, &QLineEdit::textChanged, this, &UpDown::EditTextChanged);
         WriteText();
     }

@@ -69,6 +69,9 @@ class UpDown : public QWidget {
     // The text the control writes for a position.
     QString PositionText(int value) const;
 
+    // The control bound to an edit box, or null.
+    static UpDown* BoundTo(const QWidget* edit);
+
     QToolButton* UpButton() const { return up_; }
     QToolButton* DownButton() const { return down_; }
 

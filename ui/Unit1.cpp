@@ -17,6 +17,7 @@
 
 #include <utility>
 
+#include "AccessiblePixels.h"
 #include "Cologrid.h"
 #include "DXTimer.h"
 #include "ErrorHandler.h"
@@ -41,6 +42,7 @@ constexpr int kBoardColours[3] = {0x82E3DC, 0x00FF00, 0x0000FF};
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>()) {
+    vostrel::InstallScreenPixelAccessibility();
     setObjectName(QStringLiteral("Form1"));
     ui_->setupUi(this);
     // The ranges come from the game; the stored layout gives the start positions.

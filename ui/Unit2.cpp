@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "AccessiblePixels.h"
 #include "Cologrid.h"
 #include "Engine.h"
 #include "ErrorHandler.h"
@@ -104,6 +105,7 @@ std::string LocalPath(const QString& path) {
 } // namespace
 
 TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window), ui_(std::make_unique<Ui::TForm2>()) {
+    vostrel::InstallScreenPixelAccessibility();
     setObjectName(QStringLiteral("Form2"));
     ui_->setupUi(this);
 
