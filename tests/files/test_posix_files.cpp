@@ -633,7 +633,9 @@ TEST_F(TwoUsers, AModeOfAnotherUsersNeverStandsOnTheSaversFileUnderARace) {
             PosixFileSystem files;
             CountRows rows;
             int saved = 0, open = 0;
-            for (int i = 0; i < rounds; ++i) {
+            // On a busy machine B may win many rounds in a row: A goes on until one save
+            // went through, so that the figures always rest on saves.
+            for (int i = 0; i < rounds || (saved == 0 && i < 100 * rounds); ++i) {
                 rows.AddOne(static_cast<std::uint32_t>(i % 37));
                 if (ErrorOf([&] { SaveStatistics(files, target, rows); }).empty()) {
                     ++saved;
@@ -739,7 +741,8 @@ TEST_F(TwoUsers, AFolderSwappedForALinkDuringSavesNeverLeadsIntoTheSaversFolder)
         PosixFileSystem files;
         CountRows rows;
         int saved = 0, refused = 0;
-        for (int i = 0; i < rounds; ++i) {
+        // Until both states of the swap were met, however the two processes are scheduled.
+        for (int i = 0; i < rounds || ((saved == 0 || refused == 0) && i < 100 * rounds); ++i) {
             rows.AddOne(static_cast<std::uint32_t>(i % 37));
             const std::string e = ErrorOf([&] { SaveStatistics(files, sub + "/t.rdat", rows); });
             saved += e.empty();
