@@ -61,7 +61,16 @@ class PartialReader {
         // The checksum covers the content (every value read), not its spelling: a file laid
         // out anew by a JSON tool merges, a changed value does not.
         if (checksum_ != "fnv1a64:" + Hex(BodyHash(p_))) {
-            Fail("the checksum does not match the contents", false);
+            // A tool that reads JSON numbers as doubles rounds a seed from 2^53 on, and the
+            // rounded seed names another run: say so rather than only "damaged".
+            Fail(p_.run.seed < (std::uint64_t{1} << 53)
+                     ? "the checksum does not match the contents"
+                     : "the checksum does not match the contents; its seed " +
+                           std::to_string(p_.run.seed) +
+                           " is 2^53 or more, which a JSON tool that reads numbers as "
+                           "doubles (jq 1.6 is one) changes: merge the files as vostrel-sim "
+                           "wrote them, or play with a seed below 2^53",
+                 false);
         }
         return std::move(p_);
     }

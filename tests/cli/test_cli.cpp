@@ -1611,6 +1611,33 @@ TEST_F(Cli, AMergedResultNamesTheSettingsOfItsRun) {
     }
 }
 
+// A seed from 2^53 on is kept exactly by vostrel-sim; a JSON tool that reads numbers as doubles
+// rounds it, and the merge says so instead of only calling the file damaged.
+TEST_F(Cli, ASeedAbove2To53SurvivesOrIsNamed) {
+    const std::string seed = "9007199254740993"; // 2^53 + 1: the nearest double is 2^53
+    for (const char* k : {"0/2", "1/2"}) {
+        ASSERT_EQ(Run({"--games", "30", "--spins", "200", "--seed", seed, "--shard", k, "--partial",
+                       Path(std::string("s") + k[0] + ".json")})
+                      .code,
+                  0);
+    }
+    const Result whole = Run({"--games", "30", "--spins", "200", "--seed", seed, "--json"});
+    const Result merged = Run({"--merge", Path("s0.json"), Path("s1.json"), "--json"});
+    ASSERT_EQ(merged.code, 0) << merged.err;
+    EXPECT_EQ(FiguresPart(merged.out), FiguresPart(whole.out));
+    EXPECT_NE(merged.out.find("\"seed\": " + seed + ","), std::string::npos);
+    // As jq 1.6 writes the file back: the seed rounded to the double it reads.
+    std::string rounded = ReadFile(Path("s1.json"));
+    rounded.replace(rounded.find(seed), seed.size(), "9007199254740992");
+    WriteFile(Path("s1.json"), rounded);
+    const Result r = Run({"--merge", Path("s0.json"), Path("s1.json")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("its seed 9007199254740992 is 2^53 or more, which a JSON tool that reads "
+                         "numbers as doubles (jq 1.6 is one) changes"),
+              std::string::npos)
+        << r.err;
+}
+
 TEST_F(Cli, BadPartialsAreRefused) {
     const std::vector<std::string> run = {"--games", "300", "--spins", "200", "--seed", "4"};
     for (const auto& [k, file] : std::vector<std::pair<std::string, std::string>>{
