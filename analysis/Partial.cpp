@@ -109,6 +109,16 @@ template <class Out> void WriteBody(Out& out, const Partial& p) {
     fields("", {{"bankroll", static_cast<std::uint64_t>(p.run.limits.bankroll)},
                 {"target", static_cast<std::uint64_t>(p.run.limits.target)}});
     out += '}';
+    if (!p.sweep.empty()) {
+        // Axis texts are names, digits and the separators of lists: nothing to escape.
+        out += std::string_view(", \"sweep\": [");
+        for (std::size_t i = 0; i < p.sweep.size(); ++i) {
+            out += std::string_view(i == 0 ? "\"" : ", \"");
+            out += std::string_view(p.sweep[i]);
+            out += '"';
+        }
+        out += ']';
+    }
     fields(",\n ", {{"shard", p.shard},
                     {"shards", p.shards},
                     {"first_game", p.counts.firstGame},
@@ -217,6 +227,12 @@ Partial MergePartials(const std::vector<Partial>& parts, const std::vector<std::
     std::vector<std::size_t> order(parts.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
         order[i] = i;
+        if (parts[i].sweep != parts[0].sweep) {
+            throw UsageError(
+                "--merge: '" + names[i] + "' is " +
+                (parts[i].sweep.empty() ? std::string("no sweep's") : std::string("a sweep's")) +
+                " partial result, unlike '" + names[0] + "'");
+        }
         MonteCarloConfig a = parts[0].run, b = parts[i].run;
         if (!(a.settings == b.settings) || a.games != b.games || a.spinsPerGame != b.spinsPerGame ||
             a.seed != b.seed || !(a.limits == b.limits)) {

@@ -8,6 +8,7 @@
 //    "games": M, "spins_per_game": N, "seed": S,
 //    "settings": {"start_bet": B, "max_bet": X, "repeats": R, "pairs": "low-high,even-odd"},
 //    "limits": {"bankroll": B, "target": W},
+//    ["sweep": ["repeats=1,2,3", "bankroll=500,1000"],]
 //    "shard": K, "shards": N, "first_game": A, "end_game": E,
 //    "bets_opened": O, "max_repetitions": {"low_high": L, "even_odd": E, "red_black": R},
 //    "martingale": {"final_win": [[value, count], ...], "top_win": [...], "bottom": [...],
@@ -23,7 +24,9 @@
 // It covers the games A <= i < E. Counts are listed ascending by value; "breakdowns" counts
 // games by their number of breakdowns, "first_breakdown_spin" by the spin of their first
 // breakdown (0 for none), "ruin_spin" and "target_spin" by the spin on which the limits (0 for
-// none) stopped them. Version 1 had no money figures, so its files cannot be merged into them.
+// none) stopped them. A shard of a sweep writes one such object for each combination, one after
+// the other, each with the sweep's axes in "sweep" and its own settings and limits. Version 1
+// had no money figures, so its files cannot be merged into them.
 // The checksum is FNV-1a (64 bits) of the file's content: of the bytes before `, "checksum"` as
 // this program writes them for the values the file holds. So a cut or edited file is found,
 // and one laid out anew by a JSON tool still reads. Nothing may follow the checksum. A file
@@ -49,6 +52,8 @@ struct Partial {
     MonteCarloConfig run; // settings, games, spins, seed (threads are not part of a run)
     std::uint64_t shard = 0, shards = 1;
     MonteCarloCounts counts;
+    // For a combination of a sweep: every axis of the sweep, as SweepAxis::Text writes it.
+    std::vector<std::string> sweep;
 };
 
 // The games of shard k (0-based) of n: [first, end).
@@ -65,6 +70,10 @@ std::string WithChecksum(std::string_view body);
 // At most maxValues [value, count] pairs are read.
 Partial ReadPartial(ByteReader& in, const std::string& name,
                     std::uint64_t maxValues = kMaxPartialValues);
+// Reads a file of one partial result or of a sweep's combinations (one object each, with the
+// same "sweep"), with at most maxValues pairs in all.
+std::vector<Partial> ReadPartials(ByteReader& in, const std::string& name,
+                                  std::uint64_t maxValues = kMaxPartialValues);
 Partial ReadPartial(std::string_view bytes, const std::string& name,
                     std::uint64_t maxValues = kMaxPartialValues);
 

@@ -26,8 +26,14 @@ using namespace partial;
 // refused at the byte where it stops being one.
 class PartialReader {
   public:
-    PartialReader(ByteReader& in, const std::string& name, std::uint64_t maxValues)
-        : in_(in), name_(name), maxValues_(maxValues) {}
+    // at is where the object starts in the file; a sweep's file holds one object for each of
+    // its combinations, one after the other.
+    PartialReader(ByteReader& in, const std::string& name, std::uint64_t maxValues,
+                  std::uint64_t at = 0)
+        : in_(in), name_(name), maxValues_(maxValues), at_(at) {}
+
+    std::uint64_t At() const { return at_; }
+    std::uint64_t Values() const { return values_; }
 
     Partial Read() {
         Expect('{');
@@ -47,7 +53,7 @@ class PartialReader {
         } while (Take(','));
         Expect('}');
         Blanks();
-        if (in_.Peek() >= 0) {
+        if (in_.Peek() >= 0 && p_.sweep.empty()) {
             Fail("text after the end of the object");
         }
         for (const char* key : {"format", "version", "games", "spins_per_game", "seed", "settings",
@@ -361,6 +367,16 @@ class PartialReader {
             if (found != kPairs) {
                 Fail("\"paired\" incomplete");
             }
+        } else if (key == "sweep") {
+            // The swept axes as NAME=V1,V2,...: at most one for each setting and limit.
+            Expect('[');
+            do {
+                if (p_.sweep.size() == 6) {
+                    Fail("\"sweep\" has more axes than there are settings and limits");
+                }
+                p_.sweep.push_back(String(1 << 16));
+            } while (Take(','));
+            Expect(']');
         } else if (key == "checksum") {
             checksum_ = String(64);
             return true;
@@ -480,13 +496,33 @@ bool Possible(const Partial& p, std::string& what) {
 
 } // namespace
 
+std::vector<Partial> ReadPartials(ByteReader& in, const std::string& name,
+                                  std::uint64_t maxValues) {
+    std::vector<Partial> parts;
+    std::uint64_t at = 0, values = 0;
+    do {
+        PartialReader reader(in, name, maxValues - values, at);
+        Partial p = reader.Read();
+        if (std::string what; !Possible(p, what) || !Consistent(p, what)) {
+            reader.Fail(what, false);
+        }
+        if (!parts.empty() && p.sweep != parts[0].sweep) {
+            reader.Fail("a combination of another sweep than the file's first", false);
+        }
+        at = reader.At();
+        values += reader.Values();
+        parts.push_back(std::move(p));
+    } while (in.Peek() >= 0);
+    return parts;
+}
+
 Partial ReadPartial(ByteReader& in, const std::string& name, std::uint64_t maxValues) {
-    PartialReader reader(in, name, maxValues);
-    Partial p = reader.Read();
-    if (std::string what; !Possible(p, what) || !Consistent(p, what)) {
-        reader.Fail(what, false);
+    std::vector<Partial> parts = ReadPartials(in, name, maxValues);
+    if (parts.size() != 1) {
+        throw UsageError("--merge: '" + name + "' holds the " + std::to_string(parts.size()) +
+                         " combinations of a sweep, not one run");
     }
-    return p;
+    return std::move(parts[0]);
 }
 
 Partial ReadPartial(std::string_view bytes, const std::string& name, std::uint64_t maxValues) {

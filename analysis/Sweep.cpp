@@ -261,4 +261,77 @@ const char* FigureName(SweepFigure f) {
     return kNames[static_cast<int>(f)];
 }
 
+MergedSweep MergeSweepPartials(std::vector<Partial> parts, const std::vector<std::string>& names) {
+    MergedSweep m;
+    const Partial first = parts.at(0);
+    for (const std::string& text : first.sweep) {
+        try {
+            m.axes.push_back(ParseSweepAxis(text));
+        } catch (const UsageError& e) {
+            throw UsageError("--merge: '" + names[0] + "' holds a sweep that cannot be played (" +
+                             e.what() + ")");
+        }
+    }
+    if (SweepCombinations(m.axes) > kMaxSweepCombinations) {
+        throw UsageError("--merge: '" + names[0] + "' holds a sweep of more than " +
+                         std::to_string(kMaxSweepCombinations) + " combinations");
+    }
+    // The run as it was given: a swept setting at its default (giving it as well is refused),
+    // a swept limit at none.
+    m.base = first.run;
+    const Settings defaults;
+    for (const SweepAxis& a : m.axes) {
+        if (const NumericSetting* n = FindNumericSetting(a.name)) {
+            m.base.settings.*n->field = defaults.*n->field;
+        } else if (a.IsLimit()) {
+            (a.name == "bankroll" ? m.base.limits.bankroll : m.base.limits.target) = 0;
+        } else {
+            for (const PairSetting& p : kPairSettings) {
+                m.base.settings.*p.field = defaults.*p.field;
+            }
+        }
+    }
+    m.points = SweepPoints(m.base, m.axes);
+    std::vector<std::vector<Partial>> groups(m.points.size());
+    std::vector<std::vector<std::string>> groupNames(m.points.size());
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        Partial& p = parts[i];
+        if (p.sweep != first.sweep) {
+            throw UsageError("--merge: '" + names[i] + "' is " +
+                             (p.sweep.empty() ? std::string("no sweep's") : "another sweep's") +
+                             " partial result, unlike '" + names[0] + "'");
+        }
+        if (p.run.games != first.run.games || p.run.spinsPerGame != first.run.spinsPerGame ||
+            p.run.seed != first.run.seed) {
+            throw UsageError("--merge: '" + names[i] + "' belongs to another run than '" +
+                             names[0] + "' (other games, spins or seed)");
+        }
+        std::size_t k = 0;
+        while (k < m.points.size() &&
+               !(m.points[k].settings == p.run.settings && m.points[k].limits == p.run.limits)) {
+            ++k;
+        }
+        if (k == m.points.size()) {
+            throw UsageError("--merge: '" + names[i] + "' holds " + SettingsText(p.run.settings) +
+                             ", pairs " + PairsText(p.run.settings) +
+                             (p.run.limits.Any() ? ", " + LimitsText(p.run.limits) : "") +
+                             ": no combination of the sweep of '" + names[0] + "'");
+        }
+        groups[k].push_back(std::move(p));
+        groupNames[k].push_back(names[i]);
+    }
+    for (std::size_t k = 0; k < m.points.size(); ++k) {
+        const SweepPoint& point = m.points[k];
+        if (groups[k].empty()) {
+            throw UsageError("--merge: no partial result holds the combination " +
+                             SettingsText(point.settings) + ", pairs " + PairsText(point.settings) +
+                             (point.limits.Any() ? ", " + LimitsText(point.limits) : "") +
+                             " of the sweep");
+        }
+        m.counts.push_back(MergePartials(groups[k], groupNames[k]).counts);
+        groups[k].clear();
+    }
+    return m;
+}
+
 } // namespace vostrel::sim

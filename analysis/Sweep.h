@@ -11,6 +11,7 @@
 
 #include "GameState.h"
 #include "MonteCarlo.h"
+#include "Partial.h"
 
 namespace vostrel::sim {
 
@@ -67,6 +68,19 @@ std::vector<MonteCarloCounts> PlaySweep(const MonteCarloConfig& base,
 // Each point's result from its counts (the figures alone are kept).
 void SummarizeSweep(const MonteCarloConfig& base, std::vector<SweepPoint>& points,
                     std::vector<MonteCarloCounts> counts);
+
+// A sweep put together from the partial results of its shards.
+struct MergedSweep {
+    MonteCarloConfig base; // the run: games, spins, seed, the settings not swept
+    std::vector<SweepAxis> axes;
+    std::vector<SweepPoint> points; // without results
+    std::vector<MonteCarloCounts> counts;
+};
+
+// Combines the partials of a sweep's shards (each file may give several; names beside each
+// part): every combination of the axes is merged from the parts of its settings and limits.
+// Throws UsageError naming the files at fault.
+MergedSweep MergeSweepPartials(std::vector<Partial> parts, const std::vector<std::string>& names);
 
 // The figure of one progression (0 Martingale, 1 modified) and its name with its unit.
 double FigureOf(const MonteCarloResult& r, int progression, SweepFigure f);

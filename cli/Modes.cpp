@@ -313,32 +313,67 @@ void ReportMonteCarlo(const Options& o, const MonteCarloConfig& cfg, const Monte
     }
 }
 
-int RunSweepMode(const Options& o, const MonteCarloConfig& cfg, const ModeContext& ctx) {
-    std::atomic<std::uint64_t> done{0};
-    std::vector<SweepPoint> points;
-    {
-        const std::uint64_t total = CheckedWork(o, cfg.games, SweepCombinations(o.sweep));
-        const auto progress = ShowProgress(ctx, done, total, o.progress, cfg);
-        points = RunSweep(cfg, o.sweep, &done);
-    }
+void ReportSweep(const Options& o, const MonteCarloConfig& cfg, const std::vector<SweepAxis>& axes,
+                 const std::vector<SweepPoint>& points, const ModeContext& ctx) {
     if (o.plot != "-") {
         OutBuffer out(ctx.out);
         std::string text;
         if (o.json) {
-            AppendSweepJson(text, cfg, o.sweep, points);
+            AppendSweepJson(text, cfg, axes, points);
             text += '\n';
         } else {
-            AppendSweepTable(text, cfg, o.sweep, points);
+            AppendSweepTable(text, cfg, axes, points);
         }
         out.Append(text);
         out.Finish();
-    } else if (!o.seedGiven) {
+    } else if (o.mode != Mode::Merge && !o.seedGiven) {
         ReportSeed(cfg.seed);
     }
     if (!o.plot.empty()) {
         PlotEnvironment env;
-        WriteSweepPlot(o.plot, SweepPlotOf(cfg, o.sweep, points, o.sweepFigure));
+        WriteSweepPlot(o.plot, SweepPlotOf(cfg, axes, points, o.sweepFigure));
     }
+}
+
+int RunSweepMode(const Options& o, const MonteCarloConfig& cfg, const ModeContext& ctx) {
+    std::atomic<std::uint64_t> done{0};
+    std::vector<SweepPoint> points = SweepPoints(cfg, o.sweep);
+    if (!o.partial.empty()) {
+        // A share of every combination's games, one partial result each, in one file.
+        const auto [first, end] = ShardGames(cfg.games, o.shard, o.shards);
+        const std::uint64_t total = CheckedWork(o, end - first, points.size());
+        CheckWritable(o.partial, "--partial");
+        std::vector<MonteCarloCounts> counts;
+        {
+            const auto progress = ShowProgress(ctx, done, total, o.progress, cfg);
+            counts = PlaySweep(cfg, points, first, end, &done);
+        }
+        std::vector<std::string> axes;
+        for (const SweepAxis& a : o.sweep) {
+            axes.push_back(a.Text());
+        }
+        std::string file;
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            Partial part;
+            part.run = cfg;
+            part.run.settings = points[k].settings;
+            part.run.limits = points[k].limits;
+            part.shard = o.shard;
+            part.shards = o.shards;
+            part.counts = std::move(counts[k]);
+            part.sweep = axes;
+            file += PartialJson(part);
+            counts[k] = {};
+        }
+        WriteFileReplacing(o.partial, file, "--partial");
+        return 0;
+    }
+    {
+        const std::uint64_t total = CheckedWork(o, cfg.games, points.size());
+        const auto progress = ShowProgress(ctx, done, total, o.progress, cfg);
+        SummarizeSweep(cfg, points, PlaySweep(cfg, points, 0, cfg.games, &done));
+    }
+    ReportSweep(o, cfg, o.sweep, points, ctx);
     return 0;
 }
 
@@ -386,16 +421,16 @@ int RunMonteCarloMode(const Options& o, std::uint64_t seed, const ModeContext& c
 
 namespace {
 
-// A partial result, read as it streams in: a regular file, opened so that a FIFO or device
-// cannot hold the program, or standard input for "-".
-Partial ReadPartialFile(const std::string& path, const std::string& name) {
+// A partial result (or a sweep's partial results), read as it streams in: a regular file,
+// opened so that a FIFO or device cannot hold the program, or standard input for "-".
+std::vector<Partial> ReadPartialFile(const std::string& path, const std::string& name) {
     if (path == "-" && StandardInputClosed()) {
         throw UsageError("--merge: cannot read standard input: it is closed");
     }
     const Fd fd(path == "-" ? 0 : OpenInputFile(path, "--merge: "));
     try {
         ByteReader in(fd.fd, "'" + name + "'");
-        return ReadPartial(in, name);
+        return ReadPartials(in, name);
     } catch (const UsageError& e) {
         // A failed read names the file as ByteReader does; say it is the merge's.
         const std::string what = e.what();
@@ -409,8 +444,25 @@ int RunMergeMode(const Options& o, const ModeContext& ctx) {
     std::vector<Partial> parts;
     std::vector<std::string> names;
     for (const std::string& path : o.merge) {
-        names.push_back(Printable(path, 200));
-        parts.push_back(ReadPartialFile(path, names.back()));
+        const std::string name = Printable(path, 200);
+        for (Partial& p : ReadPartialFile(path, name)) {
+            parts.push_back(std::move(p));
+            names.push_back(name);
+        }
+    }
+    if (!parts[0].sweep.empty()) {
+        MergedSweep sweep = MergeSweepPartials(std::move(parts), names);
+        if (!o.plot.empty() && sweep.axes.size() > 2) {
+            throw UsageError("--plot draws a sweep over one or two settings; this one sweeps " +
+                             std::to_string(sweep.axes.size()));
+        }
+        sweep.base.threads = Threads(o);
+        SummarizeSweep(sweep.base, sweep.points, std::move(sweep.counts));
+        ReportSweep(o, sweep.base, sweep.axes, sweep.points, ctx);
+        return 0;
+    }
+    if (o.sweepFigureGiven) {
+        throw UsageError("--sweep-figure is for the merge of a sweep's partial results");
     }
     Partial whole = MergePartials(parts, names);
     MonteCarloConfig cfg = whole.run;

@@ -234,6 +234,7 @@ void ParseRunOption(Options& o, const std::string& name, const std::string& valu
         o.sweep.push_back(std::move(axis));
     } else if (name == "--sweep-figure") {
         o.sweepFigure = ParseSweepFigure(value);
+        o.sweepFigureGiven = true;
     } else if (name == "--shard") {
         const std::size_t slash = value.find('/');
         if (slash == std::string::npos) {
@@ -254,9 +255,11 @@ void ParseRunOption(Options& o, const std::string& name, const std::string& valu
 
 void CheckMergeOptions(const std::set<std::string>& seen) {
     for (const std::string& n : seen) {
-        if (n != "--merge" && n != "--json" && n != "--plot" && n != "--threads") {
+        if (n != "--merge" && n != "--json" && n != "--plot" && n != "--threads" &&
+            n != "--sweep-figure") {
             throw UsageError("--merge takes the run from its partial results; " + n +
-                             " cannot be given with it (allowed: --json, --plot, --threads)");
+                             " cannot be given with it (allowed: --json, --plot, --threads, "
+                             "--sweep-figure)");
         }
     }
 }
@@ -284,10 +287,6 @@ void CheckRunOptions(const Options& o, const std::set<std::string>& seen) {
     if (o.sweep.size() > 2 && !o.plot.empty()) {
         throw UsageError("--plot draws a sweep over one or two settings; this one sweeps " +
                          std::to_string(o.sweep.size()));
-    }
-    if (!o.sweep.empty() && (seen.count("--shard") != 0 || !o.partial.empty())) {
-        throw UsageError("--sweep cannot be split into shards: run each combination as a run "
-                         "of its own to shard it");
     }
     if (seen.count("--shard") != 0 && o.partial.empty()) {
         throw UsageError("--shard needs --partial FILE, the file its counts are written to");
@@ -474,6 +473,10 @@ Options ParseOptions(int argc, const char* const* argv) {
     }
     if (!o.merge.empty()) {
         CheckMergeOptions(seen);
+        if (o.sweepFigureGiven && o.plot.empty()) {
+            throw UsageError("--sweep-figure chooses what the picture of a sweep shows; it needs "
+                             "--plot FILE");
+        }
         if (o.plot == "-" && o.json) {
             throw UsageError("--plot - writes the picture to standard output; --json cannot go "
                              "there as well");

@@ -36,6 +36,7 @@ struct Options {
     // Settings sweep, shards and merging of Monte Carlo runs.
     std::vector<SweepAxis> sweep;
     SweepFigure sweepFigure = SweepFigure::Mean;
+    bool sweepFigureGiven = false;
     std::uint64_t shard = 0, shards = 1; // shard K (0-based) of N
     std::string partial;
     std::vector<std::string> merge;

@@ -1843,6 +1843,86 @@ TEST_F(Cli, HostilePartialsAreRefusedByMeaning) {
     EXPECT_EQ(r.out, Run(run).out);
 }
 
+// A sweep splits into shards as a run does: each shard's file holds a partial result of every
+// combination, and their merge is the sweep played at once, in text, JSON and picture.
+TEST_F(Cli, ShardedSweepsMergeToTheSweepByteForByte) {
+    const std::vector<std::string> run = {
+        "--games",     "151",     "--spins",          "300",      "--seed", "8", "--sweep",
+        "repeats=2,4", "--sweep", "bankroll=300,900", "--target", "150"};
+    for (const char* k : {"0/3", "1/3", "2/3"}) {
+        std::vector<std::string> a = run;
+        a.insert(a.end(), {"--shard", k, "--partial", Path(std::string("s") + k[0] + ".json")});
+        const Result r = Run(a);
+        ASSERT_EQ(r.code, 0) << r.err;
+    }
+    // A JSON tool's layout of the same file merges too.
+    const std::string s1 = ReadFile(Path("s1.json"));
+    std::string relaid = std::regex_replace(s1, std::regex(", "), ",\n   ");
+    WriteFile(Path("relaid.json"), relaid);
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{}, std::vector<std::string>{"--json"}}) {
+        std::vector<std::string> whole = run;
+        whole.insert(whole.end(), {"--threads", "3"});
+        whole.insert(whole.end(), extra.begin(), extra.end());
+        const Result expect = Run(whole);
+        ASSERT_EQ(expect.code, 0) << expect.err;
+        for (const char* middle : {"s1.json", "relaid.json"}) {
+            std::vector<std::string> merge = {"--merge",       Path("s2.json"), Path(middle),
+                                              Path("s0.json"), "--threads",     "3"};
+            merge.insert(merge.end(), extra.begin(), extra.end());
+            const Result r = Run(merge);
+            EXPECT_EQ(r.code, 0) << r.err;
+            EXPECT_EQ(r.out, expect.out) << middle;
+        }
+    }
+    if (VOSTREL_SIM_PLOTS) {
+        std::vector<std::string> whole = run;
+        whole.insert(whole.end(), {"--sweep-figure", "breakdowns", "--plot", Path("w.svg")});
+        ASSERT_EQ(Run(whole).code, 0);
+        const Result r = Run({"--merge", Path("s0.json"), Path("s1.json"), Path("s2.json"),
+                              "--sweep-figure", "breakdowns", "--plot", Path("m.svg")});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(ReadFile(Path("m.svg")), ReadFile(Path("w.svg")));
+    }
+
+    // What cannot be one sweep is refused.
+    ASSERT_EQ(Run({"--games", "151", "--spins", "300", "--seed", "8", "--shard", "2/3", "--partial",
+                   Path("plain.json")})
+                  .code,
+              0);
+    std::vector<std::string> other = run;
+    other[7] = "repeats=2,5";
+    other.insert(other.end(), {"--shard", "2/3", "--partial", Path("other.json")});
+    ASSERT_EQ(Run(other).code, 0);
+    std::string cut = ReadFile(Path("s2.json"));
+    cut = cut.substr(0, cut.rfind("{\"format\""));
+    WriteFile(Path("three.json"), cut);
+    const std::string s0 = Path("s0.json"), s2 = Path("s2.json");
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } refused[] = {
+        {{"--merge", s0, Path("s1.json"), Path("plain.json")},
+         "--merge: '" + Path("plain.json") + "' is no sweep's partial result, unlike '" + s0 + "'"},
+        {{"--merge", Path("plain.json"), s0},
+         "--merge: '" + s0 + "' is a sweep's partial result, unlike '" + Path("plain.json") + "'"},
+        {{"--merge", s0, Path("s1.json"), Path("other.json")},
+         "--merge: '" + Path("other.json") + "' is another sweep's partial result, unlike '" + s0 +
+             "'"},
+        {{"--merge", s0, Path("s1.json"), Path("three.json")},
+         "--merge: games 100 to 150 are missing: no partial result covers them"},
+        {{"--merge", Path("plain.json"), "--sweep-figure", "mean", "--plot", Path("p.png")},
+         "--sweep-figure is for the merge of a sweep's partial results"},
+        {{"--merge", s0, Path("s1.json"), s2, "--sweep-figure", "mean"},
+         "--sweep-figure chooses what the picture of a sweep shows; it needs --plot FILE"},
+    };
+    for (const auto& c : refused) {
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.code, 2) << c.message;
+        EXPECT_EQ(r.err, "vostrel-sim: " + c.message + "\n");
+    }
+}
+
 TEST_F(Cli, SweepShardAndMergeUsage) {
     const std::vector<std::string> mc = {"--games", "5", "--spins", "5"};
     struct Case {
@@ -1887,9 +1967,6 @@ TEST_F(Cli, SweepShardAndMergeUsage) {
          "--shard: 6 shares of 5 games would leave some empty"},
         {{"--seed", "1", "--partial", "x.json", "--json"},
          "--partial writes counts only; give --json or --plot to --merge"},
-        {{"--seed", "1", "--sweep", "repeats=1", "--shard", "0/2", "--partial", "x.json"},
-         "--sweep cannot be split into shards: run each combination as a run of its own to "
-         "shard it"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = mc;
@@ -1903,7 +1980,7 @@ TEST_F(Cli, SweepShardAndMergeUsage) {
               "vostrel-sim: --sweep is for Monte Carlo runs (--games)\n");
     EXPECT_EQ(Run({"--merge", "a.json", "--games", "5"}).err,
               "vostrel-sim: --merge takes the run from its partial results; --games cannot be "
-              "given with it (allowed: --json, --plot, --threads)\n");
+              "given with it (allowed: --json, --plot, --threads, --sweep-figure)\n");
     EXPECT_EQ(Files(), std::vector<std::string>{});
 }
 

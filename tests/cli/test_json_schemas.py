@@ -94,6 +94,18 @@ def main(sim, schema_dir):
             with open(os.path.join(d, f"p{k}.json"), encoding="utf-8") as f:
                 check("partial", json.load(f), k)
         check("partial", json.loads(run(sim, mc + ["--partial", "-"], d)), "--partial -")
+        # A sweep's shard: one partial result for each combination, one after the other.
+        text = run(sim, mc + ["--sweep", "repeats=2,3", "--sweep", "bankroll=100,400",
+                              "--shard", "1/2", "--partial", "-"], d).decode()
+        decoder, at, objects = json.JSONDecoder(), 0, 0
+        while at < len(text):
+            obj, at = decoder.raw_decode(text, at)
+            check("partial", obj, f"sweep shard, object {objects}")
+            objects += 1
+            while at < len(text) and text[at].isspace():
+                at += 1
+        if objects != 4:
+            raise SystemExit(f"a sweep shard of 4 combinations held {objects} objects")
         merged = json.loads(run(sim, ["--merge", "p0.json", "p1.json", "p2.json", "--json"], d))
         check("monte-carlo", merged, "--merge")
 
