@@ -66,6 +66,7 @@ THotImage::~THotImage() {
 
 void THotImage::SetPicture(const QImage& picture) {
     picture_ = picture;
+    scaled_.clear();
     drawnPicture_ = Drawn(picture_);
     if (autoSize_ && !picture_.isNull()) {
         resize(picture_.size());
@@ -81,6 +82,81 @@ QImage THotImage::Drawn(const QImage& image) const {
 void THotImage::UpdateDrawnPictures() {
     drawnPicture_ = Drawn(picture_);
     drawnMask_ = Drawn(maskPicture_);
+    for (ScaledPictures& scaled : scaled_) {
+        scaled.drawnPicture = Drawn(scaled.picture);
+        scaled.drawnMask = Drawn(scaled.mask);
+        scaled.highlight = QImage();
+    }
+}
+
+void THotImage::AddScaledPictures(double scale, const QImage& picture, const QImage& mask) {
+    if (!(scale > 0) || picture.isNull()) {
+        return;
+    }
+    ScaledPictures scaled;
+    scaled.scale = scale;
+    scaled.picture = picture;
+    scaled.mask = mask;
+    scaled.drawnPicture = Drawn(picture);
+    scaled.drawnMask = Drawn(mask);
+    scaled_.push_back(std::move(scaled));
+    update();
+}
+
+THotImage::ScaledPictures* THotImage::ScaledFor(double sx, double sy) {
+    for (ScaledPictures& scaled : scaled_) {
+        if (std::abs(scaled.scale - sx) < 1e-3 && std::abs(scaled.scale - sy) < 1e-3) {
+            return &scaled;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+// The pixels that a rectangle of picture pixels covers at a scale, rounded as the pictures
+// for that scale were drawn.
+QRect ScaledBox(const QRect& r, double s) {
+    const auto at = [s](int v) { return static_cast<int>(std::lround(v * s)); };
+    return QRect(QPoint(at(r.left()), at(r.top())),
+                 QPoint(at(r.right() + 1) - 1, at(r.bottom() + 1) - 1));
+}
+
+} // namespace
+
+void THotImage::ComposeScaledHighlight(ScaledPictures& scaled) const {
+    const double s = scaled.scale;
+    const QRect box = ScaledBox(HighlightArea(), s);
+    QImage bitmap(box.size(), QImage::Format_ARGB32_Premultiplied);
+    bitmap.fill(transparent_ ? color_ : QColor(Qt::transparent));
+    if (!bitmap.isNull()) {
+        QPainter painter(&bitmap);
+        QRegion local;
+        for (const QRect& r : highlightRegion_) {
+            local += ScaledBox(r, s);
+        }
+        local.translate(-box.topLeft());
+        if (!highlightIsRectangle_) {
+            painter.setClipRegion(QRegion(bitmap.rect()) - local);
+            painter.drawImage(-box.topLeft(), scaled.drawnPicture);
+        }
+        painter.setClipRegion(local);
+        if (scaled.drawnMask.isNull()) {
+            // No mask for this scale: the highlight of the picture's own pixels, enlarged.
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            painter.drawImage(QRectF(QPointF(0, 0), QSizeF(HighlightArea().size()) * s),
+                              highlightBitmap_);
+            painter.end();
+            scaled.highlight = std::move(bitmap);
+            scaled.highlightBox = box;
+            return;
+        }
+        const QPoint maskAt(static_cast<int>(std::lround(highlightMaskOrigin_.x() * s)),
+                            static_cast<int>(std::lround(highlightMaskOrigin_.y() * s)));
+        painter.drawImage(maskAt - box.topLeft(), scaled.drawnMask);
+    }
+    scaled.highlight = std::move(bitmap);
+    scaled.highlightBox = box;
 }
 
 void THotImage::MappingChanged() {
@@ -177,6 +253,7 @@ void THotImage::SetAutoSize(bool on) {
 
 void THotImage::SetMaskPicture(const QImage& mask) {
     maskPicture_ = mask;
+    scaled_.clear();
     drawnMask_ = Drawn(maskPicture_);
 }
 
@@ -290,6 +367,9 @@ void THotImage::HighlightSpot(TSpot* spot, std::uint8_t state) {
     }
     highlightState_ = state;
     highlightedSpot_ = spot;
+    for (ScaledPictures& scaled : scaled_) {
+        scaled.highlight = QImage();
+    }
 
     const bool wasVisible = highlightVisible_;
     const QRect oldArea = highlightBitmap_.isNull() ? QRect() : HighlightArea();
@@ -322,6 +402,9 @@ void THotImage::HighlightSpot(TSpot* spot, std::uint8_t state) {
             painter.drawImage(-position, drawnMask_);
             painter.end();
             highlightBitmap_ = std::move(bitmap);
+            highlightRegion_ = *region & box;
+            highlightIsRectangle_ = spot->Shape() == TSpot::kRectangle;
+            highlightMaskOrigin_ = box.topLeft() - position;
         }
     }
     if (!image) {
@@ -347,7 +430,35 @@ void THotImage::paintEvent(QPaintEvent* event) {
     const TPictureMapping mapping = GetPictureMapping();
     const QTransform toClient = mapping.Transform();
     const bool drawPicture = !drawnPicture_.isNull() && mapping.Wd > 0 && mapping.Hd > 0;
-    if (highlightVisible_) {
+    ScaledPictures* scaled =
+        drawPicture ? ScaledFor(dpr * mapping.Wd / mapping.Wp, dpr * mapping.Hd / mapping.Hp)
+                    : nullptr;
+    paintedScale_ = scaled != nullptr ? scaled->scale : 1.0;
+    if (scaled != nullptr) {
+        // Pictures drawn for this scale: one of their pixels to each pixel of the screen.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        const QTransform toScreen =
+            QTransform::fromScale(1 / scaled->scale, 1 / scaled->scale) * toClient;
+        if (highlightVisible_) {
+            if (scaled->highlight.isNull()) {
+                ComposeScaledHighlight(*scaled);
+            }
+            const QRect area = HighlightArea();
+            const QRect whole = mapping.ToClient(area, TPictureMapping::Round::Inner);
+            painter.setClipRegion(event->region() - QRegion(whole));
+            painter.setTransform(toScreen);
+            painter.drawImage(QPoint(0, 0), scaled->drawnPicture);
+            painter.resetTransform();
+            painter.setClipRegion(event->region() & mapping.ToClient(area));
+            painter.setTransform(toScreen);
+            painter.drawImage(scaled->highlightBox.topLeft(), scaled->highlight);
+            painter.resetTransform();
+        } else {
+            painter.setTransform(toScreen);
+            painter.drawImage(QPoint(0, 0), scaled->drawnPicture);
+            painter.resetTransform();
+        }
+    } else if (highlightVisible_) {
         // The picture and the highlight go through the same mapping, so a scaled highlight
         // covers exactly the pixels of the picture it stands for. The picture leaves out the
         // pixels the highlight covers whole; only the edge pixels that the two share are

@@ -15,11 +15,13 @@
 #include <QColor>
 #include <QCursor>
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAccessibleEvent;
 class QPainter;
@@ -61,6 +63,16 @@ class THotImage : public QWidget {
     // Source of the highlight images; a null image means no highlight is ever shown.
     const QImage& MaskPicture() const { return maskPicture_; }
     void SetMaskPicture(const QImage& mask);
+
+    // The picture and the mask drawn anew for a finer screen, at scale times their size with
+    // the same layout. Where the screen's scale (times the widget's own mapping) is that scale,
+    // they are shown pixel for pixel instead of the picture enlarged, so that they stay sharp;
+    // spots, clicks and highlights stay in the pixels of Picture. Setting Picture or
+    // MaskPicture drops them.
+    void AddScaledPictures(double scale, const QImage& picture, const QImage& mask);
+    int ScaledPictureCount() const { return static_cast<int>(scaled_.size()); }
+    // The scale of the pictures the latest paint showed: 1 for Picture itself.
+    double PaintedScale() const { return paintedScale_; }
 
     THotSpots& HotSpots() { return *hotSpots_; }
     const THotSpots& HotSpots() const { return *hotSpots_; }
@@ -216,8 +228,26 @@ class THotImage : public QWidget {
     void UpdateAccessibleText();
     void Announce(QAccessibleEvent& event);
 
+    struct ScaledPictures {
+        double scale = 1;
+        QImage picture, mask;           // as given
+        QImage drawnPicture, drawnMask; // as drawn (Transparent)
+        QImage highlight;               // the highlight at this scale, composed when first shown
+        QRect highlightBox;             // its place, in pixels of these pictures
+    };
+    // The pictures for a device scale, or null.
+    ScaledPictures* ScaledFor(double sx, double sy);
+    void ComposeScaledHighlight(ScaledPictures& scaled) const;
+
     QImage picture_;
     QImage drawnPicture_;
+    std::vector<ScaledPictures> scaled_;
+    double paintedScale_ = 1;
+    // Of the highlight shown: its shape and where the mask's top-left corner lies, in picture
+    // pixels (for composing it at another scale).
+    QRegion highlightRegion_;
+    bool highlightIsRectangle_ = true;
+    QPoint highlightMaskOrigin_;
     bool autoSize_ = true;
     bool stretch_ = false;
     bool proportional_ = false;

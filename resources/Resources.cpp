@@ -25,7 +25,7 @@ QByteArray LoadResourceBytes(const char* path) {
 QImage LoadResourceImage(const char* path) {
     const QByteArray bytes = LoadResourceBytes(path);
     QImage image;
-    if (!image.loadFromData(bytes, "BMP"))
+    if (!image.loadFromData(bytes))
         throw std::runtime_error(std::string("resource is not a picture: ") + path);
     return image;
 }
@@ -38,6 +38,26 @@ QImage LoadTableMask() {
 }
 QImage LoadAutoPicture() {
     return LoadResourceImage(kAutoPicturePath);
+}
+
+namespace {
+
+QImage LoadScaled(const char* stem, double scale) {
+    const QByteArray path =
+        QByteArray(":/vostrel/") + stem + '@' + QByteArray::number(scale) + "x.png";
+    return LoadResourceImage(path.constData());
+}
+
+} // namespace
+
+QImage LoadTablePicture(double scale) {
+    return LoadScaled("table", scale);
+}
+QImage LoadTableMask(double scale) {
+    return LoadScaled("tablemask", scale);
+}
+QImage LoadAutoPicture(double scale) {
+    return LoadScaled("auto", scale);
 }
 
 void LoadTableHotSpots(THotSpots& spots) {

@@ -32,6 +32,13 @@ QImage LoadResourceImage(const char* path);
 QImage LoadTablePicture();
 QImage LoadTableMask();
 QImage LoadAutoPicture();
+
+// The same pictures drawn for a finer screen, at each of the scales below: the layout's
+// geometry on scale x scale as many pixels, so that they stay sharp there.
+inline constexpr double kPictureScales[] = {1.25, 1.5, 2.0};
+QImage LoadTablePicture(double scale);
+QImage LoadTableMask(double scale);
+QImage LoadAutoPicture(double scale);
 // Replaces the list's spots with the table's 37 (spot n is number n) through the list's own
 // readers, "Spots" first, then "MaskItems".
 void LoadTableHotSpots(THotSpots& spots);

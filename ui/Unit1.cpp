@@ -168,10 +168,19 @@ void TForm1::ShowAutoPicture() {
         if (picture.isNull()) {
             return;
         }
-        QPixmap pixmap = QPixmap::fromImage(picture);
-        const QColor clear = picture.pixelColor(0, picture.height() - 1);
-        pixmap.setMask(pixmap.createMaskFromColor(clear, Qt::MaskInColor));
-        ui_->SpeedButton1->setIcon(QIcon(pixmap));
+        const auto transparent = [](const QImage& image, double scale) {
+            QPixmap pixmap = QPixmap::fromImage(image);
+            const QColor clear = image.pixelColor(0, image.height() - 1);
+            pixmap.setMask(pixmap.createMaskFromColor(clear, Qt::MaskInColor));
+            pixmap.setDevicePixelRatio(scale);
+            return pixmap;
+        };
+        QIcon icon(transparent(picture, 1.0));
+        // Drawn anew for finer screens: the icon picks the one drawn for the screen's scale.
+        for (const double scale : vostrel::kPictureScales) {
+            icon.addPixmap(transparent(vostrel::LoadAutoPicture(scale), scale));
+        }
+        ui_->SpeedButton1->setIcon(icon);
     });
 }
 
@@ -194,6 +203,11 @@ void TForm1::LoadTable() {
         // The picture first: the widget takes its size.
         table->SetPicture(vostrel::LoadTablePicture());
         table->SetMaskPicture(vostrel::LoadTableMask());
+        // Drawn anew for finer screens, so that the table stays sharp there.
+        for (const double scale : vostrel::kPictureScales) {
+            table->AddScaledPictures(scale, vostrel::LoadTablePicture(scale),
+                                     vostrel::LoadTableMask(scale));
+        }
         vostrel::LoadTableHotSpots(table->HotSpots());
     });
 }

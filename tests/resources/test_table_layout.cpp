@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -24,8 +25,11 @@ using vostrel::TSpot;
 
 namespace {
 
-constexpr const char* kFiles[] = {"table.bmp", "tablemask.bmp", "auto.bmp", "spots.bin",
-                                  "maskitems.bin"};
+constexpr const char* kFiles[] = {"table.bmp",           "tablemask.bmp",  "auto.bmp",
+                                  "spots.bin",           "maskitems.bin",  "table@1.25x.png",
+                                  "tablemask@1.25x.png", "auto@1.25x.png", "table@1.5x.png",
+                                  "tablemask@1.5x.png",  "auto@1.5x.png",  "table@2x.png",
+                                  "tablemask@2x.png",    "auto@2x.png"};
 
 std::vector<std::uint8_t> ReadAll(const QString& path) {
     QFile f(path);
@@ -334,6 +338,52 @@ TEST_F(TableFiles, ClicksFindTheirNumberOrNone) {
     };
     for (const Click& c : clicks)
         EXPECT_EQ(spots_.IndexAt(QPoint(c.X, c.Y)), c.Number) << c.X << "," << c.Y;
+}
+
+// The pictures for finer screens: the same layout on scale x scale as many pixels, in the same
+// few colours (drawn anew, not enlarged and smoothed), the mask matching the table pixel for
+// pixel, and every field's oval within its spot's area scaled.
+TEST(CompiledResources, PicturesForFinerScreensKeepTheLayoutAndItsColours) {
+    InitVostrelResources();
+    THotSpots spots;
+    vostrel::LoadTableHotSpots(spots);
+    const std::set<QRgb> tableColours = {qRgb(80, 144, 70), qRgb(155, 205, 84), qRgb(254, 0, 0),
+                                         qRgb(0, 0, 0), qRgb(255, 255, 255)};
+    for (const double scale : vostrel::kPictureScales) {
+        SCOPED_TRACE(scale);
+        const QImage table = vostrel::LoadTablePicture(scale);
+        const QImage mask = vostrel::LoadTableMask(scale);
+        const QImage autoPic = vostrel::LoadAutoPicture(scale);
+        const QSize size(qRound(193 * scale), qRound(368 * scale));
+        ASSERT_EQ(table.size(), size);
+        ASSERT_EQ(mask.size(), size);
+        EXPECT_EQ(autoPic.size(), QSize(qRound(34 * scale), qRound(32 * scale)));
+        EXPECT_EQ(autoPic.pixel(0, autoPic.height() - 1), qRgb(252, 254, 252));
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb c = table.pixel(x, y);
+                ASSERT_TRUE(tableColours.count(c)) << x << "," << y;
+                const int grey = qGray(mask.pixel(x, y));
+                // The mask's grey for each colour of the table, as at the layout's own size.
+                if (c == qRgb(80, 144, 70))
+                    ASSERT_EQ(grey, 164) << x << "," << y;
+                else if (c == qRgb(0, 0, 0))
+                    ASSERT_EQ(grey, 255) << x << "," << y;
+                else if (c == qRgb(255, 255, 255))
+                    ASSERT_EQ(grey, 0) << x << "," << y;
+            }
+        }
+        // The oval of each number lies inside its spot's area, scaled.
+        for (int n = 1; n <= 36; ++n) {
+            const QRect area = vostrel::spotgeometry::SpotBox(spots.FindByID(n));
+            const QRect scaled(QPoint(qCeil(area.left() * scale), qCeil(area.top() * scale)),
+                               QPoint(qFloor((area.right() + 1) * scale) - 1,
+                                      qFloor((area.bottom() + 1) * scale) - 1));
+            const QRgb oval = kRedNumbers.count(n) ? qRgb(254, 0, 0) : qRgb(0, 0, 0);
+            const QPoint middle = scaled.center();
+            EXPECT_EQ(table.pixel(middle.x() - qRound(17 * scale), middle.y()), oval) << n;
+        }
+    }
 }
 
 TEST(CompiledResources, LoadThroughTheResourceSystem) {

@@ -229,3 +229,64 @@ TEST(Form1Start, TheWindowManagerIsToldTheSizeIsFixed) {
 }
 
 } // namespace
+
+namespace {
+
+// The colours of the table picture and, for a highlighted field, its grey mask.
+bool TableColour(QRgb c) {
+    static const QRgb kColours[] = {qRgb(80, 144, 70), qRgb(155, 205, 84), qRgb(254, 0, 0),
+                                    qRgb(0, 0, 0), qRgb(255, 255, 255)};
+    for (QRgb k : kColours) {
+        if (c == k) {
+            return true;
+        }
+    }
+    return false;
+}
+bool Grey(QRgb c) {
+    return qRed(c) == qGreen(c) && qGreen(c) == qBlue(c);
+}
+
+} // namespace
+
+// At 1.5 and 2 the table is drawn from pictures made for that scale, pixel for pixel: only the
+// table's own colours, no grey fringes of a smoothed enlargement and no doubled pixels; the
+// highlighted field in the mask's greys.
+TEST_F(Form1Look, TheTableIsSharpAtFinerScales) {
+    QTest::mouseClick(table, Qt::LeftButton, {}, QPoint(97, 300)); // 29
+    ASSERT_TRUE(table->HighlightVisible());
+    const QRect field = table->GetPictureMapping().ToClient(
+        vostrel::spotgeometry::SpotBox(table->HotSpots().FindByID(29)));
+    for (const double scale : {1.5, 2.0}) {
+        QImage shown((QSizeF(table->size()) * scale).toSize(), QImage::Format_RGB32);
+        shown.setDevicePixelRatio(scale);
+        shown.fill(Qt::magenta);
+        table->render(&shown);
+        EXPECT_EQ(table->PaintedScale(), scale);
+        const QRect inField((QRectF(field).adjusted(1, 1, -1, -1).topLeft() * scale).toPoint(),
+                            (QRectF(field).adjusted(1, 1, -1, -1).bottomRight() * scale).toPoint());
+        int foreign = 0;
+        int greys = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb c = shown.pixel(x, y);
+                if (inField.contains(x, y)) {
+                    greys += Grey(c) ? 1 : 0;
+                } else if (!TableColour(c) && !Grey(c)) {
+                    ++foreign;
+                }
+            }
+        }
+        EXPECT_EQ(foreign, 0) << "at " << scale;
+        EXPECT_EQ(greys, inField.width() * inField.height()) << "at " << scale;
+        // Edges drawn anew at the finer pixels, not whole small pixels enlarged: at 2 an
+        // enlarged picture would never change colour between pixels 2k and 2k + 1.
+        int inPairEdges = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x + 1 < shown.width(); x += 2) {
+                inPairEdges += shown.pixel(x, y) != shown.pixel(x + 1, y) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(inPairEdges, 500) << "at " << scale;
+    }
+}

@@ -107,13 +107,17 @@ QPainterPath DigitPath(const QString& fontFamily, int pixelSize, const QString& 
     return path;
 }
 
-QImage DrawParts(const QString& fontFamily) {
-    QImage parts(kTableWidth, kTableHeight, QImage::Format_RGB32);
+QImage DrawParts(const QString& fontFamily, double scale) {
+    QImage parts(ScaledLength(kTableWidth, scale), ScaledLength(kTableHeight, scale),
+                 QImage::Format_RGB32);
     parts.fill(PartColor(kFelt));
     QPainter p(&parts);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::TextAntialiasing, false);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // The layout's own pixels, each drawn as scale x scale finer ones.
+    if (scale != 1.0)
+        p.scale(scale, scale);
 
     DrawLines(p);
 
@@ -169,9 +173,13 @@ QString LoadDigitFontFamily() {
     return families.front();
 }
 
-TablePictures DrawTablePictures(const QString& fontFamily) {
-    const QImage parts = DrawParts(fontFamily);
-    TablePictures out;
+int ScaledLength(int length, double scale) {
+    return static_cast<int>(std::lround(length * scale));
+}
+
+TablePictures DrawTablePictures(const QString& fontFamily, double scale) {
+    const QImage parts = DrawParts(fontFamily, scale);
+    TablePictures out(scale);
 
     out.Table.Palette[kTBlack] = {0, 0, 0};
     out.Table.Palette[kTWhite] = {255, 255, 255};
@@ -183,8 +191,8 @@ TablePictures DrawTablePictures(const QString& fontFamily) {
         out.Mask.Palette[static_cast<std::size_t>(i)] = {g, g, g};
     }
 
-    for (int y = 0; y < kTableHeight; ++y) {
-        for (int x = 0; x < kTableWidth; ++x) {
+    for (int y = 0; y < out.Table.Height; ++y) {
+        for (int x = 0; x < out.Table.Width; ++x) {
             std::uint8_t table = kTFelt;
             std::uint8_t mask = 164;
             switch (PartAt(parts, x, y)) {
@@ -216,7 +224,7 @@ TablePictures DrawTablePictures(const QString& fontFamily) {
     return out;
 }
 
-IndexedPicture DrawAutoPicture() {
+IndexedPicture DrawAutoPicture(double scale) {
     enum : std::uint8_t {
         kBackground = 0,
         kRimDark,
@@ -229,7 +237,7 @@ IndexedPicture DrawAutoPicture() {
         kBall,
         kFret,
     };
-    IndexedPicture pic(kAutoWidth, kAutoHeight);
+    IndexedPicture pic(ScaledLength(kAutoWidth, scale), ScaledLength(kAutoHeight, scale));
     pic.Palette[kBackground] = {252, 254, 252};
     pic.Palette[kRimDark] = {140, 98, 18};
     pic.Palette[kRim] = {218, 178, 56};
@@ -252,10 +260,15 @@ IndexedPicture DrawAutoPicture() {
     const double ballX = cx + 7.0710678;
     const double ballY = cy - 7.0710678;
 
-    for (int y = 0; y < kAutoHeight; ++y) {
-        for (int x = 0; x < kAutoWidth; ++x) {
-            const double dx = x + 0.5 - cx;
-            const double dy = y + 0.5 - cy;
+    // The wheel's geometry is in the picture's own pixels; a finer pixel looks at its centre.
+    const double sx = static_cast<double>(kAutoWidth) / pic.Width;
+    const double sy = static_cast<double>(kAutoHeight) / pic.Height;
+    for (int y = 0; y < pic.Height; ++y) {
+        for (int x = 0; x < pic.Width; ++x) {
+            const double px = (x + 0.5) * sx;
+            const double py = (y + 0.5) * sy;
+            const double dx = px - cx;
+            const double dy = py - cy;
             const double r = std::sqrt(dx * dx + dy * dy);
             std::uint8_t c = kBackground;
             if (r <= 15.6) {
@@ -280,8 +293,8 @@ IndexedPicture DrawAutoPicture() {
                     c = kFret;
                 }
             }
-            const double bx = x + 0.5 - ballX;
-            const double by = y + 0.5 - ballY;
+            const double bx = px - ballX;
+            const double by = py - ballY;
             if (bx * bx + by * by <= 2.3)
                 c = kBall;
             pic.At(x, y) = c;

@@ -19,12 +19,24 @@ inline constexpr int kAutoHeight = 32;
 // QGuiApplication.
 QString LoadDigitFontFamily();
 
+// The screen scales other than 1 for which the pictures are also drawn, so that they stay sharp
+// there; their files are named "table@1.5x.png" and so on.
+inline constexpr double kPictureScales[] = {1.25, 1.5, 2.0};
+
+// The size of a picture of w x h pixels drawn at a scale, as the screen rounds it.
+int ScaledLength(int length, double scale);
+
 struct TablePictures {
-    IndexedPicture Table{kTableWidth, kTableHeight};
-    IndexedPicture Mask{kTableWidth, kTableHeight};
+    explicit TablePictures(double scale = 1.0)
+        : Table(ScaledLength(kTableWidth, scale), ScaledLength(kTableHeight, scale)),
+          Mask(ScaledLength(kTableWidth, scale), ScaledLength(kTableHeight, scale)) {}
+    IndexedPicture Table;
+    IndexedPicture Mask;
 };
 
-TablePictures DrawTablePictures(const QString& fontFamily);
-IndexedPicture DrawAutoPicture();
+// The same layout at every scale: at 1 the pictures of the layout's own pixels, at another
+// scale the same geometry drawn anew on the finer pixels (not the small picture enlarged).
+TablePictures DrawTablePictures(const QString& fontFamily, double scale = 1.0);
+IndexedPicture DrawAutoPicture(double scale = 1.0);
 
 } // namespace vostrel::tablegen
