@@ -236,17 +236,22 @@ Headline HeadlineOf(const ProgressionFigures& f, const ProgressionCounts& c,
     return h;
 }
 
-// A thread's report of the spins it played, when the run counts them (for a progress bar).
+// A thread's report of the spins it played, when the run counts them (for a progress bar) or
+// may be cancelled (the report is where the games learn it).
 class ThreadReport {
   public:
-    explicit ThreadReport(std::atomic<std::uint64_t>* spins) {
-        if (spins != nullptr) {
-            report_.emplace(*spins);
+    explicit ThreadReport(std::atomic<std::uint64_t>* spins,
+                          const std::atomic<bool>* cancel = nullptr) {
+        if (spins != nullptr || cancel != nullptr) {
+            report_.emplace(spins != nullptr ? *spins : uncounted_, cancel);
         }
     }
+    ThreadReport(const ThreadReport&) = delete;
+    ThreadReport& operator=(const ThreadReport&) = delete;
     SpinReport* Get() { return report_ ? &*report_ : nullptr; }
 
   private:
+    std::atomic<std::uint64_t> uncounted_{0};
     std::optional<SpinReport> report_;
 };
 
@@ -256,7 +261,8 @@ class ThreadReport {
 // every thread and is thrown again once all have ended.
 template <class Local, class Play, class Done>
 void PlayInChunks(unsigned threads, std::uint64_t firstGame, std::uint64_t endGame,
-                  std::uint64_t chunk, Local local, Play play, Done done) {
+                  std::uint64_t chunk, const std::atomic<bool>* cancel, Local local, Play play,
+                  Done done) {
     std::atomic<std::uint64_t> next{firstGame};
     std::mutex mutex;
     std::exception_ptr failure;
@@ -268,6 +274,9 @@ void PlayInChunks(unsigned threads, std::uint64_t firstGame, std::uint64_t endGa
                 const std::uint64_t start = next.fetch_add(chunk, std::memory_order_relaxed);
                 if (start >= endGame || stop.load(std::memory_order_relaxed)) {
                     break;
+                }
+                if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+                    throw RunCancelled();
                 }
                 play(state, start, std::min(endGame, start + chunk));
             }
@@ -338,7 +347,8 @@ double ProgressionFigures::Survival::ShareWithoutAfter(std::uint64_t n) const {
 }
 
 MonteCarloCounts PlayMonteCarlo(const MonteCarloConfig& cfg, std::uint64_t firstGame,
-                                std::uint64_t endGame, std::atomic<std::uint64_t>* spinsDone) {
+                                std::uint64_t endGame, std::atomic<std::uint64_t>* spinsDone,
+                                const std::atomic<bool>* cancel) {
     const std::uint64_t games = endGame > firstGame ? endGame - firstGame : 0;
     // No more threads than keep the kernel's lanes full: a thread of a few long games would
     // play them in lanes that are mostly empty, at the cost of a whole core each.
@@ -363,10 +373,10 @@ MonteCarloCounts PlayMonteCarlo(const MonteCarloConfig& cfg, std::uint64_t first
     };
     Collector totals;
     PlayInChunks(
-        threads, firstGame, endGame, chunk,
+        threads, firstGame, endGame, chunk, cancel,
         [&] {
             return Local{{},
-                         ThreadReport(spinsDone),
+                         ThreadReport(spinsDone, cancel),
                          std::vector<std::uint64_t>(chunk),
                          std::vector<GameOutcome>(chunk)};
         },
@@ -402,7 +412,7 @@ std::vector<MonteCarloCounts> PlayMonteCarloSettings(const MonteCarloConfig& cfg
     };
     std::vector<Collector> totals(settings.size());
     PlayInChunks(
-        threads, firstGame, endGame, chunk,
+        threads, firstGame, endGame, chunk, nullptr,
         [&] {
             return Local{std::vector<Collector>(settings.size()), ThreadReport(spinsDone),
                          std::vector<GameOutcome>(settings.size())};
@@ -572,8 +582,9 @@ MonteCarloResult Summarize(const MonteCarloConfig& cfg, MonteCarloCounts counts)
     return result;
 }
 
-MonteCarloResult RunMonteCarlo(const MonteCarloConfig& cfg, std::atomic<std::uint64_t>* spinsDone) {
-    return Summarize(cfg, PlayMonteCarlo(cfg, 0, cfg.games, spinsDone));
+MonteCarloResult RunMonteCarlo(const MonteCarloConfig& cfg, std::atomic<std::uint64_t>* spinsDone,
+                               const std::atomic<bool>* cancel) {
+    return Summarize(cfg, PlayMonteCarlo(cfg, 0, cfg.games, spinsDone, cancel));
 }
 
 } // namespace vostrel::sim

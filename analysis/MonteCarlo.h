@@ -219,10 +219,13 @@ struct MonteCarloResult {
 std::uint64_t GameSeed(std::uint64_t seed, std::uint64_t index);
 
 // Plays the games firstGame <= i < endGame of the run. spinsDone, when given, counts the spins
-// played so far (for a progress bar). Throws std::runtime_error when a game fails.
+// played so far (for a progress bar). Throws std::runtime_error when a game fails. When cancel
+// is given and becomes true, every thread stops within a report of its games (kReportSpins
+// spins of one game, or a block of spins of the games side by side) and RunCancelled is thrown.
 MonteCarloCounts PlayMonteCarlo(const MonteCarloConfig& config, std::uint64_t firstGame,
                                 std::uint64_t endGame,
-                                std::atomic<std::uint64_t>* spinsDone = nullptr);
+                                std::atomic<std::uint64_t>* spinsDone = nullptr,
+                                const std::atomic<bool>* cancel = nullptr);
 
 // The games firstGame <= i < endGame of the run once for each of settings: counts[k] is what
 // PlayMonteCarlo gives with config's settings replaced by settings[k]. Each game's numbers are
@@ -235,8 +238,9 @@ PlayMonteCarloSettings(const MonteCarloConfig& config, std::span<const Settings>
 // The figures of counts that cover all games of the run.
 MonteCarloResult Summarize(const MonteCarloConfig& config, MonteCarloCounts counts);
 
-// Plays every game of the run and summarizes them.
+// Plays every game of the run and summarizes them; cancel as for PlayMonteCarlo.
 MonteCarloResult RunMonteCarlo(const MonteCarloConfig& config,
-                               std::atomic<std::uint64_t>* spinsDone = nullptr);
+                               std::atomic<std::uint64_t>* spinsDone = nullptr,
+                               const std::atomic<bool>* cancel = nullptr);
 
 } // namespace vostrel::sim

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "PlotCanvas.h"
+#include "PlotPainter.h"
 
 namespace vostrel::sim {
 
@@ -306,6 +307,23 @@ std::string RenderMonteCarloPlot(const MonteCarloPlot& plot, PlotFormat format,
     return Render(
         MonteCarloHeight(plot), format, plot.title.empty() ? "" : plot.title[0],
         [&](Canvas& c) { DrawMonteCarlo(c, plot); }, layout);
+}
+
+QSizeF MonteCarloPlotSize(const MonteCarloPlot& plot) {
+    return QSizeF(kWidth, std::ceil(MonteCarloHeight(plot)));
+}
+
+void DrawMonteCarloPlot(QPainter& painter, const MonteCarloPlot& plot, PlotLayout* layout) {
+    const QSizeF size = MonteCarloPlotSize(plot);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
+    Canvas c(painter);
+    DrawMonteCarlo(c, plot);
+    painter.restore();
+    if (layout != nullptr) {
+        *layout = PlotLayout{size.width(), size.height(), c.Boxes()};
+    }
 }
 
 void WriteMonteCarloPlot(const std::string& file, const MonteCarloPlot& plot) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <span>
 
 #include "GameState.h"
@@ -26,22 +27,36 @@ struct SessionLimits {
     bool operator==(const SessionLimits&) const = default;
 };
 
+// Thrown out of a run whose cancel flag was raised: nothing of its games is kept.
+class RunCancelled : public std::exception {
+  public:
+    const char* what() const noexcept override { return "the run was cancelled"; }
+};
+
 // Where games report the spins they have played while they play, for a progress display: each
 // game at least every kReportSpins of its spins, so that one long game moves it too. One report
-// per thread; many may add to the same counter.
+// per thread; many may add to the same counter. A report is also where a run learns that it is
+// to stop: the games check no flag of their own, so cancelling costs their loops nothing.
 inline constexpr std::uint64_t kReportSpins = std::uint64_t{1} << 16;
 class SpinReport {
   public:
-    explicit SpinReport(std::atomic<std::uint64_t>& spins) : spins_(spins) {}
+    explicit SpinReport(std::atomic<std::uint64_t>& spins,
+                        const std::atomic<bool>* cancel = nullptr)
+        : spins_(spins), cancel_(cancel) {}
+    // Throws RunCancelled once the cancel flag is up.
     void Add(std::uint64_t spins) {
         spins_.fetch_add(spins, std::memory_order_relaxed);
         ++reports_;
+        if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) {
+            throw RunCancelled();
+        }
     }
     // How many times spins were added.
     std::uint64_t Reports() const { return reports_; }
 
   private:
     std::atomic<std::uint64_t>& spins_;
+    const std::atomic<bool>* cancel_;
     std::uint64_t reports_ = 0;
 };
 

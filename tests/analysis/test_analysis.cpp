@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <regex>
 #include <sched.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Cpus.h"
@@ -826,4 +828,44 @@ TEST(PartialResults, ListsThatNoGamesGiveTogetherAreRefused) {
         EXPECT_EQ(ReadError(vostrel::sim::PartialJson(p)),
                   "--merge: 'p' is damaged or not a partial result (" + c.reason + ")");
     }
+}
+
+TEST(MonteCarloCancel, StopsEveryThreadAndKeepsNothing) {
+    MonteCarloConfig cfg;
+    cfg.games = 64;
+    cfg.spinsPerGame = 20000;
+    cfg.seed = 9;
+    cfg.threads = 4;
+    cfg.limits.bankroll = 500;
+    // A flag that stays down changes no figure.
+    const std::atomic<bool> down{false};
+    std::atomic<std::uint64_t> spins{0};
+    const MonteCarloCounts plain = PlayMonteCarlo(cfg, 0, cfg.games);
+    const MonteCarloCounts watched = PlayMonteCarlo(cfg, 0, cfg.games, &spins, &down);
+    EXPECT_EQ(watched.martingale.finalWin.Sorted(), plain.martingale.finalWin.Sorted());
+    EXPECT_EQ(watched.flat.limitedWin.Sorted(), plain.flat.limitedWin.Sorted());
+    EXPECT_EQ(spins.load(), cfg.games * cfg.spinsPerGame);
+
+    // Raised before the start, with and without a progress counter: no game is played to its
+    // end.
+    const std::atomic<bool> up{true};
+    spins = 0;
+    EXPECT_THROW(RunMonteCarlo(cfg, &spins, &up), vostrel::RunCancelled);
+    EXPECT_LT(spins.load(), cfg.games * cfg.spinsPerGame / 2);
+    EXPECT_THROW(PlayMonteCarlo(cfg, 0, cfg.games, nullptr, &up), vostrel::RunCancelled);
+
+    // Raised from another thread while the games play: the run ends early with the exception.
+    cfg.games = 4096;
+    cfg.spinsPerGame = 100000;
+    std::atomic<bool> cancel{false};
+    spins = 0;
+    std::thread canceller([&] {
+        while (spins.load() == 0) {
+            std::this_thread::yield();
+        }
+        cancel = true;
+    });
+    EXPECT_THROW(RunMonteCarlo(cfg, &spins, &cancel), vostrel::RunCancelled);
+    canceller.join();
+    EXPECT_LT(spins.load(), cfg.games * cfg.spinsPerGame);
 }

@@ -7,6 +7,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QXmlStreamReader>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtSvg/QSvgRenderer>
 
 #include <cctype>
@@ -24,6 +25,7 @@
 #include "MonteCarlo.h"
 #include "Plot.h"
 #include "PlotInput.h"
+#include "PlotPainter.h"
 #include "SeriesRecorder.h"
 #include "Sweep.h"
 
@@ -318,6 +320,43 @@ TEST_F(Plots, MonteCarloPicturesMarkMeansMediansLevelsAndSurvival) {
             return l;
         }(),
         "seed 7, start bet 10, maximum 320, repeats 3, pairs low-high,even-odd,red-black"));
+}
+
+TEST_F(Plots, MonteCarloPictureOnAPainterIsItsPng) {
+    // A window draws the picture with the same code as the file: the same pixels and texts, and
+    // at twice the scale the same texts in the same places.
+    const MonteCarloConfig cfg = Config(200, 300);
+    const MonteCarloResult result = RunMonteCarlo(cfg); // the picture points into it
+    const MonteCarloPlot plot = MonteCarloPlotOf(cfg, result);
+    PlotLayout fileLayout;
+    const std::string png = RenderMonteCarloPlot(plot, PlotFormat::Png, &fileLayout);
+    QImage file;
+    ASSERT_TRUE(file.loadFromData(QByteArray(png.data(), static_cast<qsizetype>(png.size()))));
+    const QSizeF size = MonteCarloPlotSize(plot);
+    ASSERT_EQ(file.size(), size.toSize());
+    for (const int scale : {1, 2}) {
+        QImage drawn(size.toSize() * scale, QImage::Format_RGB32);
+        drawn.fill(Qt::red);
+        drawn.setDevicePixelRatio(scale);
+        PlotLayout layout;
+        {
+            QPainter p(&drawn);
+            DrawMonteCarloPlot(p, plot, &layout);
+        }
+        ASSERT_EQ(layout.texts.size(), fileLayout.texts.size()) << scale;
+        for (std::size_t i = 0; i < layout.texts.size(); ++i) {
+            EXPECT_EQ(layout.texts[i].text, fileLayout.texts[i].text);
+            EXPECT_DOUBLE_EQ(layout.texts[i].x, fileLayout.texts[i].x);
+            EXPECT_DOUBLE_EQ(layout.texts[i].y, fileLayout.texts[i].y);
+        }
+        if (scale == 1) {
+            EXPECT_EQ(drawn.convertToFormat(QImage::Format_RGB32),
+                      file.convertToFormat(QImage::Format_RGB32));
+        } else {
+            // No pixel left undrawn.
+            EXPECT_NE(drawn.pixelColor(drawn.width() - 1, drawn.height() - 1), QColor(Qt::red));
+        }
+    }
 }
 
 TEST_F(Plots, SweepPicturesFitLongLabelsAndManyValues) {

@@ -450,4 +450,38 @@ TEST(MonteCarloKernel, ReportsSpinsWithinALongGame) {
     }
 }
 
+TEST(MonteCarloKernel, StopsAtTheFirstReportOnceCancelled) {
+    // A raised flag stops every path at its next report, long before the game's end, and a flag
+    // that stays down changes no figure.
+    constexpr std::uint64_t kSpins = 20 * kReportSpins;
+    for (kernel::Path p : SupportedPaths()) {
+        for (const std::size_t games : {std::size_t{1}, std::size_t{17}}) {
+            const std::vector<Settings> settings(games);
+            std::vector<std::uint64_t> seeds;
+            for (std::size_t i = 0; i < games; ++i) {
+                seeds.push_back(77 + i);
+            }
+            const std::string what =
+                std::string(kernel::PathName(p)) + ", " + std::to_string(games) + " games";
+            std::vector<GameOutcome> out(games), quiet(games);
+            std::atomic<std::uint64_t> spins{0};
+            const std::atomic<bool> cancel{true};
+            SpinReport report(spins, &cancel);
+            EXPECT_THROW(kernel::PlayLanes(p, settings.data(), seeds.data(), games, kSpins,
+                                           out.data(), {}, &report),
+                         RunCancelled)
+                << what;
+            EXPECT_EQ(report.Reports(), 1u) << what;
+            EXPECT_LT(spins.load(), games * kSpins / 4) << what;
+
+            const std::atomic<bool> down{false};
+            SpinReport watched(spins, &down);
+            kernel::PlayLanes(p, settings.data(), seeds.data(), games, kSpins, out.data(), {},
+                              &watched);
+            kernel::PlayLanes(p, settings.data(), seeds.data(), games, kSpins, quiet.data());
+            EXPECT_EQ(out, quiet) << what;
+        }
+    }
+}
+
 } // namespace
