@@ -52,8 +52,11 @@ QString HelpText() {
         "With a statistics file, the statistics window opens showing its counts.\n"
         "\n"
         "Options:\n"
+        "  --study        Open the Study window alone: many evenings played at once.\n"
         "  -h, --help     Show this help and exit.\n"
-        "  -V, --version  Show the version and exit.\n");
+        "  -V, --version  Show the version and exit.\n"
+        "\n"
+        "In the main window, Ctrl+T or the context menu opens the Study window.\n");
 }
 
 namespace {
@@ -119,6 +122,8 @@ CommandLine ReadCommandLine(int argc, char** argv) {
             return Answer(HelpText());
         } else if (options && (word == "-V" || word == "--version")) {
             return Answer(VersionText() + QLatin1Char('\n'));
+        } else if (options && word == "--study") {
+            line.study = true;
         } else if (options && word.size() > 1 && word[0] == '-') {
             std::string_view name = word.substr(word.rfind("--", 0) == 0 ? 2 : 1);
             const std::size_t equals = name.find('=');
@@ -140,6 +145,10 @@ CommandLine ReadCommandLine(int argc, char** argv) {
             return Refuse("unexpected argument '" + Printable(word) +
                           "': one statistics file at most");
         }
+    }
+    if (line.study && !line.file.isEmpty()) {
+        return Refuse("--study opens the Study window alone; a statistics file cannot be given "
+                      "with it");
     }
     return line;
 }

@@ -24,6 +24,8 @@ struct CommandLine {
     int exitCode = -1;
     // The statistics file to open in the statistics window; empty for none.
     QString file;
+    // --study: the Study window opens alone, with the main window's starting settings.
+    bool study = false;
 };
 
 // Reads the command line before any window or display is needed. --help/-h and --version/-V

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Project1: the program's start-up. The main window is created first and is the main window; the
 // statistics window is created hidden; the loop runs until the main window is closed. A
-// statistics file named on the command line opens in the statistics window.
+// statistics file named on the command line opens in the statistics window; --study opens the
+// Study window alone.
 
 #include <QApplication>
 #include <QTimer>
 
 #include "Identity.h"
 #include "Startup.h"
+#include "StudyWindow.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -26,6 +28,14 @@ int main(int argc, char** argv) {
     Form2.setAttribute(Qt::WA_QuitOnClose, false);
     Form1.SetForm2(&Form2);
 
+    if (line.study) {
+        // The main window stays hidden; closing the Study window ends the program.
+        StudyWindow* study = Form1.Study();
+        QObject::connect(study, &StudyWindow::Closed, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        Form1.OpenStudy();
+        return QApplication::exec();
+    }
     Form1.ShowAtStart();
     if (!line.file.isEmpty()) {
         // Once the loop runs, so that an error box stands over windows already shown.

@@ -543,4 +543,38 @@ Options ParseOptions(int argc, const char* const* argv) {
     return o;
 }
 
+std::vector<std::string> MonteCarloArguments(const MonteCarloConfig& c) {
+    std::vector<std::string> a = {"--games", std::to_string(c.games),
+                                  "--spins", std::to_string(c.spinsPerGame),
+                                  "--seed",  std::to_string(c.seed)};
+    for (const NumericSetting& n : kNumericSettings) {
+        a.push_back(std::string("--") + n.name);
+        a.push_back(std::to_string(c.settings.*n.field));
+    }
+    a.push_back("--pairs");
+    a.push_back(PairsText(c.settings));
+    if (c.limits.bankroll != 0) {
+        a.push_back("--bankroll");
+        a.push_back(std::to_string(c.limits.bankroll));
+    }
+    if (c.limits.target != 0) {
+        a.push_back("--target");
+        a.push_back(std::to_string(c.limits.target));
+    }
+    std::uint64_t spins = 0;
+    if (__builtin_mul_overflow(c.games, c.spinsPerGame, &spins) || spins > kMaxSpinsUnasked) {
+        a.push_back("--yes");
+    }
+    return a;
+}
+
+std::string CommandLineText(const std::vector<std::string>& args) {
+    std::string line = "vostrel-sim";
+    for (const std::string& a : args) {
+        line += ' ';
+        line += a;
+    }
+    return line;
+}
+
 } // namespace vostrel::sim

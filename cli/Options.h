@@ -8,6 +8,7 @@
 
 #include "GameState.h"
 #include "Limits.h"
+#include "MonteCarlo.h"
 #include "MonteCarloGame.h"
 #include "RunSettings.h"
 #include "Sweep.h"
@@ -53,5 +54,13 @@ struct Options {
 Options ParseOptions(int argc, const char* const* argv);
 
 const char* HelpText();
+
+// The arguments (after the program's name) that play the Monte Carlo run of config again: its
+// games, spins, seed, settings and limits, and --yes when the run plays more spins than are
+// played without asking. The number of threads is left to the default, as it changes nothing.
+std::vector<std::string> MonteCarloArguments(const MonteCarloConfig& config);
+
+// "vostrel-sim" and the arguments as one line for a shell; none of them needs quoting.
+std::string CommandLineText(const std::vector<std::string>& args);
 
 } // namespace vostrel::sim

@@ -271,6 +271,7 @@ expect_files() {
   else pass "$(basename "$file"): every file belongs to root"; fi
 }
 wanted=(usr/games/vostrel usr/share/applications/vostrel.desktop
+        usr/share/applications/vostrel-study.desktop
         usr/share/mime/packages/vostrel.xml usr/share/man/man6/vostrel.6.gz
         usr/share/icons/hicolor/scalable/apps/vostrel.svg "$metainfo_path"
         usr/share/doc/vostrel/copyright usr/share/doc/vostrel/changelog.gz
@@ -278,7 +279,7 @@ wanted=(usr/games/vostrel usr/share/applications/vostrel.desktop
 for size in 16 22 24 32 48 64 128 256; do
   wanted+=("usr/share/icons/hicolor/${size}x${size}/apps/vostrel.png")
 done
-expect_files "$deb" 'usr/games/vostrel|usr/share/applications/vostrel\.desktop|usr/share/mime/packages/vostrel\.xml|usr/share/icons/hicolor/[^/]+/apps/vostrel\.(png|svg)|usr/share/man/man6/vostrel\.6\.gz|usr/share/metainfo/org\.example\.vostrel\.metainfo\.xml|usr/share/doc/vostrel/(copyright|changelog\.gz|README\.md\.gz|examples/statistics\.rdat)' \
+expect_files "$deb" 'usr/games/vostrel|usr/share/applications/vostrel(-study)?\.desktop|usr/share/mime/packages/vostrel\.xml|usr/share/icons/hicolor/[^/]+/apps/vostrel\.(png|svg)|usr/share/man/man6/vostrel\.6\.gz|usr/share/metainfo/org\.example\.vostrel\.metainfo\.xml|usr/share/doc/vostrel/(copyright|changelog\.gz|README\.md\.gz|examples/statistics\.rdat)' \
   "${wanted[@]}"
 expect_files "$sim_deb" 'usr/bin/vostrel-sim|usr/share/man/man1/vostrel-sim\.1\.gz|usr/share/doc/vostrel-sim/(copyright|changelog\.gz|README\.md\.gz|[^/]+\.json(\.gz)?)' \
   usr/bin/vostrel-sim usr/share/man/man1/vostrel-sim.1.gz usr/share/doc/vostrel-sim/copyright \

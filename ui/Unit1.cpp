@@ -9,9 +9,11 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QToolButton>
 
@@ -25,6 +27,7 @@
 #include "Limits.h"
 #include "Numbers.h"
 #include "QtConvert.h"
+#include "StudyWindow.h"
 #include "Unit2.h"
 #include "UpDown.h"
 #include "WindowLook.h"
@@ -142,6 +145,15 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
         button->installEventFilter(this);
     }
 
+    // The Study window is reached without a control of its own: the layout stays as it is.
+    auto* study = new QShortcut(QKeySequence(kStudyKey), this);
+    connect(study, &QShortcut::activated, this, [this] { OpenStudy(); });
+    for (QWidget* on : {static_cast<QWidget*>(this), static_cast<QWidget*>(ui_->HotImage1)}) {
+        on->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(on, &QWidget::customContextMenuRequested, this,
+                [this, on](const QPoint& at) { ShowContextMenu(on, at); });
+    }
+
     FormCreate();
     RefreshDisplays();
 }
@@ -153,6 +165,36 @@ void TForm1::SetForm2(TForm2* form2) {
     if (form2_ != nullptr) {
         form2_->SetGame(&engine_);
     }
+}
+
+StudyWindow* TForm1::Study() {
+    if (study_ == nullptr) {
+        study_ = new StudyWindow(this);
+        // Closing it leaves the program running; closing this window ends both.
+        study_->setAttribute(Qt::WA_QuitOnClose, false);
+    }
+    return study_;
+}
+
+void TForm1::OpenStudy() {
+    RunHandler([this] {
+        SyncSettings();
+        Study()->TakeSettings(engine_.Settings());
+        Study()->ShowStudy();
+    });
+}
+
+void TForm1::FillContextMenu(QMenu& menu) {
+    QAction* study = menu.addAction(QStringLiteral("&Study..."), this, [this] { OpenStudy(); });
+    study->setObjectName(QStringLiteral("studyAction"));
+    study->setShortcut(QKeySequence(kStudyKey));
+}
+
+void TForm1::ShowContextMenu(QWidget* on, const QPoint& at) {
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("contextMenu"));
+    FillContextMenu(menu);
+    menu.exec(on->mapToGlobal(at));
 }
 
 void TForm1::ShowAtStart() {

@@ -5,6 +5,7 @@
 // the engine's state.
 
 #include <QElapsedTimer>
+#include <QKeyCombination>
 #include <QTimer>
 #include <QWidget>
 
@@ -22,6 +23,8 @@ class TForm1;
 }
 
 class QLabel;
+class QMenu;
+class StudyWindow;
 class TForm2;
 class TDXTimer;
 namespace vostrel {
@@ -42,6 +45,15 @@ class TForm1 : public QWidget {
     // reaches it also where no window manager hands it the focus.
     void ShowAtStart();
     TForm2* Form2() const { return form2_; }
+
+    // The Study window, made on first use as a window of this one.
+    StudyWindow* Study();
+    // Opens the Study window with this window's settings: kStudyKey, or "Study..." in the
+    // context menu of the window and of the table.
+    void OpenStudy();
+    static constexpr QKeyCombination kStudyKey{Qt::CTRL, Qt::Key_T};
+    // The actions of the window's context menu.
+    void FillContextMenu(QMenu& menu);
 
     vostrel::Engine& Game() { return engine_; }
     const vostrel::Engine& Game() const { return engine_; }
@@ -107,8 +119,10 @@ class TForm1 : public QWidget {
     void SyncSettings();
     void AfterSpin();
     void ShowBoard();
+    void ShowContextMenu(QWidget* on, const QPoint& at);
 
     std::unique_ptr<Ui::TForm1> ui_;
+    StudyWindow* study_ = nullptr;
     vostrel::Engine engine_;
     TForm2* form2_ = nullptr;
 

@@ -101,6 +101,12 @@ TEST(AppCommandLine, AnswersAndRefusalsNeedNoDisplay) {
         {{"-style"}, 2, {}, "vostrel: option '-style' needs a value (see --help)\n"},
         {{""}, 2, {}, "vostrel: the file name is empty (see --help)\n"},
         {{"-x\x1b[2J"}, 2, {}, "vostrel: unknown option '-x\\x1b[2J' (see --help)\n"},
+        {{"--study", "a.rdat"},
+         2,
+         {},
+         "vostrel: --study opens the Study window alone; a statistics file cannot be given with "
+         "it (see --help)\n"},
+        {{"--study=1"}, 2, {}, "vostrel: unknown option '--study=1' (see --help)\n"},
     };
     for (const Case& c : cases) {
         const ProgramRun run = RunProgram(c.args);
@@ -127,9 +133,13 @@ TEST(AppCommandLine, WhatStartsTheWindows) {
     struct Case {
         std::vector<std::string> args;
         QString file;
+        bool study = false;
     };
     const Case cases[] = {
         {{}, {}},
+        {{"--study"}, {}, true},
+        {{"-style=fusion", "--study"}, {}, true},
+        {{"--", "--study"}, "--study"},
         {{"counts.rdat"}, "counts.rdat"},
         // The toolkit's own words: -reverse holds a "v" and -stylesheet an "h".
         {{"-reverse", "-stylesheet", "x.qss", "counts.rdat"}, "counts.rdat"},
@@ -150,6 +160,7 @@ TEST(AppCommandLine, WhatStartsTheWindows) {
         const CommandLine line = ReadCommandLine(static_cast<int>(words.size()), argv.data());
         EXPECT_EQ(line.exitCode, -1) << words.size();
         EXPECT_EQ(line.file.toStdString(), c.file.toStdString());
+        EXPECT_EQ(line.study, c.study) << words.size();
     }
 }
 

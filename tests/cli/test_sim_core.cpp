@@ -369,3 +369,52 @@ TEST(MonteCarloJson, OneGameHasNullIntervals) {
         EXPECT_NE(json.find(std::string("\"") + key + "\": null"), std::string::npos) << key;
     }
 }
+
+TEST(MonteCarloArguments, ParseBackToTheSameRun) {
+    // What the Study window copies plays the same run: every setting, limit and seed comes back,
+    // and --yes is there exactly when the run needs it.
+    struct Case {
+        std::uint64_t games, spins, seed;
+        std::int16_t start, max, repeats;
+        bool lowHigh, evenOdd, redBlack;
+        std::int64_t bankroll, target;
+        bool yes;
+    };
+    const Case cases[] = {
+        {1, 1, 0, 1, 2, 1, false, false, false, 0, 0, false},
+        {10000, 300, 18446744073709551615u, 10, 320, 3, true, true, true, 2000, 0, false},
+        {7, 1000, 42, 100, 32760, 20, false, true, false, 0, 150, false},
+        {100000000, 2147483647, 5, 5, 640, 4, true, false, true, 1000000000000, 1, true},
+        {1000, 1000000000, 5, 5, 640, 4, true, false, true, 0, 0, false},
+        {1000, 1000000001, 5, 5, 640, 4, true, false, true, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        MonteCarloConfig cfg;
+        cfg.games = c.games;
+        cfg.spinsPerGame = c.spins;
+        cfg.seed = c.seed;
+        cfg.settings.StartBet = c.start;
+        cfg.settings.MaxBet = c.max;
+        cfg.settings.Repeats = c.repeats;
+        cfg.settings.LowHigh = c.lowHigh;
+        cfg.settings.EvenOdd = c.evenOdd;
+        cfg.settings.RedBlack = c.redBlack;
+        cfg.limits = {c.bankroll, c.target};
+        std::vector<std::string> args = MonteCarloArguments(cfg);
+        const std::string line = CommandLineText(args);
+        std::vector<const char*> argv = {"vostrel-sim"};
+        for (const std::string& a : args) {
+            argv.push_back(a.c_str());
+        }
+        const Options o = ParseOptions(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(o.mode, Mode::MonteCarlo) << line;
+        EXPECT_EQ(o.games, c.games) << line;
+        EXPECT_EQ(o.spins, c.spins) << line;
+        EXPECT_TRUE(o.seedGiven) << line;
+        EXPECT_EQ(o.seed, c.seed) << line;
+        EXPECT_EQ(o.settings, cfg.settings) << line;
+        EXPECT_EQ(o.limits, cfg.limits) << line;
+        EXPECT_EQ(o.yes, c.yes) << line;
+        EXPECT_EQ(line.rfind("vostrel-sim --games ", 0), 0u) << line;
+    }
+}
