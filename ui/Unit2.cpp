@@ -109,6 +109,12 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window), ui_(std::make_uni
     setObjectName(QStringLiteral("Form2"));
     ui_->setupUi(this);
 
+    // Of fixed size, as the main window: the grids and buttons stand where the layout puts
+    // them, and a smaller window would hide Load and Save.
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+
     // The windows' font; the grids' is the same sans at 13 pixels.
     setFont(WindowFont());
     QFont gridFont(WindowFont().family());
@@ -337,6 +343,11 @@ void TForm2::CentreOverParent() {
 }
 
 void TForm2::showEvent(QShowEvent* event) {
+    if (!sizeAdvertised_) {
+        sizeAdvertised_ = true;
+        // Before the window is mapped, so that the window manager offers no resizing at all.
+        AdvertiseFixedSize(this);
+    }
     if (!event->spontaneous()) {
         CentreOverParent();
         ui_->Button1->setFocus(Qt::ActiveWindowFocusReason);

@@ -3,7 +3,7 @@
 // TForm2: the statistics window. It shows the engine's count rows in three colour grids (the
 // six chances, numbers 0-18, numbers 19-36) and loads and saves them as an "rdat" file. Created
 // hidden at start-up; the main window's "Statistics" button shows it without blocking, and
-// closing it only hides it.
+// closing it only hides it. Like the main window it has a fixed size.
 
 #include <QWidget>
 
@@ -94,4 +94,5 @@ class TForm2 : public QWidget {
     std::array<Shown, vostrel::CountRows::kCells> shown_{};
     std::uint64_t shownGeneration_ = ~std::uint64_t{0};
     std::uint64_t cellsSet_ = 0;
+    bool sizeAdvertised_ = false;
 };

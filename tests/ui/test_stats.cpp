@@ -35,6 +35,7 @@
 #include "Cologrid.h"
 #include "Engine.h"
 #include "ErrorHandler.h"
+#include "WindowLook.h"
 
 using vostrel::clSilver;
 using vostrel::clWhite;
@@ -501,6 +502,30 @@ TEST_F(StatsWindow, LongCountsShowEveryDigitOrASignAndTheWholeCount) {
     const QList<QAccessibleInterface*> headers = cell->tableCellInterface()->columnHeaderCells();
     ASSERT_EQ(headers.size(), 1);
     EXPECT_EQ(headers.front()->text(QAccessible::Name), QStringLiteral("7"));
+}
+
+// The window keeps its size, as the main window does: made smaller it would hide Load and Save.
+TEST_F(StatsWindow, KeepsItsSizeSoNothingIsHidden) {
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.minimumSize(), QSize(731, 306));
+    EXPECT_EQ(form.maximumSize(), QSize(731, 306));
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+    for (const QSize asked : {QSize(300, 150), QSize(1200, 700)}) {
+        form.resize(asked);
+        QApplication::processEvents();
+        EXPECT_EQ(form.size(), QSize(731, 306));
+        for (QWidget* w :
+             {static_cast<QWidget*>(form.Button1()), static_cast<QWidget*>(form.Button2()),
+              static_cast<QWidget*>(form.Mgrid2())}) {
+            EXPECT_TRUE(form.rect().contains(w->geometry())) << w->objectName().toStdString();
+        }
+    }
+    MotifHints hints;
+    if (ReadMotifHints(&form, hints)) {
+        EXPECT_EQ(hints.functions & 2u, 0u) << "no resizing";
+        EXPECT_EQ(hints.decorations & 4u, 0u) << "no resize handles";
+    }
 }
 
 TEST_F(StatsWindow, CountCellsCannotBeEditedAndSelectionKeepsColours) {
