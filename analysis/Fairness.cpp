@@ -40,8 +40,16 @@ double PValue(double statistic, unsigned degrees) {
 std::uint64_t CellCount(const CountRows& rows, int cell, const std::string& what,
                         const std::string& name) {
     if (!rows.HoldsInteger(cell)) {
+        const std::string text = rows.Text(cell);
+        const std::size_t digits = text.find_first_not_of("0123456789", text[0] == '-' ? 1 : 0);
+        if (!text.empty() && text != "-" && digits == std::string::npos) {
+            // A whole number all the same, past what a count cell converts.
+            throw UsageError(what + ": the count of " + name + ", " + Printable(text) +
+                             ", is beyond the counts a statistics file holds (-2147483648 to "
+                             "2147483647)");
+        }
         throw UsageError(what + ": the count of " + name + " is not a whole number: '" +
-                         Printable(rows.Text(cell)) + "'");
+                         Printable(text) + "'");
     }
     const std::int32_t v = rows.Value(cell);
     if (v < 0) {
@@ -80,26 +88,40 @@ FairnessFigures Fairness(const std::array<std::uint64_t, 37>& numbers,
     // those, a pair has one degree of freedom: z = (first - second) / sqrt(total) is about
     // standard normal. The three z are not independent (Red and Even are correlated), so the
     // statistic is z' C^-1 z with C their correlations, chi-square with 3 degrees.
+    // A pair without a count (counts loaded from a file need not add up) is left out, and the
+    // others are tested with one degree each.
     double z[3] = {0, 0, 0};
-    bool tested = true;
-    f.chancesTest.degreesOfFreedom = 3;
+    int tested[3];
+    unsigned pairs = 0;
     f.chancesTest.smallestExpected = -1;
     for (int k = 0; k < 3; ++k) {
         const std::uint64_t total = chances[2 * k] + chances[2 * k + 1];
         const double half = static_cast<double>(total) / 2;
         f.expectedChance[2 * k] = f.expectedChance[2 * k + 1] = half;
-        if (f.chancesTest.smallestExpected < 0 || half < f.chancesTest.smallestExpected) {
-            f.chancesTest.smallestExpected = half;
-        }
-        if (total == 0) {
-            tested = false;
-        } else {
+        if (total != 0) {
+            if (f.chancesTest.smallestExpected < 0 || half < f.chancesTest.smallestExpected) {
+                f.chancesTest.smallestExpected = half;
+            }
             z[k] = (static_cast<double>(chances[2 * k]) - static_cast<double>(chances[2 * k + 1])) /
                    std::sqrt(static_cast<double>(total));
+            tested[pairs++] = k;
         }
     }
-    f.chancesTest.expectedAtLeast5 = f.chancesTest.smallestExpected >= 5;
-    if (tested) {
+    f.chancesTest.degreesOfFreedom = pairs == 0 ? 3 : pairs;
+    f.chancesTest.smallestExpected = std::max(f.chancesTest.smallestExpected, 0.0);
+    f.chancesTest.expectedAtLeast5 = pairs != 0 && f.chancesTest.smallestExpected >= 5;
+    if (pairs == 1 || pairs == 2) {
+        // z' C^-1 z over the pairs tested: 1 x 1 or 2 x 2.
+        const int a = tested[0], b = tested[pairs - 1];
+        double x2 = z[a] * z[a];
+        if (pairs == 2) {
+            const double r = Correlation(a, b);
+            x2 = (z[a] * z[a] - 2 * r * z[a] * z[b] + z[b] * z[b]) / (1 - r * r);
+        }
+        f.chancesTest.statistic = x2;
+        f.chancesTest.pValue = PValue(x2, pairs);
+    }
+    if (pairs == 3) {
         double c[3][3];
         for (int j = 0; j < 3; ++j) {
             for (int k = 0; k < 3; ++k) {

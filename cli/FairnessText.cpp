@@ -87,6 +87,16 @@ void AppendFairnessText(std::string& out, const FairnessFigures& f) {
         out += cell;
     }
     out += "  " + PText(f.chancesTest) + '\n';
+    std::string without;
+    for (int k = 0; k < 6; k += 2) {
+        if (f.chances[k] + f.chances[k + 1] == 0) {
+            without += std::string(without.empty() ? "" : ", ") + kChanceNames[k] + "/" +
+                       kChanceNames[k + 1];
+        }
+    }
+    if (!without.empty() && f.chancesTest.pValue) {
+        out += "  Left out of the test, with no count: " + without + ".\n";
+    }
     if (!f.chancesMatchNumbers) {
         out += "  The chance counts are not the sums of their numbers' counts.\n";
     }

@@ -173,6 +173,27 @@ TEST(Fairness, TheConditionOfTheTestAndZeroCountingForNoChance) {
     EXPECT_FALSE(Fairness(k.numbers, k.chances).chancesMatchNumbers);
 }
 
+// Counts loaded from a file need not add up: a pair without a count is left out of the
+// chances' test and the others are tested, one degree each, with their correlation.
+TEST(Fairness, PairsWithoutACountAreLeftOutOfTheChancesTest) {
+    const std::array<std::uint64_t, 37> none{};
+    const FairnessFigures red = Fairness(none, {30, 0, 0, 0, 0, 0});
+    ASSERT_TRUE(red.chancesTest.pValue.has_value());
+    EXPECT_EQ(red.chancesTest.degreesOfFreedom, 1u);
+    EXPECT_NEAR(red.chancesTest.statistic, 30.0, 1e-12); // z = 30 / sqrt(30)
+    EXPECT_NEAR(*red.chancesTest.pValue, std::erfc(std::sqrt(30.0 / 2)), 1e-15);
+    EXPECT_EQ(red.chancesTest.smallestExpected, 15.0);
+    // Red and Even: z' C^-1 z with their correlation; Low/High left out.
+    const FairnessFigures two = Fairness(none, {60, 40, 45, 55, 0, 0});
+    EXPECT_EQ(two.chancesTest.degreesOfFreedom, 2u);
+    const double za = 20 / 10.0, zb = -10 / 10.0, r = -1.0 / 9; // 16 of 36 agree
+    EXPECT_NEAR(two.chancesTest.statistic, (za * za - 2 * r * za * zb + zb * zb) / (1 - r * r),
+                1e-12);
+    EXPECT_NEAR(*two.chancesTest.pValue, std::exp(-two.chancesTest.statistic / 2), 1e-12);
+    // Nothing to test: no p.
+    EXPECT_FALSE(Fairness(none, {0, 0, 0, 0, 0, 0}).chancesTest.pValue.has_value());
+}
+
 namespace {
 
 using Counting = CliFolder;
@@ -237,6 +258,8 @@ TEST_F(Counting, BadFilesAndOptionsAreRefused) {
     WriteFile(Path("short.rdat"), Block(zeros6) + Block(low));
     WriteFile(Path("damaged.rdat"), std::string{5, 0, 0, 0, 9} + "0\r\n0\r");
     WriteFile(Path("fresh.rdat"), Block(zeros6) + Block(low) + Block(high));
+    WriteFile(Path("large.rdat"),
+              Block(Rows({"2147483648", "0", "0", "0", "0", "0"})) + Block(low) + Block(high));
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -244,6 +267,10 @@ TEST_F(Counting, BadFilesAndOptionsAreRefused) {
         {{"--counts", Path("text.rdat")},
          "--counts: '" + Path("text.rdat") +
              "': the count of number 7 is not a whole number: 'abc'"},
+        {{"--counts", Path("large.rdat")},
+         "--counts: '" + Path("large.rdat") +
+             "': the count of Red, 2147483648, is beyond the counts a statistics file holds "
+             "(-2147483648 to 2147483647)"},
         {{"--counts", Path("negative.rdat")},
          "--counts: '" + Path("negative.rdat") + "': the count of Black is negative: -3"},
         {{"--counts", Path("short.rdat")},

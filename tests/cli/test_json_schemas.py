@@ -8,6 +8,7 @@ would fail here too."""
 import copy
 import json
 import os
+import random
 import subprocess
 import sys
 import tempfile
@@ -108,6 +109,73 @@ def main(sim, schema_dir):
             raise SystemExit(f"a sweep shard of 4 combinations held {objects} objects")
         merged = json.loads(run(sim, ["--merge", "p0.json", "p1.json", "p2.json", "--json"], d))
         check("monte-carlo", merged, "--merge")
+
+        # Random settings and options of every mode, the same on every run (a fixed seed).
+        rng = random.Random(2027)
+        pair_names = ["low-high", "even-odd", "red-black"]
+
+        def settings():
+            out = []
+            if rng.random() < 0.6:
+                out += ["--start-bet", str(rng.choice([1, 5, 10, 37, 100]))]
+            if rng.random() < 0.6:
+                out += ["--max-bet", str(rng.choice([2, 40, 320, 2000, 32760]))]
+            if rng.random() < 0.6:
+                out += ["--repeats", str(rng.randint(1, 20))]
+            if rng.random() < 0.4:
+                chosen = [n for n in pair_names if rng.random() < 0.5]
+                out += ["--pairs", ",".join(chosen) if chosen else "none"]
+            if rng.random() < 0.4:
+                out += ["--bankroll", str(rng.choice([1, 50, 1000, 10**12]))]
+            if rng.random() < 0.3:
+                out += ["--target", str(rng.choice([1, 30, 500]))]
+            return out
+
+        for i in range(60):
+            seed = ["--seed", str(rng.choice([0, 1, 77, 2**53 + 1, 2**64 - 1]))]
+            kind = rng.choice(["numbers", "spins", "game", "monte-carlo", "sweep", "merge"])
+            extra = settings()
+            if kind == "numbers":
+                numbers = " ".join(str(rng.randint(0, 36)) for _ in range(rng.randint(1, 300)))
+                args = ["--numbers", numbers] + extra + (["--fairness"] if rng.random() < 0.5 else [])
+                check("game", json.loads(run(sim, args + ["--json"], d)), args[2:])
+            elif kind == "spins":
+                args = ["--spins", str(rng.randint(1, 2000))] + seed + extra
+                args += ["--fairness"] if rng.random() < 0.5 else []
+                check("game", json.loads(run(sim, args + ["--json"], d)), args)
+            elif kind == "game":
+                args = ["--game", str(rng.randint(0, 9)), "--games", "10", "--spins",
+                        str(rng.randint(1, 500))] + seed + extra
+                check("game", json.loads(run(sim, args + ["--json"], d)), args)
+            elif kind == "monte-carlo":
+                args = ["--games", str(rng.randint(1, 60)), "--spins",
+                        str(rng.randint(1, 400))] + seed + extra
+                check("monte-carlo", json.loads(run(sim, args + ["--json"], d)), args)
+            else:
+                # Swept: a setting that is not fixed above, or a limit.
+                values = {"repeats": "2,9", "max-bet": "40,320", "start-bet": "1,10",
+                          "pairs": "none;low-high,red-black", "bankroll": "100,900",
+                          "target": "20,300"}
+                free = [n for n in values if "--" + n not in extra]
+                if not free:
+                    extra = []
+                    free = list(values)
+                axis = rng.choice(free)
+                values = values[axis]
+                args = ["--games", str(rng.randint(2, 40)), "--spins",
+                        str(rng.randint(1, 300))] + seed + extra + ["--sweep", f"{axis}={values}"]
+                if kind == "sweep":
+                    check("sweep", json.loads(run(sim, args + ["--json"], d)), args)
+                else:
+                    files = []
+                    for k in range(2):
+                        files.append(f"r{i}-{k}.json")
+                        run(sim, args + ["--shard", f"{k}/2", "--partial", files[-1]], d)
+                    check("sweep", json.loads(run(sim, ["--merge"] + files + ["--json"], d)), args)
+        # The fairness of a game is the fairness figures' own schema, not a copy that drifts.
+        fairness = {k: v for k, v in schemas["fairness"].items() if k in
+                    ("type", "properties", "required", "additionalProperties")}
+        assert schemas["game"]["properties"]["fairness"] == fairness, "two fairness schemas"
 
         # The schemas hold the values to their types: the old quoted numbers are refused.
         record = json.loads(lines[-1])
