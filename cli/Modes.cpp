@@ -266,12 +266,20 @@ int RunSingleGame(const Options& o, std::uint64_t runSeed, const ModeContext& ct
                                              (result.events == 1 ? " event" : " events")
                                        : NumberText(static_cast<double>(result.events), 0) +
                                              (result.events == 1 ? " spin" : " spins");
+        const std::string limits = PlotLimitsText(o.limits);
         plot.title = {
             "Actual win of one game over " + played,
             RunSettingsText(o.settings, draws ? std::optional<std::uint64_t>(seed) : std::nullopt) +
+                (limits.empty() ? "" : ", " + limits) +
                 (series.Changes().empty()
                      ? ""
                      : " at the start; changes by the script marked where they happen")};
+        plot.limits = o.limits;
+        for (const SingleRunResult::Stop& s : result.stops) {
+            plot.stops.push_back(GameStop{s.progression, s.event, s.state.result, s.state.spin,
+                                          s.state.stop == StopReason::Ruined});
+        }
+        plot.size = o.plotSize;
         if (o.gameGiven) {
             plot.title[0] += ", game " + std::to_string(o.game) + " of the run with seed " +
                              std::to_string(runSeed);
@@ -309,7 +317,12 @@ void ReportMonteCarlo(const Options& o, const MonteCarloConfig& cfg, const Monte
     }
     if (!o.plot.empty()) {
         PlotEnvironment env;
-        WriteMonteCarloPlot(o.plot, MonteCarloPlotOf(cfg, result));
+        MonteCarloPlot plot = MonteCarloPlotOf(cfg, result);
+        plot.size = o.plotSize;
+        if (!o.plotPanels.empty()) {
+            plot.panels = o.plotPanels;
+        }
+        WriteMonteCarloPlot(o.plot, plot);
     }
 }
 
@@ -331,7 +344,9 @@ void ReportSweep(const Options& o, const MonteCarloConfig& cfg, const std::vecto
     }
     if (!o.plot.empty()) {
         PlotEnvironment env;
-        WriteSweepPlot(o.plot, SweepPlotOf(cfg, axes, points, o.sweepFigure));
+        SweepPlot plot = SweepPlotOf(cfg, axes, points, o.sweepFigure);
+        plot.size = o.plotSize;
+        WriteSweepPlot(o.plot, plot);
     }
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Options.h"
 
+#include <cmath>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,14 @@ Output (on standard output):
                         a chart of one setting or heat maps of two; -
                         writes a PNG to standard output instead of the
                         summary
+  --plot-size WxH       the picture's size in pixels, such as 1920x1080
+                        for a 16:9 slide or 2480x3508 for A4 at 300 dpi
+                        (640x400 to 7680 on a side); a size past 1,200
+                        wide is the same picture scaled up
+  --plot-panels LIST    the panels of a Monte Carlo run's picture, in
+                        order: results, unlimited (the results without
+                        --bankroll/--target), bankroll, survival
+                        (default results,bankroll,survival)
   --fairness            with --numbers or --spins: the counts of the
                         numbers played against a fair wheel, as --counts
                         gives them, after the summary or in the JSON (as
@@ -183,6 +192,7 @@ constexpr KnownOption kOptions[] = {
     {"--shard", true},         {"--partial", true},        {"--merge", true},
     {"--bankroll", true},      {"--target", true},         {"--game", true},
     {"--counts", true},        {"--fairness", false},      {"--yes", false},
+    {"--plot-size", true},     {"--plot-panels", true},
 };
 
 // The option that name stands for: itself, or the one option it is the start of.
@@ -256,10 +266,10 @@ void ParseRunOption(Options& o, const std::string& name, const std::string& valu
 void CheckMergeOptions(const std::set<std::string>& seen) {
     for (const std::string& n : seen) {
         if (n != "--merge" && n != "--json" && n != "--plot" && n != "--threads" &&
-            n != "--sweep-figure") {
+            n != "--sweep-figure" && n != "--plot-size" && n != "--plot-panels") {
             throw UsageError("--merge takes the run from its partial results; " + n +
-                             " cannot be given with it (allowed: --json, --plot, --threads, "
-                             "--sweep-figure)");
+                             " cannot be given with it (allowed: --json, --plot, --plot-size, "
+                             "--plot-panels, --threads, --sweep-figure)");
         }
     }
 }
@@ -307,6 +317,39 @@ void CheckRunOptions(const Options& o, const std::set<std::string>& seen) {
         throw UsageError("--sweep: " + std::to_string(SweepCombinations(o.sweep)) +
                          " combinations are too many (at most " +
                          std::to_string(kMaxSweepCombinations) + ")");
+    }
+}
+
+// The picture's size and panels: only with a picture, the panels only for a Monte Carlo run's,
+// and a size tall enough for what the picture stacks (checked before anything is played).
+void CheckPlotOptions(const Options& o, const std::set<std::string>& seen) {
+    for (const char* n : {"--plot-size", "--plot-panels"}) {
+        if (seen.count(n) != 0 && o.plot.empty()) {
+            throw UsageError(std::string(n) + " shapes the picture; it needs --plot FILE");
+        }
+    }
+    const bool mcPicture = (o.mode == Mode::MonteCarlo && o.sweep.empty()) || o.mode == Mode::Merge;
+    if (seen.count("--plot-panels") != 0 && !mcPicture) {
+        throw UsageError("--plot-panels chooses the panels of the picture of a Monte Carlo run "
+                         "(--games without --sweep, or --merge)");
+    }
+    if (!o.plotSize) {
+        return;
+    }
+    std::size_t panels = 1;
+    if (mcPicture) {
+        panels = o.plotPanels.empty() ? 3 : o.plotPanels.size();
+    } else if (o.sweep.size() == 2) {
+        panels = 2;
+    }
+    // The same least height as the picture itself asks for (a map of two settings 40 more).
+    const double least = MinimumPlotHeight(panels) + (o.sweep.size() == 2 ? 40 : 0);
+    if (o.plotSize->height < least) {
+        throw UsageError("--plot-size: " + std::to_string(o.plotSize->width) + "x" +
+                         std::to_string(o.plotSize->height) +
+                         " is too low for this picture; it needs " +
+                         std::to_string(static_cast<int>(std::ceil(least))) + " pixels of height" +
+                         (mcPicture ? " (fewer panels with --plot-panels need less)" : ""));
     }
 }
 
@@ -450,6 +493,10 @@ Options ParseOptions(int argc, const char* const* argv) {
                                  "or - for standard output)");
             }
             o.plot = value;
+        } else if (name == "--plot-size") {
+            o.plotSize = ParsePlotSize(value);
+        } else if (name == "--plot-panels") {
+            o.plotPanels = ParsePlotPanels(value);
         }
     }
     if (help) {
@@ -482,6 +529,7 @@ Options ParseOptions(int argc, const char* const* argv) {
                              "there as well");
         }
         o.mode = Mode::Merge;
+        CheckPlotOptions(o, seen);
         return o;
     }
     const bool numbers = seen.count("--numbers") != 0;
@@ -530,6 +578,7 @@ Options ParseOptions(int argc, const char* const* argv) {
                          "state after every event");
     }
     CheckRunOptions(o, seen);
+    CheckPlotOptions(o, seen);
     if (o.fairness) {
         if (o.mode != Mode::Numbers && o.mode != Mode::Spins) {
             throw UsageError("--fairness is for the numbers of one game (--numbers or --spins); "

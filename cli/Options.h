@@ -3,6 +3,7 @@
 // The command line of vostrel-sim.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "Limits.h"
 #include "MonteCarlo.h"
 #include "MonteCarloGame.h"
+#include "PlotInput.h"
 #include "RunSettings.h"
 #include "Sweep.h"
 #include "Trace.h"
@@ -32,6 +34,8 @@ struct Options {
     TraceFormat trace = TraceFormat::None;
     bool json = false;
     std::string plot;
+    std::optional<PlotSize> plotSize;        // --plot-size WxH
+    std::vector<MonteCarloPanel> plotPanels; // --plot-panels; empty: the picture's own
     bool progress = true; // the Monte Carlo progress bar, when stderr is a terminal
     bool yes = false;     // a Monte Carlo run past kMaxSpinsUnasked is wanted
     // Settings sweep, shards and merging of Monte Carlo runs.

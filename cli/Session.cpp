@@ -143,6 +143,22 @@ class LimitFollower {
         watch_[1].AfterSpin(spin, placedR, e.LabelValue(Label::modifiedActualWin));
     }
 
+    // The progressions that this event stopped.
+    void NoteStops(std::uint64_t event, const bool (&before)[2], SingleRunResult& r) const {
+        for (int i = 0; i < 2; ++i) {
+            if (before[i] && !watch_[i].Playing()) {
+                SingleRunResult::Stop s;
+                s.progression = i;
+                s.event = event;
+                s.state.stop = watch_[i].Stop();
+                s.state.spin = watch_[i].StopSpin();
+                s.state.result = watch_[i].LimitedWin();
+                r.stops.push_back(s);
+            }
+        }
+    }
+    bool Playing(int i) const { return watch_[i].Playing(); }
+
     void Into(const Engine& e, SingleRunResult& r) const {
         r.limited = true;
         const Label wins[2] = {Label::martingaleActualWin, Label::modifiedActualWin};
@@ -192,7 +208,9 @@ SingleRunResult RunSingle(Session& session, EventSource& source, OutBuffer& out,
             number = static_cast<int>(engine.State().CurrentNumber);
         }
         if (options.limits.Any()) {
+            const bool playing[2] = {limits.Playing(0), limits.Playing(1)};
             limits.After(engine, e, maxBefore, number >= 0 && !error);
+            limits.NoteStops(result.events, playing, result);
         }
         if (error) {
             ++result.errors;

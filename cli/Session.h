@@ -132,6 +132,14 @@ struct SingleRunResult {
     // With limits: Martingale, then the modified Martingale.
     bool limited = false;
     LimitState limits[2];
+    // Every stop of a progression by the limits, in order, with the event (1-based) that made
+    // it; a reset starts the limits afresh, so a script can stop a progression more than once.
+    struct Stop {
+        int progression = 0;
+        std::uint64_t event = 0;
+        LimitState state;
+    };
+    std::vector<Stop> stops;
 };
 
 // "stopped on spin 57, ruined" and the like.

@@ -37,14 +37,15 @@ class PlotEnvironment {
 };
 
 // Where the texts of a picture went, in its pixels: for checking that none is clipped or covers
-// another.
+// another. The same for the drawn data (marks: bars, markers, pieces of curves, named by what
+// they are) and the legends' boxes, which no text or legend may cover.
 struct TextBox {
     std::string text;
     double x = 0, y = 0, width = 0, height = 0;
 };
 struct PlotLayout {
     double width = 0, height = 0;
-    std::vector<TextBox> texts;
+    std::vector<TextBox> texts, marks, legends;
 };
 
 // The bytes of each picture in a format; the layout, when asked for, is the same for every

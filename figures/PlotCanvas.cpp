@@ -5,6 +5,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QPageSize>
 #include <QtGui/QPdfWriter>
+#include <QtGui/QPicture>
 #include <QtSvg/QSvgGenerator>
 
 #include <cfloat>
@@ -46,6 +47,57 @@ QFont MakeFont(double px, bool bold) {
     f.setPixelSize(static_cast<int>(px));
     f.setBold(bold);
     return f;
+}
+
+void Canvas::Mark(const QRectF& r, const char* what) {
+    QRectF box = r.normalized();
+    if (!clip_.isNull()) {
+        box = box.intersected(clip_);
+        if (box.isEmpty() && !(box.width() == 0 && box.height() > 0) &&
+            !(box.height() == 0 && box.width() > 0)) {
+            return;
+        }
+    }
+    marks_.push_back(TextBox{what, box.x(), box.y(), box.width(), box.height()});
+}
+
+void Canvas::MarkLine(QPointF a, QPointF b, double pen, const char* what) {
+    const double half = std::max(pen, 1.0) / 2;
+    if (a.x() == b.x() || a.y() == b.y()) {
+        Mark(QRectF(a, b).normalized().adjusted(-half, -half, half, half), what);
+        return;
+    }
+    const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+    const int n = static_cast<int>(std::min(1e5, std::ceil(length / 3)));
+    QPointF last = a;
+    for (int i = 1; i <= n; ++i) {
+        const QPointF at = a + (b - a) * (static_cast<double>(i) / n);
+        Mark(QRectF(last, at).normalized().adjusted(-half, -half, half, half), what);
+        last = at;
+    }
+}
+
+void Canvas::MarkPath(const QPainterPath& path, double pen, const char* what) {
+    for (const QPolygonF& poly : path.toSubpathPolygons()) {
+        for (qsizetype i = 1; i < poly.size(); ++i) {
+            MarkLine(poly[i - 1], poly[i], pen, what);
+        }
+        if (poly.size() == 1) {
+            MarkLine(poly[0], poly[0], pen, what);
+        }
+    }
+}
+
+bool Canvas::ClearOfMarks(const QRectF& r) const {
+    return std::none_of(marks_.begin(), marks_.end(), [&](const TextBox& b) {
+        const double w = std::min(r.right(), b.x + b.width) - std::max(r.left(), b.x);
+        const double h = std::min(r.bottom(), b.y + b.height) - std::max(r.top(), b.y);
+        return w >= 0 && h >= 0;
+    });
+}
+
+PlotLayout Canvas::Layout() const {
+    return PlotLayout{width_, height_, boxes_, marks_, legends_};
 }
 
 Ticks NiceTicks(double lo, double hi, int want, bool integer) {
@@ -244,10 +296,32 @@ Axes DrawAxes(Canvas& c, const QRectF& panel, const AxisSpec& x, const AxisSpec&
         lines = std::max(lines, l.size());
     }
     const double bottom =
-        panel.bottom() - (static_cast<double>(lines) * tm.Height() + 10 + nm.Height() + 6);
-    a.yt = NiceTicks(a.y0, a.y1, std::max(2, static_cast<int>((bottom - top) / 60)), y.integer);
+        panel.bottom() -
+        (x.labels ? static_cast<double>(lines) * tm.Height() + 10 + nm.Height() + 6 : 8);
+    // At least two ticks, so that a short chart still has a scale.
+    for (int want = std::max(2, static_cast<int>((bottom - top) / 60)), tries = 0;
+         tries < 4 && (tries == 0 || (a.yt.at.size() < 2 && bottom - top > 2.5 * tm.Height()));
+         ++want, ++tries) {
+        a.yt = NiceTicks(a.y0, a.y1, want, y.integer);
+    }
+    // In a short chart, only every k-th tick, so that their labels stand apart.
+    if (a.yt.at.size() > 1) {
+        const double gap = (bottom - top) * (a.yt.at[1] - a.yt.at[0]) / (a.y1 - a.y0);
+        const std::size_t k = Every(tm.Height() + 2, gap);
+        if (k > 1) {
+            std::vector<double> kept;
+            for (std::size_t i = 0; i < a.yt.at.size(); i += k) {
+                kept.push_back(a.yt.at[i]);
+            }
+            a.yt.at = kept;
+        }
+    }
     const std::vector<QString> yTexts = TickTexts(a.yt);
-    double left = panel.left() + nm.Height() + 10 + Widest(yTexts, tm) + 10;
+    // The y name in as many lines as the height needs, read upwards side by side.
+    const std::vector<QString> yLines = Wrap(yName, nm, std::max(40.0, bottom - top));
+    const double yNameW =
+        nm.Height() * static_cast<double>(std::max<std::size_t>(1, yLines.size()));
+    double left = panel.left() + yNameW + 10 + std::max(y.labelRoom, Widest(yTexts, tm)) + 10;
     double right = panel.right() - 12;
     // The first and last x labels may reach past the area by half their width.
     for (int pass = 0; pass < 3; ++pass) {
@@ -284,7 +358,7 @@ Axes DrawAxes(Canvas& c, const QRectF& panel, const AxisSpec& x, const AxisSpec&
         const double px = a.X(a.xt.at[i]);
         p.setPen(QPen(Qt::black, 1.5));
         p.drawLine(QPointF(px, a.area.bottom()), QPointF(px, a.area.bottom() + 6));
-        for (std::size_t l = 0; l < xTexts[i].size(); ++l) {
+        for (std::size_t l = 0; x.labels && l < xTexts[i].size(); ++l) {
             c.Centred(px, a.area.bottom() + 9 + static_cast<double>(l) * tm.Height(), xTexts[i][l],
                       tm);
         }
@@ -295,9 +369,14 @@ Axes DrawAxes(Canvas& c, const QRectF& panel, const AxisSpec& x, const AxisSpec&
         p.drawLine(QPointF(a.area.left() - 6, py), QPointF(a.area.left(), py));
         c.RightAt(a.area.left() - 9, py, yTexts[i], tm);
     }
-    c.Centred(a.area.center().x(), a.area.bottom() + static_cast<double>(lines) * tm.Height() + 12,
-              xName, nm);
-    c.Upwards(panel.left() + nm.Height() / 2, a.area.center().y(), yName, nm);
+    if (x.labels) {
+        c.Centred(a.area.center().x(),
+                  a.area.bottom() + static_cast<double>(lines) * tm.Height() + 12, xName, nm);
+    }
+    for (std::size_t l = 0; l < yLines.size(); ++l) {
+        c.Upwards(panel.left() + nm.Height() * (static_cast<double>(l) + 0.5), a.area.center().y(),
+                  yLines[l], nm);
+    }
     return a;
 }
 
@@ -347,71 +426,96 @@ void DrawWhisker(QPainter& p, double x0, double x1, double y, const QColor& c) {
     p.drawLine(QPointF(x1, y - 4), QPointF(x1, y + 4));
 }
 
-void DrawLegend(Canvas& c, const QRectF& area, const std::vector<LegendItem>& items,
-                const std::vector<QPointF>& points) {
+LegendShape ShapeLegend(const std::vector<LegendItem>& items, double width, double height,
+                        bool outside) {
+    const Metrics& m = LegendFont();
+    const double rowH = m.Height() + 5;
+    LegendShape shape;
+    std::size_t lines = 0;
+    double textW = 0;
+    for (const LegendItem& it : items) {
+        shape.texts.push_back(Wrap(it.text, m, (outside ? width : width * 0.7) - 58));
+        lines += shape.texts.back().size();
+        textW = std::max(textW, Widest(shape.texts.back(), m));
+    }
+    shape.colW = textW + 52;
+    std::size_t columns = 1;
+    if (outside) {
+        columns = std::clamp<std::size_t>(static_cast<std::size_t>((width - 6) / shape.colW), 1,
+                                          std::max<std::size_t>(1, items.size()));
+    } else {
+        while (columns < items.size() &&
+               rowH * std::ceil(static_cast<double>(lines) / static_cast<double>(columns)) + 10 >
+                   height - 24) {
+            ++columns;
+        }
+    }
+    // Entries fill a column before the next, none split between two.
+    const auto perColumn = static_cast<std::size_t>(
+        std::ceil(static_cast<double>(lines) / static_cast<double>(columns)));
+    std::size_t column = 0, row = 0, rowsUsed = 0;
+    for (const Lines& t : shape.texts) {
+        if (row != 0 && row + t.size() > perColumn && column + 1 < columns) {
+            ++column;
+            row = 0;
+        }
+        shape.place.emplace_back(column, row);
+        row += t.size();
+        rowsUsed = std::max(rowsUsed, row);
+    }
+    shape.width = shape.colW * static_cast<double>(column + 1) + 6;
+    shape.height = rowH * static_cast<double>(rowsUsed) + 10;
+    return shape;
+}
+
+std::optional<QRectF> LegendSpot(const Canvas& c, const QRectF& area, QSizeF size) {
+    const double w = size.width(), h = size.height();
+    if (w > area.width() - 8 || h > area.height() - 8) {
+        return std::nullopt;
+    }
+    // Left, right and 3 places between; top, bottom and 3 between: corners first, then edges.
+    const double xs[5] = {area.left() + 10, area.right() - 10 - w, area.center().x() - w / 2,
+                          area.left() + 10 + (area.width() - 20 - w) / 4,
+                          area.left() + 10 + (area.width() - 20 - w) * 3 / 4};
+    const double ys[5] = {area.top() + 10, area.bottom() - 10 - h, area.center().y() - h / 2,
+                          area.top() + 10 + (area.height() - 20 - h) / 4,
+                          area.top() + 10 + (area.height() - 20 - h) * 3 / 4};
+    std::vector<std::pair<int, QRectF>> spots;
+    for (int i = 0; i < 5; ++i) {
+        for (int j = 0; j < 5; ++j) {
+            const int rank = (i < 2 && j < 2) ? 0 : (i < 2 || j < 2) ? 1 : 2;
+            spots.emplace_back(rank * 100 + j * 5 + i, QRectF(xs[i], ys[j], w, h));
+        }
+    }
+    std::stable_sort(spots.begin(), spots.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [rank, r] : spots) {
+        // A little air around the box, so that no curve touches its edge.
+        const QRectF near = r.adjusted(-3, -3, 3, 3);
+        if (area.contains(r) && c.ClearOfMarks(near) && c.Clear(r)) {
+            return r;
+        }
+    }
+    return std::nullopt;
+}
+
+void DrawLegendAt(Canvas& c, const QRectF& at, const LegendShape& shape,
+                  const std::vector<LegendItem>& items) {
     if (items.empty()) {
         return;
     }
     const Metrics& m = LegendFont();
     const double rowH = m.Height() + 5;
-    // Each entry in lines no wider than most of the area; more columns when one is too tall.
-    std::vector<Lines> texts;
-    std::size_t lines = 0;
-    double textW = 0;
-    for (const LegendItem& it : items) {
-        texts.push_back(Wrap(it.text, m, area.width() * 0.7 - 52));
-        lines += texts.back().size();
-        textW = std::max(textW, Widest(texts.back(), m));
-    }
-    std::size_t columns = 1;
-    while (columns < items.size() &&
-           rowH * std::ceil(static_cast<double>(lines) / static_cast<double>(columns)) + 10 >
-               area.height() - 24) {
-        ++columns;
-    }
-    // Entries fill a column before the next, none split between two.
-    const auto perColumn = static_cast<std::size_t>(
-        std::ceil(static_cast<double>(lines) / static_cast<double>(columns)));
-    std::vector<std::pair<std::size_t, std::size_t>> place; // column, first row of each entry
-    std::size_t column = 0, row = 0, rowsUsed = 0;
-    for (const Lines& t : texts) {
-        if (row != 0 && row + t.size() > perColumn && column + 1 < columns) {
-            ++column;
-            row = 0;
-        }
-        place.emplace_back(column, row);
-        row += t.size();
-        rowsUsed = std::max(rowsUsed, row);
-    }
-    const double colW = textW + 52;
-    const double w = colW * static_cast<double>(column + 1) + 6;
-    const double h = rowH * static_cast<double>(rowsUsed) + 10;
-    const QRectF corners[4] = {QRectF(area.left() + 12, area.top() + 12, w, h),
-                               QRectF(area.right() - 12 - w, area.top() + 12, w, h),
-                               QRectF(area.left() + 12, area.bottom() - 12 - h, w, h),
-                               QRectF(area.right() - 12 - w, area.bottom() - 12 - h, w, h)};
-    QRectF box = corners[0];
-    std::size_t fewest = SIZE_MAX;
-    for (const QRectF& corner : corners) {
-        const QRectF near = corner.adjusted(-8, -8, 8, 8);
-        std::size_t n = static_cast<std::size_t>(std::count_if(
-            points.begin(), points.end(), [&](const QPointF& q) { return near.contains(q); }));
-        if (!c.Clear(corner)) {
-            n += points.size() + 1; // covering a text is worse than covering any curve
-        }
-        if (n < fewest) {
-            fewest = n;
-            box = corner;
-        }
-    }
+    const QRectF box(at.topLeft(), QSizeF(shape.width, shape.height));
     QPainter& p = c.P();
     p.setPen(QPen(QColor(160, 160, 160), 1));
     p.setBrush(QColor(255, 255, 255, 235));
     p.drawRect(box);
     p.setBrush(Qt::NoBrush);
+    c.Legend(box);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const double left = box.left() + 3 + colW * static_cast<double>(place[i].first);
-        const double top = box.top() + 5 + rowH * static_cast<double>(place[i].second);
+        const double left = box.left() + 3 + shape.colW * static_cast<double>(shape.place[i].first);
+        const double top = box.top() + 5 + rowH * static_cast<double>(shape.place[i].second);
         const double y = top + rowH / 2;
         const QColor& color = items[i].color;
         switch (items[i].swatch) {
@@ -425,6 +529,12 @@ void DrawLegend(Canvas& c, const QRectF& area, const std::vector<LegendItem>& it
             p.setPen(QPen(color.darker(130), 1.5));
             p.setBrush(color);
             p.drawEllipse(QPointF(left + 22, y), 4, 4);
+            p.setBrush(Qt::NoBrush);
+            break;
+        case Swatch::Stop:
+            p.setPen(QPen(Qt::black, 1.5));
+            p.setBrush(color);
+            p.drawRect(QRectF(left + 17, y - 5, 10, 10));
             p.setBrush(Qt::NoBrush);
             break;
         case Swatch::Whisker:
@@ -441,10 +551,47 @@ void DrawLegend(Canvas& c, const QRectF& area, const std::vector<LegendItem>& it
             p.drawLine(QPointF(left + 8, y), QPointF(left + 36, y));
             break;
         }
-        for (std::size_t l = 0; l < texts[i].size(); ++l) {
-            c.Text(left + 44, top + 2.5 + rowH * static_cast<double>(l), texts[i][l], m);
+        for (std::size_t l = 0; l < shape.texts[i].size(); ++l) {
+            c.Text(left + 44, top + 2.5 + rowH * static_cast<double>(l), shape.texts[i][l], m);
         }
     }
+}
+
+void ChartWithLegend(Canvas& c, const QRectF& panel,
+                     const std::function<Chart(Canvas&, const QRectF&)>& draw) {
+    std::optional<QRectF> spot;
+    LegendShape shape;
+    {
+        QPicture none;
+        QPainter pp(&none);
+        Canvas dry(pp, c.Width(), c.Height());
+        const Chart chart = draw(dry, panel);
+        if (chart.items.empty()) {
+            pp.end();
+            draw(c, panel);
+            return;
+        }
+        shape = ShapeLegend(chart.items, chart.area.width(), chart.area.height(), false);
+        spot = LegendSpot(dry, chart.area, QSizeF(shape.width, shape.height));
+        pp.end();
+    }
+    if (spot) {
+        const Chart chart = draw(c, panel);
+        DrawLegendAt(c, *spot, shape, chart.items);
+        return;
+    }
+    // Below the chart: the panel's width less the room left of the plot area.
+    QPicture none;
+    QPainter pp(&none);
+    Canvas dry(pp, c.Width(), c.Height());
+    const Chart guess = draw(dry, panel);
+    pp.end();
+    const double left = guess.area.left();
+    shape = ShapeLegend(guess.items, panel.right() - left, 0, true);
+    const QRectF inner = panel.adjusted(0, 0, 0, -(shape.height + 10));
+    const Chart chart = draw(c, inner);
+    DrawLegendAt(c, QRectF(left, inner.bottom() + 10, shape.width, shape.height), shape,
+                 chart.items);
 }
 
 const Metrics& TitleFont() {
@@ -457,20 +604,21 @@ const Metrics& DetailFont() {
     return m;
 }
 
-std::vector<std::pair<QString, const Metrics*>> TitleLines(const std::vector<std::string>& title) {
+std::vector<std::pair<QString, const Metrics*>> TitleLines(const std::vector<std::string>& title,
+                                                           double width) {
     std::vector<std::pair<QString, const Metrics*>> out;
     for (std::size_t i = 0; i < title.size(); ++i) {
         const Metrics& m = i == 0 ? TitleFont() : DetailFont();
-        for (const QString& l : Wrap(Q(title[i]), m, kWidth - 40)) {
+        for (const QString& l : Wrap(Q(title[i]), m, width - 40)) {
             out.emplace_back(l, &m);
         }
     }
     return out;
 }
 
-double TitleHeight(const std::vector<std::string>& title) {
+double TitleHeight(const std::vector<std::string>& title, double width) {
     double h = 12;
-    for (const auto& [text, m] : TitleLines(title)) {
+    for (const auto& [text, m] : TitleLines(title, width)) {
         h += m->Height() + 2;
     }
     return h + 8;
@@ -478,20 +626,24 @@ double TitleHeight(const std::vector<std::string>& title) {
 
 void DrawTitle(Canvas& c, const std::vector<std::string>& title) {
     double y = 12;
-    for (const auto& [text, m] : TitleLines(title)) {
-        c.Centred(kWidth / 2, y, text, *m);
+    for (const auto& [text, m] : TitleLines(title, c.Width())) {
+        c.Centred(c.Width() / 2, y, text, *m);
         y += m->Height() + 2;
     }
 }
 
-std::string Render(double height, PlotFormat format, const std::string& name,
+std::string Render(QSizeF logical, double scale, PlotFormat format, const std::string& name,
                    const std::function<void(Canvas&)>& draw, PlotLayout* layout) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly)) {
         throw UsageError("--plot: cannot make the picture");
     }
-    const QSize size(static_cast<int>(kWidth), static_cast<int>(std::ceil(height)));
+    // A natural height is rounded up to whole pixels; a size asked for is kept as it is.
+    const QSizeF own =
+        scale == 1 ? QSizeF(std::round(logical.width()), std::ceil(logical.height())) : logical;
+    const QSize size(static_cast<int>(std::round(own.width() * scale)),
+                     static_cast<int>(std::round(own.height() * scale)));
     auto paint = [&](QPaintDevice& device) {
         QPainter p(&device);
         if (!p.isActive()) {
@@ -499,12 +651,13 @@ std::string Render(double height, PlotFormat format, const std::string& name,
         }
         p.setRenderHint(QPainter::Antialiasing);
         p.fillRect(QRectF(0, 0, size.width(), size.height()), Qt::white);
-        Canvas c(p);
+        p.scale(static_cast<double>(size.width()) / own.width(),
+                static_cast<double>(size.height()) / own.height());
+        Canvas c(p, own.width(), own.height());
         draw(c);
         p.end();
         if (layout != nullptr) {
-            *layout = PlotLayout{static_cast<double>(size.width()),
-                                 static_cast<double>(size.height()), c.Boxes()};
+            *layout = c.Layout();
         }
     };
     bool ok = true;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 
 namespace vostrel::sim::plot {
 
+// The width of a picture in its own pixels unless another size is asked for.
 inline constexpr double kWidth = 1200;
 inline const QColor kBreakdown(200, 30, 30);
 inline const QColor kGrid(225, 225, 225);
@@ -42,11 +44,15 @@ struct Metrics {
     double Height() const { return fm.height(); }
 };
 
-// A painter that keeps where every text went.
+// A painter that keeps where every text, every drawn piece of data and every legend went, so
+// that a legend or label can be put where it covers none of them (and tests can check it).
 class Canvas {
   public:
-    explicit Canvas(QPainter& p) : p_(p) {}
+    Canvas(QPainter& p, double width, double height) : p_(p), width_(width), height_(height) {}
     QPainter& P() { return p_; }
+    // The picture's size in its own pixels.
+    double Width() const { return width_; }
+    double Height() const { return height_; }
 
     // Text with its box's top left corner at (x, y).
     QRectF Text(double x, double y, const QString& s, const Metrics& m,
@@ -87,13 +93,37 @@ class Canvas {
     }
     const std::vector<TextBox>& Boxes() const { return boxes_; }
 
+    // Data drawn (a bar, a marker, a line of a figure), within the clip: no text or legend may
+    // cover it. A path or a slanted line is kept as boxes a few pixels long along it.
+    void Mark(const QRectF& r, const char* what);
+    void MarkLine(QPointF a, QPointF b, double pen, const char* what);
+    void MarkPath(const QPainterPath& path, double pen, const char* what);
+    bool ClearOfMarks(const QRectF& r) const;
+    const std::vector<TextBox>& Marks() const { return marks_; }
+    void Legend(const QRectF& r) {
+        legends_.push_back(TextBox{"legend", r.x(), r.y(), r.width(), r.height()});
+    }
+    const std::vector<TextBox>& Legends() const { return legends_; }
+    // Clips drawing (and marks) to r, or no longer.
+    void Clip(const QRectF& r) {
+        p_.setClipRect(r);
+        clip_ = r;
+    }
+    void NoClip() {
+        p_.setClipping(false);
+        clip_ = QRectF();
+    }
+    PlotLayout Layout() const;
+
   private:
     static QRectF Rect(const TextBox& b) { return QRectF(b.x, b.y, b.width, b.height); }
     void Record(const QString& s, const QRectF& r) {
         boxes_.push_back(TextBox{s.toStdString(), r.x(), r.y(), r.width(), r.height()});
     }
     QPainter& p_;
-    std::vector<TextBox> boxes_;
+    double width_, height_;
+    QRectF clip_;
+    std::vector<TextBox> boxes_, marks_, legends_;
 };
 
 // Tick marks at 1, 2 or 5 times a power of ten, about `want` of them over [lo, hi], with the
@@ -140,6 +170,10 @@ struct AxisSpec {
     bool integer = true;
     bool log = false;
     std::vector<QString> names; // categories at 0, 1, ... instead of numbers
+    // For x: false leaves out the tick labels and the name (a strip above another of the same
+    // x), keeping the same plot area. For y: the tick labels take at least this width.
+    bool labels = true;
+    double labelRoom = 0;
 };
 
 AxisSpec Range(double lo, double hi, bool integer = true, bool log = false);
@@ -169,7 +203,7 @@ Axes DrawAxes(Canvas& c, const QRectF& panel, const AxisSpec& x, const AxisSpec&
 // Words of text in lines no wider than width; a word wider than a line is broken where it must.
 std::vector<QString> Wrap(const QString& text, const Metrics& m, double width);
 
-enum class Swatch { Line, Dashed, Dotted, Bar, Marker, Whisker, Dot };
+enum class Swatch { Line, Dashed, Dotted, Bar, Marker, Whisker, Dot, Stop };
 
 struct LegendItem {
     QString text;
@@ -181,24 +215,52 @@ void DrawMarker(QPainter& p, QPointF at, const QColor& c);
 
 void DrawWhisker(QPainter& p, double x0, double x1, double y, const QColor& c);
 
-// The legend goes into the corner of the plot area that covers no text and the fewest of the
-// given points; it takes more columns when one would be too tall.
-void DrawLegend(Canvas& c, const QRectF& area, const std::vector<LegendItem>& items,
-                const std::vector<QPointF>& points = {});
+// A legend's entries laid out to a width: each entry in lines, entries in columns.
+struct LegendShape {
+    std::vector<Lines> texts;
+    std::vector<std::pair<std::size_t, std::size_t>> place; // column, first row of each entry
+    double colW = 0, width = 0, height = 0;
+};
+
+// Inside a plot area: entries no wider than most of it, more columns when one is too tall.
+// Outside (a strip below a chart): as many columns as the width takes.
+LegendShape ShapeLegend(const std::vector<LegendItem>& items, double width, double height,
+                        bool outside);
+
+// Where in the plot area a legend of size covers no drawn mark and no text: a corner first,
+// then along the edges, then anywhere on a grid; none when no place is clear.
+std::optional<QRectF> LegendSpot(const Canvas& c, const QRectF& area, QSizeF size);
+
+// Draws the legend with its box's top left corner at box's.
+void DrawLegendAt(Canvas& c, const QRectF& box, const LegendShape& shape,
+                  const std::vector<LegendItem>& items);
+
+// A chart laid out in the panel it is given: its plot area and the entries of its legend.
+struct Chart {
+    QRectF area;
+    std::vector<LegendItem> items;
+};
+
+// Draws a chart with its legend inside the plot area where it covers nothing, or else (the
+// chart drawn again in less height, first on no device to find out) in a strip below it.
+void ChartWithLegend(Canvas& c, const QRectF& panel,
+                     const std::function<Chart(Canvas&, const QRectF&)>& draw);
 
 const Metrics& TitleFont();
 
 const Metrics& DetailFont();
 
-// The title's lines, wrapped to the picture: the first in bold, the others smaller.
-std::vector<std::pair<QString, const Metrics*>> TitleLines(const std::vector<std::string>& title);
+// The title's lines, wrapped to the picture's width: the first in bold, the others smaller.
+std::vector<std::pair<QString, const Metrics*>> TitleLines(const std::vector<std::string>& title,
+                                                           double width);
 
-double TitleHeight(const std::vector<std::string>& title);
+double TitleHeight(const std::vector<std::string>& title, double width);
 
 void DrawTitle(Canvas& c, const std::vector<std::string>& title);
 
-// Draws into a picture of the format; the layout of its texts goes to layout when given.
-std::string Render(double height, PlotFormat format, const std::string& name,
+// Draws into a picture of the format, size pixels (its own), shown at scale times that; the
+// layout of its texts and marks goes to layout when given.
+std::string Render(QSizeF size, double scale, PlotFormat format, const std::string& name,
                    const std::function<void(Canvas&)>& draw, PlotLayout* layout);
 
 void Write(const std::string& file, const std::function<std::string(PlotFormat)>& render);

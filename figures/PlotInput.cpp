@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Output.h"
 #include "Partial.h"
 #include "RunSettings.h"
+#include "UsageError.h"
 
 namespace vostrel::sim {
 
@@ -118,6 +120,83 @@ std::vector<std::pair<std::uint64_t, double>> SharesWithout(const Tally& firstSp
     return shares;
 }
 
+PlotSize ParsePlotSize(const std::string& text) {
+    const std::string bounds = "from " + std::to_string(kSmallestPlot.width) + "x" +
+                               std::to_string(kSmallestPlot.height) + " to " +
+                               std::to_string(kLargestPlotSide) + " on a side and " +
+                               NumberText(static_cast<double>(kLargestPlotArea), 0) + " pixels";
+    const std::size_t x = text.find_first_of("xX");
+    PlotSize size;
+    auto number = [](std::string_view digits, int& out) {
+        const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), out);
+        return !digits.empty() && r.ec == std::errc() && r.ptr == digits.data() + digits.size() &&
+               digits[0] != '-' && digits[0] != '+';
+    };
+    const std::string_view all(text);
+    if (x == std::string::npos || !number(all.substr(0, x), size.width) ||
+        !number(all.substr(x + 1), size.height)) {
+        throw UsageError("--plot-size: '" + Printable(text) +
+                         "' is not a size WxH in pixels (such as 1920x1080), " + bounds);
+    }
+    if (size.width < kSmallestPlot.width || size.height < kSmallestPlot.height ||
+        size.width > kLargestPlotSide || size.height > kLargestPlotSide ||
+        static_cast<std::int64_t>(size.width) * size.height > kLargestPlotArea) {
+        throw UsageError("--plot-size: " + text + " is outside the sizes a picture can have, " +
+                         bounds);
+    }
+    return size;
+}
+
+double MinimumPlotHeight(std::size_t panels) {
+    // A title of two or three lines and panels of at least 300 pixels.
+    return 100 + 300 * static_cast<double>(std::max<std::size_t>(1, panels));
+}
+
+PlotFrame FrameFor(const std::optional<PlotSize>& asked, double naturalHeight, double minHeight) {
+    if (!asked) {
+        return PlotFrame{1200, naturalHeight, 1};
+    }
+    const double w = asked->width, h = asked->height;
+    // Larger pictures are the same picture scaled up, so that their texts grow with them.
+    const double scale = std::max(1.0, std::min(w / 1200, h / minHeight));
+    if (h / scale < minHeight - 0.5) {
+        throw UsageError("--plot-size: " + std::to_string(asked->width) + "x" +
+                         std::to_string(asked->height) + " is too low for this picture; it needs " +
+                         NumberText(std::ceil(minHeight), 0) +
+                         " pixels of height (fewer panels with --plot-panels need less)");
+    }
+    return PlotFrame{w / scale, h / scale, scale};
+}
+
+std::vector<MonteCarloPanel> ParsePlotPanels(const std::string& text) {
+    std::vector<MonteCarloPanel> panels;
+    std::size_t at = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', at);
+        const std::string name = text.substr(at, comma == std::string::npos ? comma : comma - at);
+        bool known = false;
+        for (int k = 0; k < 4; ++k) {
+            if (name == kMonteCarloPanelNames[k]) {
+                const auto panel = static_cast<MonteCarloPanel>(k);
+                if (std::find(panels.begin(), panels.end(), panel) != panels.end()) {
+                    throw UsageError("--plot-panels: '" + name + "' is named twice");
+                }
+                panels.push_back(panel);
+                known = true;
+            }
+        }
+        if (!known) {
+            throw UsageError("--plot-panels: '" + Printable(name) +
+                             "' is not a panel (results, unlimited, bankroll, survival)");
+        }
+        if (comma == std::string::npos) {
+            break;
+        }
+        at = comma + 1;
+    }
+    return panels;
+}
+
 namespace {
 
 std::string Count(std::uint64_t n, const char* one, const char* many) {
@@ -148,21 +227,41 @@ std::string SweptText(const SweepAxis& a) {
 std::string RunSettingsText(const Settings& s, std::optional<std::uint64_t> seed) {
     std::string out;
     if (seed) {
+        // A seed is typed in again as it is: no grouping.
         out = "seed " + std::to_string(*seed) + ", ";
     }
-    return out + SettingsText(s) + ", pairs " + PairsText(s);
+    return out + "start bet " + NumberText(s.StartBet, 0) + ", maximum " + NumberText(s.MaxBet, 0) +
+           ", repeats " + NumberText(s.Repeats, 0) + ", pairs " + PairsText(s);
+}
+
+std::string PlotLimitsText(const SessionLimits& l) {
+    std::string out;
+    if (l.bankroll != 0) {
+        out = "bankroll " + NumberText(static_cast<double>(l.bankroll), 0);
+    }
+    if (l.target != 0) {
+        out +=
+            (out.empty() ? "target " : ", target ") + NumberText(static_cast<double>(l.target), 0);
+    }
+    return out;
 }
 
 MonteCarloPlot MonteCarloPlotOf(const MonteCarloConfig& config, const MonteCarloResult& result) {
     MonteCarloPlot plot;
     std::string settings = RunSettingsText(config.settings, config.seed);
-    if (const std::string limits = LimitsText(config.limits); !limits.empty()) {
+    if (const std::string limits = PlotLimitsText(config.limits); !limits.empty()) {
         settings += ", " + limits;
     }
     plot.title = {"Final results of " + Count(config.games, " game", " games") + " of " +
                       Count(config.spinsPerGame, " spin", " spins"),
                   settings};
     plot.spins = config.spinsPerGame;
+    plot.startBet = config.settings.StartBet;
+    plot.limits = config.limits;
+    const bool limited = config.limits.Any();
+    if (limited) {
+        plot.resultName = "Result under the limits (chips)";
+    }
     const ProgressionFigures* figures[3] = {&result.martingale, &result.modified, &result.flat};
     const ProgressionCounts* counts[3] = {&result.counts.martingale, &result.counts.modified,
                                           &result.counts.flat};
@@ -171,23 +270,35 @@ MonteCarloPlot MonteCarloPlotOf(const MonteCarloConfig& config, const MonteCarlo
     // The flat bet is the baseline beside the two progressions; it never breaks down, so it has
     // no survival curve of breakdowns.
     for (int k = 0; k < 3; ++k) {
+        const ProgressionFigures& f = *figures[k];
         DistributionSeries d;
         d.name = names[k];
         d.hue = hues[k];
         d.values = &counts[k]->finalWin;
-        d.mean = figures[k]->mean;
-        d.median = figures[k]->median;
-        d.settledMean = figures[k]->settledMean;
-        if (figures[k]->meanEstimate.standardError) {
-            d.mean95 = Interval{figures[k]->meanEstimate.low, figures[k]->meanEstimate.high};
+        d.mean = f.mean;
+        d.median = f.median;
+        d.settledMean = f.settledMean;
+        if (f.meanEstimate.standardError) {
+            d.mean95 = Interval{f.meanEstimate.low, f.meanEstimate.high};
+        }
+        if (limited) {
+            plot.unlimited.push_back(d);
+            // Under the limits: what a player with them takes home.
+            d.values = &counts[k]->limitedWin;
+            d.mean = f.limitedMean;
+            d.median = f.limitedMedian;
+            d.settledMean.reset();
+            d.mean95.reset();
+            if (f.limitedEstimate.standardError) {
+                d.mean95 = Interval{f.limitedEstimate.low, f.limitedEstimate.high};
+            }
         }
         plot.distribution.push_back(d);
         BankrollSeries b;
         b.name = names[k];
         b.hue = hues[k];
         b.bottom = &counts[k]->bottom;
-        std::copy(std::begin(figures[k]->bankrollNeeded), std::end(figures[k]->bankrollNeeded),
-                  b.needed);
+        std::copy(std::begin(f.bankrollNeeded), std::end(f.bankrollNeeded), b.needed);
         plot.bankroll.push_back(b);
         if (k < 2) {
             SurvivalCurve s;
@@ -199,10 +310,11 @@ MonteCarloPlot MonteCarloPlotOf(const MonteCarloConfig& config, const MonteCarlo
     }
     // With a bankroll, ruin is the other event a player meets: dashed beside the breakdowns.
     if (config.limits.bankroll != 0) {
-        plot.survivalName = "Games still without a breakdown, or ruin (dashed) (%)";
+        plot.survivalName = "Games still without a breakdown, or not yet ruined (dashed) (%)";
         for (int k = 0; k < 3; ++k) {
             SurvivalCurve s;
-            s.name = std::string(names[k]) + ", ruin";
+            s.name = names[k];
+            s.what = "not yet ruined";
             s.hue = hues[k];
             s.dashed = true;
             s.shares = SharesWithout(counts[k]->ruinSpin, config.spinsPerGame);

@@ -39,12 +39,50 @@ struct Interval {
 // The palette of every picture, so that one thing always has one colour.
 enum class Hue : std::uint8_t { Martingale, Modified, Flat, Settled, SettledModified, Other };
 
+// --- Sizes ---
+
+// A picture's size asked for, in pixels (--plot-size WxH).
+struct PlotSize {
+    int width = 0, height = 0;
+};
+inline constexpr PlotSize kSmallestPlot{640, 400};
+inline constexpr int kLargestPlotSide = 7680;
+inline constexpr std::int64_t kLargestPlotArea = 7680LL * 4320;
+
+// "WxH" within the bounds above. Throws UsageError naming --plot-size.
+PlotSize ParsePlotSize(const std::string& text);
+
+// The least height, in a picture's own pixels, that a picture of this many stacked panels needs
+// for its title and panels to stay readable.
+double MinimumPlotHeight(std::size_t panels);
+
+// What a picture is drawn in: its own pixels (at most 1,200 wide unless it is asked for a larger
+// height than width allows, and never below its least height) and the scale that fills the size
+// asked for. Without a size asked for: 1,200 wide and its natural height, at scale 1.
+struct PlotFrame {
+    double width = 0, height = 0, scale = 1;
+};
+// Throws UsageError when the size asked for is too low for the panels even at scale 1.
+PlotFrame FrameFor(const std::optional<PlotSize>& asked, double naturalHeight, double minHeight);
+
 // --- The game plot ---
+
+// Where the session limits stopped a progression of the game.
+struct GameStop {
+    int progression = 0; // 0 Martingale, 1 the modified Martingale
+    std::uint64_t event = 0;
+    std::int64_t result = 0; // under the limits
+    std::uint64_t spin = 0;
+    bool ruined = false; // else left winning
+};
 
 struct GamePlot {
     std::vector<std::string> title; // lines: what was played, then its settings
     std::string xLabel;
     const SeriesRecorder* series = nullptr;
+    SessionLimits limits;
+    std::vector<GameStop> stops;
+    std::optional<PlotSize> size;
 };
 
 // --- The picture of a Monte Carlo run ---
@@ -72,6 +110,7 @@ struct BankrollSeries {
 // The share of games that have not met an event (a breakdown, a ruin) after each spin.
 struct SurvivalCurve {
     std::string name;
+    std::string what = "still without a breakdown"; // what the share counts, in words
     Hue hue = Hue::Other;
     bool dashed = false;
     // (spin n, share 0..1 of games without the event after n spins), ascending by spin, from
@@ -79,14 +118,30 @@ struct SurvivalCurve {
     std::vector<std::pair<std::uint64_t, double>> shares;
 };
 
+// The panels a picture of a Monte Carlo run can show (--plot-panels): the results (under the
+// limits, with limits), the results without the limits, the bankroll that held and survival.
+enum class MonteCarloPanel { Results, Unlimited, Bankroll, Survival };
+inline constexpr const char* kMonteCarloPanelNames[4] = {"results", "unlimited", "bankroll",
+                                                         "survival"};
+// A comma list of panel names, each once. Throws UsageError naming --plot-panels.
+std::vector<MonteCarloPanel> ParsePlotPanels(const std::string& text);
+
 struct MonteCarloPlot {
     std::vector<std::string> title;
     std::string resultName = "Final actual win (chips)";
     std::vector<DistributionSeries> distribution;
+    // With limits: the final results as if there were none, for the panel that asks for them.
+    std::string unlimitedName = "Final actual win without the limits (chips)";
+    std::vector<DistributionSeries> unlimited;
     std::vector<BankrollSeries> bankroll;
     std::string survivalName = "Games still without a breakdown (%)";
     std::vector<SurvivalCurve> survival; // no panel when empty
     std::uint64_t spins = 0;
+    std::int64_t startBet = 0; // results move in multiples of it (or its half)
+    SessionLimits limits;      // drawn as lines where given
+    std::vector<MonteCarloPanel> panels = {MonteCarloPanel::Results, MonteCarloPanel::Bankroll,
+                                           MonteCarloPanel::Survival};
+    std::optional<PlotSize> size;
 };
 
 // From the spin of each game's first event (1-based; 0 for a game without one): the share of
@@ -105,10 +160,14 @@ struct SweepPanel {
 
 struct SweepPlot {
     std::vector<std::string> title;
+    std::optional<PlotSize> size;
     std::string figure; // what the values are, with the unit
     std::string unit;   // the unit alone, for the colour bars
     bool higherIsBetter = true;
     int decimals = 2;
+    // A value the figure is read against (the house edge for the edge paid), drawn as a line.
+    std::optional<double> reference;
+    std::string referenceName;
     std::string xName, yName; // yName empty for a sweep of one setting
     std::vector<std::string> xLabels, yLabels;
     bool xNumeric = true; // the values along x are numbers (pairs are not)
@@ -122,6 +181,8 @@ struct SweepPlot {
 // "seed S, start bet B, maximum M, repeats R, pairs P": the settings of a run, as its titles
 // say them (the seed only when given).
 std::string RunSettingsText(const Settings& s, std::optional<std::uint64_t> seed);
+// "bankroll B, target T" as given; empty without limits.
+std::string PlotLimitsText(const SessionLimits& l);
 
 // The picture of a Monte Carlo run: its title, both progressions' distributions with their
 // means and medians, their bankrolls and their games without a breakdown over the spins.

@@ -134,7 +134,7 @@ std::vector<MapRow> MapRows(const SweepPlot& plot) {
 struct MapGeometry {
     double left = 0, panelW = 0, gap = 36, cw = 0, ch = 0, gridH = 0, barH = 0, height = 0;
     double labelsH = 0, top = 0, barTop = 0, barLeft = 0;
-    std::size_t every = 1, yEvery = 1;
+    std::size_t every = 1, yEvery = 1, nameLines = 1;
     std::vector<std::vector<QString>> xLines;
 };
 
@@ -143,7 +143,9 @@ const Metrics& PanelFont() {
     return m;
 }
 
-MapGeometry MapLayout(const SweepPlot& plot, const std::vector<MapRow>& mapRows) {
+// rowHeight 0: each row as tall as its cells want; else the rows fit that height.
+MapGeometry MapLayout(const SweepPlot& plot, const std::vector<MapRow>& mapRows, double width,
+                      double rowHeight = 0) {
     const Metrics& tm = TickFont();
     const Metrics& nm = NameFont();
     MapGeometry g;
@@ -165,7 +167,7 @@ MapGeometry MapLayout(const SweepPlot& plot, const std::vector<MapRow>& mapRows)
     }
     g.left = 16 + nm.Height() + 8 + Widest(yTexts, tm) + 8;
     const double n = static_cast<double>(std::max<std::size_t>(1, plot.panels.size()));
-    g.panelW = (kWidth - 16 - barRoom - g.left - g.gap * (n - 1)) / n;
+    g.panelW = (width - 16 - barRoom - g.left - g.gap * (n - 1)) / n;
     g.barLeft = g.left + n * g.panelW + (n - 1) * g.gap + 24;
     g.cw = g.panelW / static_cast<double>(cols);
     // Column labels broken after commas to fit a column; every k-th when they still do not.
@@ -181,9 +183,25 @@ MapGeometry MapLayout(const SweepPlot& plot, const std::vector<MapRow>& mapRows)
     g.labelsH = static_cast<double>(lines) * tm.Height() + 6;
     // "better" above the bar and "worse" below it, clear of the values at its ends.
     const double barPad = 1.5 * tm.Height() + 6;
-    g.barTop = PanelFont().Height() + 6 + barPad;
+    // A map's name in as many lines as its width needs.
+    std::size_t nameLines = 1;
+    for (const MapRow& r : mapRows) {
+        for (const QString& name : r.names) {
+            nameLines = std::max(nameLines, Wrap(name, PanelFont(), g.panelW + g.gap - 8).size());
+        }
+    }
+    g.nameLines = nameLines;
+    g.barTop = static_cast<double>(nameLines) * PanelFont().Height() + 6 + barPad;
+    const double around = g.barTop + barPad + g.labelsH + nm.Height() + 16;
+    if (rowHeight > 0) {
+        const double room = std::max(24.0, rowHeight - around);
+        g.ch = std::min(48.0, room / static_cast<double>(rows));
+        g.gridH = g.ch * static_cast<double>(rows);
+        g.barH = std::max(g.gridH, std::min(160.0, room));
+        g.yEvery = Every(tm.Height() + 2, g.ch);
+    }
     g.top = g.barTop + (g.barH - g.gridH) / 2;
-    g.height = g.barTop + g.barH + barPad + g.labelsH + nm.Height() + 16;
+    g.height = around + g.barH;
     return g;
 }
 
@@ -201,8 +219,12 @@ void DrawMapRow(Canvas& c, const SweepPlot& plot, const MapRow& row, const MapGe
     for (std::size_t k = 0; k < row.values.size(); ++k) {
         const QRectF area(g.left + shift + static_cast<double>(k) * (g.panelW + g.gap), top,
                           g.panelW, g.gridH);
-        c.Centred(area.center().x(), area.top() - PanelFont().Height() - 6, row.names[k],
-                  PanelFont());
+        const std::vector<QString> name = Wrap(row.names[k], PanelFont(), g.panelW + g.gap - 8);
+        for (std::size_t l = 0; l < name.size(); ++l) {
+            c.Centred(area.center().x(),
+                      area.top() - 6 - static_cast<double>(name.size() - l) * PanelFont().Height(),
+                      name[l], PanelFont());
+        }
         for (std::size_t y = 0; y < rows; ++y) {
             for (std::size_t x = 0; x < cols; ++x) {
                 const double v = row.values[k][y * cols + x];
@@ -249,18 +271,86 @@ void DrawMapRow(Canvas& c, const SweepPlot& plot, const MapRow& row, const MapGe
     DrawColourBar(c, bar, lo, hi, plot.higherIsBetter, row.diverging, unit);
 }
 
-double SweepHeight(const SweepPlot& plot) {
-    if (plot.yLabels.empty()) {
-        return TitleHeight(plot.title) + 560;
+// A sweep of one setting: the figure of each panel against it, with its 95% intervals, and the
+// figure's reference (the house edge) as a line.
+Chart DrawSweepChart(Canvas& c, const QRectF& panel, const SweepPlot& plot, const AxisSpec& x,
+                     double lo, double hi) {
+    const Axes f =
+        DrawAxes(c, panel, x, Range(lo, hi, false), Q(plot.xName), Q(plot.figure), !plot.reference);
+    QPainter& p = c.P();
+    std::vector<LegendItem> items;
+    if (plot.reference) {
+        const double ry = f.Y(*plot.reference);
+        p.setPen(QPen(kLevel, 2, Qt::DashLine));
+        p.drawLine(QPointF(f.area.left(), ry), QPointF(f.area.right(), ry));
+        c.MarkLine(QPointF(f.area.left(), ry), QPointF(f.area.right(), ry), 2, "reference line");
     }
-    const std::vector<MapRow> rows = MapRows(plot);
-    const MapGeometry g = MapLayout(plot, rows);
-    return TitleHeight(plot.title) + static_cast<double>(rows.size()) * g.height + 16;
+    bool whiskers = false;
+    const double n = static_cast<double>(plot.panels.size());
+    const double each = f.area.width() / static_cast<double>(plot.xLabels.size());
+    for (std::size_t k = 0; k < plot.panels.size(); ++k) {
+        const SweepPanel& s = plot.panels[k];
+        const QColor col = HueColor(s.hue);
+        const double shift = std::min(8.0, each * 0.12) * (static_cast<double>(k) - (n - 1) / 2);
+        QPainterPath path;
+        for (std::size_t i = 0; i < s.values.size(); ++i) {
+            const QPointF at(f.X(static_cast<double>(i)) + shift, f.Y(s.values[i]));
+            if (i == 0) {
+                path.moveTo(at);
+            } else {
+                path.lineTo(at);
+            }
+            if (i < s.ci95.size() && s.ci95[i]) {
+                whiskers = true;
+                p.setPen(QPen(col, 1.5));
+                const double yl = f.Y(s.ci95[i]->low), yh = f.Y(s.ci95[i]->high);
+                p.drawLine(QPointF(at.x(), yl), QPointF(at.x(), yh));
+                p.drawLine(QPointF(at.x() - 4, yl), QPointF(at.x() + 4, yl));
+                p.drawLine(QPointF(at.x() - 4, yh), QPointF(at.x() + 4, yh));
+                c.Mark(QRectF(QPointF(at.x() - 4, yh), QPointF(at.x() + 4, yl)), "interval");
+            }
+        }
+        if (plot.xNumeric) {
+            p.setPen(QPen(col, 2));
+            p.drawPath(path);
+            c.MarkPath(path, 2, "curve");
+        }
+        p.setPen(QPen(col.darker(130), 1.5));
+        p.setBrush(col);
+        for (std::size_t i = 0; i < s.values.size(); ++i) {
+            const QPointF at(f.X(static_cast<double>(i)) + shift, f.Y(s.values[i]));
+            p.drawEllipse(at, 4, 4);
+            c.Mark(QRectF(at - QPointF(5, 5), QSizeF(10, 10)), "marker");
+        }
+        p.setBrush(Qt::NoBrush);
+        items.push_back({Q(s.name), col, plot.xNumeric ? Swatch::Line : Swatch::Dot});
+    }
+    if (whiskers) {
+        items.push_back({"95% confidence interval", QColor(90, 90, 90), Swatch::Whisker});
+    }
+    if (plot.reference) {
+        items.push_back({Q(plot.referenceName), kLevel, Swatch::Dashed});
+    }
+    return Chart{f.area, items};
 }
 
-void DrawSweep(Canvas& c, const SweepPlot& plot, double height) {
+double SweepHeight(const SweepPlot& plot) {
+    if (plot.yLabels.empty()) {
+        return TitleHeight(plot.title, kWidth) + 560;
+    }
+    const std::vector<MapRow> rows = MapRows(plot);
+    const MapGeometry g = MapLayout(plot, rows, kWidth);
+    return TitleHeight(plot.title, kWidth) + static_cast<double>(rows.size()) * g.height + 16;
+}
+
+double SweepMinimumHeight(const SweepPlot& plot) {
+    return plot.yLabels.empty() ? MinimumPlotHeight(1) : MinimumPlotHeight(2) + 40;
+}
+
+void DrawSweep(Canvas& c, const SweepPlot& plot) {
     DrawTitle(c, plot.title);
-    const double top = TitleHeight(plot.title);
+    const double top = TitleHeight(plot.title, c.Width());
+    const double height = c.Height();
     if (plot.yLabels.empty()) {
         // One setting: a chart of the figure with its 95% intervals.
         double lo = 0, hi = 0;
@@ -282,66 +372,17 @@ void DrawSweep(Canvas& c, const SweepPlot& plot, double height) {
         for (const std::string& l : plot.xLabels) {
             x.names.push_back(Q(l));
         }
-        const Axes f =
-            DrawAxes(c, QRectF(16, top, kWidth - 32, height - top - 16), x,
-                     Range(lo - pad, hi + pad, false), Q(plot.xName), Q(plot.figure), true);
-        QPainter& p = c.P();
-        std::vector<QPointF> points;
-        std::vector<LegendItem> items;
-        bool whiskers = false;
-        const double n = static_cast<double>(plot.panels.size());
-        const double each = f.area.width() / static_cast<double>(plot.xLabels.size());
-        for (std::size_t k = 0; k < plot.panels.size(); ++k) {
-            const SweepPanel& s = plot.panels[k];
-            const QColor col = HueColor(s.hue);
-            const double shift =
-                std::min(8.0, each * 0.12) * (static_cast<double>(k) - (n - 1) / 2);
-            QPainterPath path;
-            for (std::size_t i = 0; i < s.values.size(); ++i) {
-                const QPointF at(f.X(static_cast<double>(i)) + shift, f.Y(s.values[i]));
-                if (i == 0) {
-                    path.moveTo(at);
-                } else {
-                    path.lineTo(at);
-                }
-                if (i < s.ci95.size() && s.ci95[i]) {
-                    whiskers = true;
-                    p.setPen(QPen(col, 1.5));
-                    const double yl = f.Y(s.ci95[i]->low), yh = f.Y(s.ci95[i]->high);
-                    p.drawLine(QPointF(at.x(), yl), QPointF(at.x(), yh));
-                    p.drawLine(QPointF(at.x() - 4, yl), QPointF(at.x() + 4, yl));
-                    p.drawLine(QPointF(at.x() - 4, yh), QPointF(at.x() + 4, yh));
-                    for (double py = yh; py <= yl; py += 4) {
-                        points.emplace_back(at.x(), py);
-                    }
-                }
-                points.push_back(at);
-            }
-            if (plot.xNumeric) {
-                p.setPen(QPen(col, 2));
-                p.drawPath(path);
-                for (double t = 0; t <= 1; t += 0.01) {
-                    points.push_back(path.pointAtPercent(t));
-                }
-            }
-            p.setPen(QPen(col.darker(130), 1.5));
-            p.setBrush(col);
-            for (std::size_t i = 0; i < s.values.size(); ++i) {
-                p.drawEllipse(QPointF(f.X(static_cast<double>(i)) + shift, f.Y(s.values[i])), 4, 4);
-            }
-            p.setBrush(Qt::NoBrush);
-            items.push_back({Q(s.name), col, plot.xNumeric ? Swatch::Line : Swatch::Dot});
-        }
-        if (whiskers) {
-            items.push_back({"95% confidence interval", QColor(90, 90, 90), Swatch::Whisker});
-        }
-        DrawLegend(c, f.area, items, points);
+        ChartWithLegend(c, QRectF(16, top, c.Width() - 32, height - top - 16),
+                        [&](Canvas& on, const QRectF& r) {
+                            return DrawSweepChart(on, r, plot, x, lo - pad, hi + pad);
+                        });
         return;
     }
     // Two settings: maps of the figure, then of the differences.
     const QString unit = Q(plot.unit);
     const std::vector<MapRow> rows = MapRows(plot);
-    const MapGeometry g = MapLayout(plot, rows);
+    const MapGeometry g = MapLayout(plot, rows, c.Width(),
+                                    (c.Height() - top - 16) / static_cast<double>(rows.size()));
     for (std::size_t r = 0; r < rows.size(); ++r) {
         DrawMapRow(c, plot, rows[r], g, top + static_cast<double>(r) * g.height,
                    r == 0 ? unit : "difference, " + unit);
@@ -351,10 +392,10 @@ void DrawSweep(Canvas& c, const SweepPlot& plot, double height) {
 } // namespace
 
 std::string RenderSweepPlot(const SweepPlot& plot, PlotFormat format, PlotLayout* layout) {
-    const double height = SweepHeight(plot);
+    const PlotFrame frame = FrameFor(plot.size, SweepHeight(plot), SweepMinimumHeight(plot));
     return Render(
-        height, format, plot.title.empty() ? "" : plot.title[0],
-        [&](Canvas& c) { DrawSweep(c, plot, height); }, layout);
+        QSizeF(frame.width, frame.height), frame.scale, format,
+        plot.title.empty() ? "" : plot.title[0], [&](Canvas& c) { DrawSweep(c, plot); }, layout);
 }
 
 void WriteSweepPlot(const std::string& file, const SweepPlot& plot) {

@@ -20,8 +20,8 @@ plot() { # NAME ARGS...: one picture of vostrel-sim
   shift
   "$sim" "$@" --plot "$out/$name" >/dev/null
 }
-plot plot-game.png --spins 5000 --max-bet 640 --seed 42
-plot plot-monte-carlo.png --games 2000 --spins 1000 --seed 7
+plot plot-game.png --spins 5000 --max-bet 640 --seed 42 --bankroll 3000
+plot plot-monte-carlo.png --games 2000 --spins 1000 --seed 7 --bankroll 1000
 plot plot-sweep-chart.png --games 2000 --spins 1000 --seed 7 --sweep repeats=1..8
 plot plot-sweep-map.png --games 2000 --spins 1000 --seed 7 --sweep repeats=2..5 \
   --sweep max-bet=160,320 --sweep-figure bankroll-95

@@ -1980,7 +1980,8 @@ TEST_F(Cli, SweepShardAndMergeUsage) {
               "vostrel-sim: --sweep is for Monte Carlo runs (--games)\n");
     EXPECT_EQ(Run({"--merge", "a.json", "--games", "5"}).err,
               "vostrel-sim: --merge takes the run from its partial results; --games cannot be "
-              "given with it (allowed: --json, --plot, --threads, --sweep-figure)\n");
+              "given with it (allowed: --json, --plot, --plot-size, --plot-panels, --threads, "
+              "--sweep-figure)\n");
     EXPECT_EQ(Files(), std::vector<std::string>{});
 }
 

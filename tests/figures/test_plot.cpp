@@ -24,10 +24,12 @@
 
 #include "MonteCarlo.h"
 #include "Plot.h"
+#include "PlotCanvas.h"
 #include "PlotInput.h"
 #include "PlotPainter.h"
 #include "SeriesRecorder.h"
 #include "Sweep.h"
+#include "UsageError.h"
 
 namespace fs = std::filesystem;
 using namespace vostrel::sim;
@@ -59,27 +61,73 @@ void Keep(const std::string& what, const std::string& png) {
     EXPECT_TRUE(out.good()) << "cannot keep the picture in " << dir;
 }
 
-// Every text inside the picture, none over another, no negative zero, no other minus sign.
-void ExpectClean(const PlotLayout& layout, const std::string& what) {
-    ASSERT_GT(layout.width, 0) << what;
-    ASSERT_FALSE(layout.texts.empty()) << what;
-    const std::regex negativeZero("(^|[^0-9.,])-0(\\.0+)?($|[^0-9.,])");
+bool Overlap(const TextBox& a, const TextBox& b) {
+    const double w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+    const double h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+    return w > 0.5 && h > 0.5;
+}
+
+bool Inside(const TextBox& a, const TextBox& box) {
+    return a.x >= box.x - 0.5 && a.y >= box.y - 0.5 && a.x + a.width <= box.x + box.width + 0.5 &&
+           a.y + a.height <= box.y + box.height + 0.5;
+}
+
+// What is wrong with a picture's layout: a text outside the picture or over another, over drawn
+// data (a bar, a curve, a marker, a line of a figure), or a legend over data or cutting a text.
+std::vector<std::string> LayoutFaults(const PlotLayout& layout) {
+    std::vector<std::string> faults;
     for (std::size_t i = 0; i < layout.texts.size(); ++i) {
         const TextBox& a = layout.texts[i];
-        EXPECT_GE(a.x, 0) << what << ": '" << a.text << "'";
-        EXPECT_GE(a.y, 0) << what << ": '" << a.text << "'";
-        EXPECT_LE(a.x + a.width, layout.width) << what << ": '" << a.text << "'";
-        EXPECT_LE(a.y + a.height, layout.height) << what << ": '" << a.text << "'";
-        EXPECT_FALSE(std::regex_search(a.text, negativeZero)) << what << ": '" << a.text << "'";
-        EXPECT_EQ(a.text.find("\xe2\x88\x92"), std::string::npos) << what << ": " << a.text;
+        if (a.x < 0 || a.y < 0 || a.x + a.width > layout.width || a.y + a.height > layout.height) {
+            faults.push_back("'" + a.text + "' is not inside the picture");
+        }
         for (std::size_t j = i + 1; j < layout.texts.size(); ++j) {
-            const TextBox& b = layout.texts[j];
-            const double w = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
-            const double h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
-            EXPECT_FALSE(w > 0.5 && h > 0.5)
-                << what << ": '" << a.text << "' overlaps '" << b.text << "'";
+            if (Overlap(a, layout.texts[j])) {
+                faults.push_back("'" + a.text + "' overlaps '" + layout.texts[j].text + "'");
+            }
+        }
+        for (const TextBox& m : layout.marks) {
+            if (Overlap(a, m)) {
+                faults.push_back("'" + a.text + "' covers a " + m.text);
+                break;
+            }
         }
     }
+    for (const TextBox& legend : layout.legends) {
+        for (const TextBox& m : layout.marks) {
+            if (Overlap(legend, m)) {
+                faults.push_back("a legend covers a " + m.text);
+                break;
+            }
+        }
+        for (const TextBox& t : layout.texts) {
+            if (Overlap(legend, t) && !Inside(t, legend)) {
+                faults.push_back("a legend cuts '" + t.text + "'");
+            }
+        }
+        if (legend.x < 0 || legend.y < 0 || legend.x + legend.width > layout.width ||
+            legend.y + legend.height > layout.height) {
+            faults.push_back("a legend is not inside the picture");
+        }
+    }
+    return faults;
+}
+
+// Every text inside the picture, none over another or over drawn data, no legend over data, no
+// negative zero, no other minus sign.
+// A heat map's cells are its ground, not marks: its values are printed on them.
+void ExpectClean(const PlotLayout& layout, const std::string& what, bool marks = true) {
+    ASSERT_GT(layout.width, 0) << what;
+    ASSERT_FALSE(layout.texts.empty()) << what;
+    ASSERT_EQ(layout.marks.empty(), !marks) << what << ": data drawn as marks";
+    const std::regex negativeZero("(^|[^0-9.,])-0(\\.0+)?($|[^0-9.,])");
+    for (const TextBox& a : layout.texts) {
+        EXPECT_FALSE(std::regex_search(a.text, negativeZero)) << what << ": '" << a.text << "'";
+        EXPECT_EQ(a.text.find("\xe2\x88\x92"), std::string::npos) << what << ": " << a.text;
+    }
+    const std::vector<std::string> faults = LayoutFaults(layout);
+    EXPECT_TRUE(faults.empty()) << what << ": " << faults.size() << " faults, the first "
+                                << (faults.empty() ? "" : faults[0]);
 }
 
 bool HasText(const PlotLayout& layout, const std::string& text) {
@@ -392,7 +440,7 @@ TEST_F(Plots, SweepPicturesFitLongLabelsAndManyValues) {
         SweepPlot plot = SweepOf(axes, c.figure, c.scale);
         PlotLayout layout;
         Keep("sweep " + c.what, RenderSweepPlot(plot, PlotFormat::Png, &layout));
-        ExpectClean(layout, c.what);
+        ExpectClean(layout, c.what, axes.size() == 1);
         EXPECT_TRUE(HasText(layout, "swept: " + axes[0].name)) << c.what;
         if (axes.size() == 1) {
             // A chart with the intervals where the figure has them.
@@ -412,7 +460,7 @@ TEST_F(Plots, SweepPicturesFitLongLabelsAndManyValues) {
             flat.hue = Hue::Flat;
             plot.panels.push_back(flat);
             Keep("sweep " + c.what + " flat", RenderSweepPlot(plot, PlotFormat::Png, &layout));
-            ExpectClean(layout, c.what + " with a flat baseline");
+            ExpectClean(layout, c.what + " with a flat baseline", false);
             EXPECT_TRUE(HasText(layout, "Modified Martingale - Flat bet")) << c.what;
         }
     }
@@ -521,4 +569,232 @@ TEST_F(Plots, SvgAndPdfHoldTheSameContentAsThePng) {
     if (!poppler) {
         GTEST_SKIP() << "pdfinfo and pdftotext (poppler-utils) are missing: PDFs not parsed";
     }
+}
+
+// The check itself: a legend put over a curve on purpose, a label over bars, and the same chart
+// with its legend placed by the drawing code.
+TEST_F(Plots, TheLayoutCheckFindsALegendOrLabelOverData) {
+    using namespace vostrel::sim::plot;
+    const std::vector<LegendItem> items = {{"Martingale", HueColor(Hue::Martingale), Swatch::Line},
+                                           {"Flat bet", HueColor(Hue::Flat), Swatch::Line}};
+    // A diagonal across the whole plot area and a bar in its lower right quarter.
+    auto chart = [&](Canvas& c, const QRectF& panel) {
+        const Axes f = DrawAxes(c, panel, Range(0, 100), Range(0, 100), "x", "y", false);
+        QPainterPath path;
+        path.moveTo(f.X(0), f.Y(0));
+        path.lineTo(f.X(100), f.Y(100));
+        c.P().drawPath(path);
+        c.MarkPath(path, 2, "curve");
+        const QRectF bar(QPointF(f.X(70), f.Y(30)), QPointF(f.X(80), f.Y(0)));
+        c.P().fillRect(bar, Qt::gray);
+        c.Mark(bar, "bar");
+        return Chart{f.area, items};
+    };
+    struct Case {
+        std::string what;
+        std::function<void(Canvas&)> draw;
+        std::string fault; // empty: a clean layout
+    };
+    const std::vector<Case> cases = {
+        {"a legend over the curve",
+         [&](Canvas& c) {
+             const Chart ch = chart(c, QRectF(0, 0, c.Width(), c.Height()));
+             const LegendShape shape = ShapeLegend(items, ch.area.width(), ch.area.height(), false);
+             DrawLegendAt(c, QRectF(ch.area.center() - QPointF(20, 20), QSizeF(1, 1)), shape,
+                          items);
+         },
+         "a legend covers a curve"},
+        {"a label over the bar",
+         [&](Canvas& c) {
+             const Chart ch = chart(c, QRectF(0, 0, c.Width(), c.Height()));
+             c.Text(ch.area.left() + ch.area.width() * 0.72, ch.area.bottom() - 20, "label",
+                    LegendFont());
+         },
+         "'label' covers a bar"},
+        {"the legend placed by the drawing code",
+         [&](Canvas& c) { ChartWithLegend(c, QRectF(0, 0, c.Width(), c.Height()), chart); }, ""},
+    };
+    for (const Case& c : cases) {
+        PlotLayout layout;
+        Keep("layout check " + c.what,
+             Render(QSizeF(640, 400), 1, PlotFormat::Png, c.what, c.draw, &layout));
+        const std::vector<std::string> faults = LayoutFaults(layout);
+        if (c.fault.empty()) {
+            EXPECT_TRUE(faults.empty()) << c.what << ": " << ::testing::PrintToString(faults);
+            EXPECT_EQ(layout.legends.size(), 1u) << c.what;
+        } else {
+            EXPECT_NE(std::find(faults.begin(), faults.end(), c.fault), faults.end())
+                << c.what << ": " << ::testing::PrintToString(faults);
+        }
+    }
+    // A curve that leaves no clear place inside: the legend goes below the chart.
+    auto zigzag = [&](Canvas& c, const QRectF& panel) {
+        const Axes f = DrawAxes(c, panel, Range(0, 100), Range(0, 100), "x", "y", false);
+        QPainterPath path;
+        path.moveTo(f.X(0), f.Y(0));
+        for (int i = 1; i <= 40; ++i) {
+            path.lineTo(f.X(i * 2.5), f.Y(i % 2 == 0 ? 0 : 100));
+        }
+        c.P().drawPath(path);
+        c.MarkPath(path, 2, "curve");
+        return Chart{f.area, items};
+    };
+    PlotLayout layout;
+    QRectF area;
+    Keep("layout check legend below",
+         Render(
+             QSizeF(640, 400), 1, PlotFormat::Png, "below",
+             [&](Canvas& c) { ChartWithLegend(c, QRectF(0, 0, 640, 400), zigzag); }, &layout));
+    ExpectClean(layout, "legend below");
+    ASSERT_EQ(layout.legends.size(), 1u);
+    double lowestMark = 0;
+    for (const TextBox& m : layout.marks) {
+        lowestMark = std::max(lowestMark, m.y + m.height);
+    }
+    EXPECT_GT(layout.legends[0].y, lowestMark) << "the legend is below the chart";
+}
+
+// With limits: the results under them, the limits as lines, ruin read as "not yet ruined", and a
+// game's stops marked with the limits in its subtitle.
+TEST_F(Plots, LimitsAreDrawnAndSurvivalReadsAsWhatItCounts) {
+    MonteCarloConfig cfg = Config(2000, 400);
+    cfg.limits.bankroll = 1000;
+    cfg.limits.target = 300;
+    const MonteCarloResult run = RunMonteCarlo(cfg);
+    MonteCarloPlot plot = MonteCarloPlotOf(cfg, run);
+    PlotLayout layout;
+    Keep("limits monte carlo", RenderMonteCarloPlot(plot, PlotFormat::Png, &layout));
+    ExpectClean(layout, "limits");
+    EXPECT_TRUE(HasText(layout, "bankroll 1,000, target 300")) << "the title";
+    EXPECT_TRUE(HasText(layout, "Result under the limits (chips)"));
+    EXPECT_TRUE(HasText(layout, "bankroll 1,000: ruined at -1,000"));
+    EXPECT_TRUE(HasText(layout, "target 300"));
+    EXPECT_TRUE(HasText(layout, "the run's bankroll, 1,000 chips"));
+    const double notRuined = 100 * (1 - run.martingale.shareRuined);
+    EXPECT_TRUE(HasText(layout, "Martingale: not yet ruined " + NumberText(notRuined, 2) + "%"))
+        << ::testing::PrintToString(Texts(layout));
+    EXPECT_TRUE(HasText(layout, "Martingale: still without a breakdown "));
+    EXPECT_FALSE(HasText(layout, ", ruin:")) << "the old legend, which read backwards";
+    // The limited results lie within the limits' reach, and the mean is theirs.
+    EXPECT_TRUE(HasText(layout, "mean " + NumberText(run.martingale.limitedMean, 2)));
+    // The unlimited results only where asked for.
+    EXPECT_FALSE(HasText(layout, "without the limits"));
+    plot.panels = {MonteCarloPanel::Results, MonteCarloPanel::Unlimited};
+    Keep("limits unlimited", RenderMonteCarloPlot(plot, PlotFormat::Png, &layout));
+    ExpectClean(layout, "limits with the unlimited results");
+    EXPECT_TRUE(HasText(layout, "Final actual win without the limits (chips)"));
+    EXPECT_TRUE(HasText(layout, "mean " + NumberText(run.martingale.mean, 2)));
+
+    const SeriesRecorder series = Recorded(Walk(300, -10));
+    GamePlot game;
+    game.title = {"Actual win of one game over 300 spins", "seed 1, bankroll 2,000"};
+    game.xLabel = "Spins played";
+    game.series = &series;
+    game.limits.bankroll = 2000;
+    game.stops = {GameStop{0, 120, -1980, 120, true}, GameStop{1, 200, -1990, 200, true}};
+    Keep("limits game", RenderGamePlot(game, PlotFormat::Png, &layout));
+    ExpectClean(layout, "a game with its stops");
+    EXPECT_TRUE(HasText(layout, "Martingale: ruined on spin 120, with -1,980 chips"));
+    EXPECT_TRUE(HasText(layout, "Modified Martingale: ruined on spin 200, with -1,990 chips"));
+    EXPECT_TRUE(HasText(layout, "bankroll 2,000: ruined near -2,000"));
+}
+
+// Results move in whole starting bets: every bar is a whole number of them wide, 1, 2 or 5 times
+// a power of ten.
+TEST_F(Plots, BarsAreWholeStartingBetsWide) {
+    for (const std::int16_t bet : {1, 10, 25}) {
+        MonteCarloConfig cfg = Config(500, 300);
+        cfg.settings.StartBet = bet;
+        cfg.settings.MaxBet = 3000;
+        const MonteCarloResult run = RunMonteCarlo(cfg);
+        PlotLayout layout;
+        RenderMonteCarloPlot(MonteCarloPlotOf(cfg, run), PlotFormat::Png, &layout);
+        ExpectClean(layout, "start bet " + std::to_string(bet));
+        std::smatch m;
+        std::string name;
+        for (const std::string& t : Texts(layout)) {
+            if (t.find("bars ") != std::string::npos) {
+                name = t;
+            }
+        }
+        ASSERT_TRUE(std::regex_search(name, m,
+                                      std::regex("bars ([0-9,]+) chips wide(, ([0-9,]+) "
+                                                 "starting bets|, one starting bet)")))
+            << name;
+        std::string digits = m[1];
+        std::erase(digits, ',');
+        const long width = std::stol(digits);
+        EXPECT_EQ(width % bet, 0) << name;
+        long per = width / bet;
+        while (per % 10 == 0) {
+            per /= 10;
+        }
+        EXPECT_TRUE(per == 1 || per == 2 || per == 5) << name;
+    }
+}
+
+// Every size the option allows holds its layout, at its extremes, with every panel choice.
+TEST_F(Plots, PicturesHoldTheirLayoutAtEverySize) {
+    MonteCarloConfig cfg = Config(300, 300);
+    cfg.limits.bankroll = 500;
+    const MonteCarloResult run = RunMonteCarlo(cfg);
+    const SeriesRecorder series = Recorded(Walk(2000, 10), 300, "set repeats");
+    const SweepPlot chart = SweepOf({Axis("repeats=1..8")}, SweepFigure::Mean, 10);
+    const SweepPlot map =
+        SweepOf({Axis("max-bet=2..65"), Axis("start-bet=1..64")}, SweepFigure::Mean, 1000);
+    struct Case {
+        std::vector<MonteCarloPanel> panels;
+        PlotSize size;
+    };
+    const std::vector<Case> cases = {
+        {{MonteCarloPanel::Survival}, kSmallestPlot},
+        {{MonteCarloPanel::Results}, kSmallestPlot},
+        {{MonteCarloPanel::Bankroll}, {kLargestPlotSide, 400}},
+        {{MonteCarloPanel::Results, MonteCarloPanel::Bankroll, MonteCarloPanel::Survival},
+         {640, static_cast<int>(MinimumPlotHeight(3))}},
+        {{MonteCarloPanel::Results, MonteCarloPanel::Unlimited, MonteCarloPanel::Bankroll,
+          MonteCarloPanel::Survival},
+         {640, kLargestPlotSide}},
+        {{MonteCarloPanel::Results, MonteCarloPanel::Bankroll, MonteCarloPanel::Survival},
+         {1920, 1080}},
+        {{MonteCarloPanel::Results, MonteCarloPanel::Survival}, {7680, 4320}},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.size.width) + "x" +
+                                 std::to_string(c.size.height) + " with " +
+                                 std::to_string(c.panels.size()) + " panels";
+        MonteCarloPlot plot = MonteCarloPlotOf(cfg, run);
+        plot.panels = c.panels;
+        plot.size = c.size;
+        PlotLayout layout;
+        const std::string png = RenderMonteCarloPlot(plot, PlotFormat::Png, &layout);
+        Keep("size " + what, png);
+        ExpectClean(layout, what);
+        QImage image;
+        ASSERT_TRUE(image.loadFromData(QByteArray::fromStdString(png), "PNG")) << what;
+        EXPECT_EQ(image.width(), c.size.width) << what;
+        EXPECT_EQ(image.height(), c.size.height) << what;
+
+        GamePlot game;
+        game.title = {"Actual win of one game over 2,000 spins", "seed 1"};
+        game.xLabel = "Spins played";
+        game.series = &series;
+        game.size = c.size;
+        Keep("size game " + what, RenderGamePlot(game, PlotFormat::Png, &layout));
+        ExpectClean(layout, "game " + what);
+        SweepPlot sized = chart;
+        sized.size = c.size;
+        Keep("size sweep " + what, RenderSweepPlot(sized, PlotFormat::Png, &layout));
+        ExpectClean(layout, "sweep " + what);
+        if (c.size.height >= MinimumPlotHeight(2) + 40) {
+            sized = map;
+            sized.size = c.size;
+            Keep("size map " + what, RenderSweepPlot(sized, PlotFormat::Png, &layout));
+            ExpectClean(layout, "map " + what, false);
+        }
+    }
+    // Too low for its panels: refused, with what it needs.
+    MonteCarloPlot plot = MonteCarloPlotOf(cfg, run);
+    plot.size = kSmallestPlot;
+    EXPECT_THROW(RenderMonteCarloPlot(plot, PlotFormat::Png), UsageError);
 }

@@ -21,6 +21,7 @@
 #include "Partial.h"
 #include "PlotInput.h"
 #include "Sweep.h"
+#include "UsageError.h"
 
 using namespace vostrel::sim;
 
@@ -181,4 +182,67 @@ TEST(PlotInput, SweepTitlesNameTheSweptAndTheFixedSettings) {
     EXPECT_FALSE(bankroll.panels[0].ci95[0].has_value());
     EXPECT_EQ(bankroll.title[1], "seed 4; swept: repeats 1 to 8 (8 values); fixed: start bet 10, "
                                  "maximum 320, pairs low-high,even-odd,red-black");
+}
+
+TEST(PlotSizes, SizesAndPanelsAreReadOrRefusedWithTheirBounds) {
+    struct Case {
+        std::string text;
+        int width, height; // 0: refused
+    };
+    const std::vector<Case> cases = {
+        {"1920x1080", 1920, 1080}, {"640x400", 640, 400}, {"2480X3508", 2480, 3508},
+        {"7680x4320", 7680, 4320}, {"639x400", 0, 0},     {"640x399", 0, 0},
+        {"7681x400", 0, 0},        {"7680x7680", 0, 0},   {"1920", 0, 0},
+        {"x1080", 0, 0},           {"1920x", 0, 0},       {"-640x400", 0, 0},
+        {"+640x400", 0, 0},        {"1920x1080x2", 0, 0}, {"99999999999x400", 0, 0},
+    };
+    for (const Case& c : cases) {
+        if (c.width == 0) {
+            EXPECT_THROW(ParsePlotSize(c.text), UsageError) << c.text;
+            continue;
+        }
+        const PlotSize s = ParsePlotSize(c.text);
+        EXPECT_EQ(s.width, c.width) << c.text;
+        EXPECT_EQ(s.height, c.height) << c.text;
+    }
+    try {
+        ParsePlotSize("100x100");
+        ADD_FAILURE() << "a tiny size is refused";
+    } catch (const UsageError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "--plot-size: 100x100 is outside the sizes a picture can have, from 640x400 to "
+                  "7680 on a side and 33,177,600 pixels");
+    }
+    EXPECT_EQ(ParsePlotPanels("survival,results"),
+              (std::vector<MonteCarloPanel>{MonteCarloPanel::Survival, MonteCarloPanel::Results}));
+    for (const char* bad : {"", "results,", "results,results", "distribution"}) {
+        EXPECT_THROW(ParsePlotPanels(bad), UsageError) << bad;
+    }
+}
+
+TEST(PlotSizes, AFrameFillsTheSizeAskedForAtItsOwnScale) {
+    const double least = MinimumPlotHeight(3);
+    EXPECT_EQ(least, 1000);
+    struct Case {
+        std::optional<PlotSize> asked;
+        double width, height, scale;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, 1200, 1500, 1},
+        {PlotSize{1000, 1200}, 1000, 1200, 1},       // smaller than 1,200: drawn as it is
+        {PlotSize{2400, 2000}, 1200, 1000, 2},       // twice the width, as tall as the least height
+        {PlotSize{7680, 4320}, 1777.78, 1000, 4.32}, // wide: held to the least height
+        {PlotSize{2480, 3508}, 1200, 1697.42, 2.0667},
+    };
+    for (const Case& c : cases) {
+        const PlotFrame f = FrameFor(c.asked, 1500, least);
+        EXPECT_NEAR(f.width, c.width, 0.01) << c.width;
+        EXPECT_NEAR(f.height, c.height, 0.01) << c.width;
+        EXPECT_NEAR(f.scale, c.scale, 0.001) << c.width;
+        if (c.asked) {
+            EXPECT_NEAR(f.width * f.scale, c.asked->width, 1e-6);
+            EXPECT_NEAR(f.height * f.scale, c.asked->height, 1e-6);
+        }
+    }
+    EXPECT_THROW(FrameFor(PlotSize{1920, 999}, 1500, least), UsageError);
 }
