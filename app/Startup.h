@@ -8,5 +8,5 @@ class TForm1;
 
 // Shows the statistics window of the main window and loads the file into it, as pressing
 // "Statistics" and then "Load" with that file chosen would: the counts read before a failure
-// stand, and the failure is shown in the error box.
+// stand, and the failure is shown in the error box, which names the file.
 void OpenStatisticsFile(TForm1& form1, const QString& path);

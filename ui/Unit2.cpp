@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Unit2.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include "AccessiblePixels.h"
 #include "Cologrid.h"
@@ -308,6 +310,18 @@ void TForm2::Button1Click() {
 
 void TForm2::LoadFile(const QString& path) {
     RunHandler([&] { Load(LocalPath(path)); });
+}
+
+void TForm2::OpenNamedFile(const QString& path) {
+    RunHandler([&] {
+        try {
+            Load(LocalPath(path));
+        } catch (const std::exception& e) {
+            // Nothing but the message would tell which file of a command line failed.
+            throw std::runtime_error(QDir::toNativeSeparators(path).toStdString() + ": " +
+                                     e.what());
+        }
+    });
 }
 
 void TForm2::Load(const std::string& path) {

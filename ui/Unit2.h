@@ -66,6 +66,9 @@ class TForm2 : public QWidget {
     // What Load does with the file chosen in its dialog: the counts read before a failure are
     // shown, and the failure goes to the error box.
     void LoadFile(const QString& path);
+    // The same for a file named elsewhere than in the dialog (on the command line): the error
+    // box names the file, "PATH: message".
+    void OpenNamedFile(const QString& path);
     // Save.
     void Button2Click();
 

@@ -140,15 +140,21 @@ TEST_F(OpenFromCommandLine, ShowsWhatLoadShowsForEveryKindOfFile) {
         const QStringList before = opened.Cells();
         OpenStatisticsFile(opened.form1, Path(c.file));
         EXPECT_TRUE(opened.form2->isVisible());
-        EXPECT_EQ(opened.boxes, c.boxes);
+        // A file named on the command line is named in the box too.
+        QStringList named;
+        for (const QString& box : c.boxes) {
+            named << Path(c.file) + QStringLiteral(": ") + box;
+        }
+        EXPECT_EQ(opened.boxes, named);
 
-        // The same file through the buttons and the open dialog.
+        // The same file through the buttons and the open dialog: the same load, the message as
+        // it is (the file was just chosen).
         Windows loaded;
         QTest::mouseClick(loaded.form1.findChild<QPushButton*>("Button2"), Qt::LeftButton);
         ASSERT_TRUE(loaded.form2->isVisible());
         ChooseInDialog(Path(c.file));
         QTest::mouseClick(loaded.form2->Button1(), Qt::LeftButton);
-        EXPECT_EQ(loaded.boxes, opened.boxes);
+        EXPECT_EQ(loaded.boxes, c.boxes);
         EXPECT_EQ(loaded.Cells(), opened.Cells());
         if (c.boxes.isEmpty()) {
             EXPECT_NE(opened.Cells(), before);
@@ -168,7 +174,7 @@ TEST_F(OpenFromCommandLine, TheMainWindowStaysTheMainWindow) {
     EXPECT_TRUE(opened.form1.isVisible());
     EXPECT_TRUE(opened.form2->isVisible());
     EXPECT_EQ(opened.form2->parentWidget(), &opened.form1);
-    EXPECT_EQ(opened.boxes, QStringList{"Read beyond end of file."});
+    EXPECT_EQ(opened.boxes, QStringList{Path("zeros.rdat") + ": Read beyond end of file."});
     // The first row loaded before the failure, as Load leaves it.
     EXPECT_EQ(opened.form2->Mgrid1()->Cell(5, 1), "5");
 }
