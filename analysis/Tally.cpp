@@ -68,7 +68,10 @@ Tally::Tally(std::vector<std::pair<std::int64_t, std::uint64_t>> pairs)
 }
 
 void Tally::Finish() {
-    std::sort(sorted_.begin(), sorted_.end());
+    // Counts merged from sorted lists come in order already.
+    if (!std::is_sorted(sorted_.begin(), sorted_.end())) {
+        std::sort(sorted_.begin(), sorted_.end());
+    }
     std::size_t out = 0;
     n_ = 0;
     for (std::size_t i = 0; i < sorted_.size(); ++i) {

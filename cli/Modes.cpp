@@ -15,6 +15,7 @@
 #include "MonteCarloJson.h"
 #include "Output.h"
 #include "Partial.h"
+#include "PartialMerge.h"
 #include "Plot.h"
 #include "PosixFileSystem.h"
 #include "Session.h"
@@ -436,16 +437,17 @@ int RunMonteCarloMode(const Options& o, std::uint64_t seed, const ModeContext& c
 
 namespace {
 
-// A partial result (or a sweep's partial results), read as it streams in: a regular file,
-// opened so that a FIFO or device cannot hold the program, or standard input for "-".
-std::vector<Partial> ReadPartialFile(const std::string& path, const std::string& name) {
+// A partial result (or a sweep's partial results) added to the merge as it streams in: a
+// regular file, opened so that a FIFO or device cannot hold the program, or standard input for
+// "-".
+void ReadPartialFile(PartialMerge& merge, const std::string& path, const std::string& name) {
     if (path == "-" && StandardInputClosed()) {
         throw UsageError("--merge: cannot read standard input: it is closed");
     }
     const Fd fd(path == "-" ? 0 : OpenInputFile(path, "--merge: "));
     try {
         ByteReader in(fd.fd, "'" + name + "'");
-        return ReadPartials(in, name);
+        merge.Add(in, name);
     } catch (const UsageError& e) {
         // A failed read names the file as ByteReader does; say it is the merge's.
         const std::string what = e.what();
@@ -456,17 +458,12 @@ std::vector<Partial> ReadPartialFile(const std::string& path, const std::string&
 } // namespace
 
 int RunMergeMode(const Options& o, const ModeContext& ctx) {
-    std::vector<Partial> parts;
-    std::vector<std::string> names;
+    PartialMerge merge;
     for (const std::string& path : o.merge) {
-        const std::string name = Printable(path, 200);
-        for (Partial& p : ReadPartialFile(path, name)) {
-            parts.push_back(std::move(p));
-            names.push_back(name);
-        }
+        ReadPartialFile(merge, path, Printable(path, 200));
     }
-    if (!parts[0].sweep.empty()) {
-        MergedSweep sweep = MergeSweepPartials(std::move(parts), names);
+    if (merge.IsSweep()) {
+        MergedSweep sweep = merge.FinishSweep();
         if (!o.plot.empty() && sweep.axes.size() > 2) {
             throw UsageError("--plot draws a sweep over one or two settings; this one sweeps " +
                              std::to_string(sweep.axes.size()));
@@ -479,7 +476,7 @@ int RunMergeMode(const Options& o, const ModeContext& ctx) {
     if (o.sweepFigureGiven) {
         throw UsageError("--sweep-figure is for the merge of a sweep's partial results");
     }
-    Partial whole = MergePartials(parts, names);
+    Partial whole = merge.Finish();
     MonteCarloConfig cfg = whole.run;
     // The thread count is not part of a run: as a run here would, the result reports
     // --threads, or the CPUs this process may use.

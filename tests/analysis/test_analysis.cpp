@@ -29,6 +29,7 @@
 #include "MonteCarlo.h"
 #include "Output.h"
 #include "Partial.h"
+#include "PartialMerge.h"
 #include "Random.h"
 #include "RunSettings.h"
 #include "SeriesRecorder.h"
@@ -868,4 +869,62 @@ TEST(MonteCarloCancel, StopsEveryThreadAndKeepsNothing) {
     EXPECT_THROW(RunMonteCarlo(cfg, &spins, &cancel), vostrel::RunCancelled);
     canceller.join();
     EXPECT_LT(spins.load(), cfg.games * cfg.spinsPerGame);
+}
+
+// A merge holds the distinct values of all its files together, each file's lists added to the
+// others' as it is read: shares of one run repeat each other's values and merge under a bound
+// that their lists one by one would pass many times over; past it the merge is refused.
+TEST(PartialResults, AMergeIsBoundedByTheDistinctValuesOfAllItsFiles) {
+    vostrel::sim::MonteCarloConfig cfg;
+    cfg.games = 400;
+    cfg.spinsPerGame = 30;
+    cfg.seed = 8;
+    constexpr std::uint64_t kShards = 20;
+    std::vector<std::string> files;
+    std::uint64_t listed = 0; // pairs in all files
+    vostrel::sim::PartialMerge all;
+    for (std::uint64_t k = 0; k < kShards; ++k) {
+        Partial p;
+        p.run = cfg;
+        p.shard = k;
+        p.shards = kShards;
+        const auto [first, end] = vostrel::sim::ShardGames(cfg.games, k, kShards);
+        p.counts = vostrel::sim::PlayMonteCarlo(cfg, first, end);
+        files.push_back(vostrel::sim::PartialJson(p));
+        vostrel::sim::PartialMerge one;
+        one.Add(p, "count");
+        listed += one.Values();
+        vostrel::sim::ByteReader in = vostrel::sim::ByteReader::FromText(files[k]);
+        all.Add(in, std::to_string(k));
+    }
+    Partial whole;
+    whole.run = cfg;
+    whole.counts = vostrel::sim::PlayMonteCarlo(cfg, 0, cfg.games);
+    const std::uint64_t distinct = all.Values();
+    ASSERT_LT(2 * distinct, listed);
+    EXPECT_EQ(vostrel::sim::PartialJson(all.Finish()), vostrel::sim::PartialJson(whole));
+    // Exactly at the bound the merge goes through; one below, it is refused at the file that
+    // passes it.
+    for (const std::uint64_t bound : {distinct, distinct - 1}) {
+        vostrel::sim::PartialMerge merge(bound);
+        std::string error;
+        try {
+            for (std::uint64_t k = 0; k < kShards; ++k) {
+                vostrel::sim::ByteReader in = vostrel::sim::ByteReader::FromText(files[k]);
+                merge.Add(in, std::to_string(k));
+            }
+            EXPECT_EQ(vostrel::sim::PartialJson(merge.Finish()), vostrel::sim::PartialJson(whole));
+        } catch (const vostrel::sim::UsageError& e) {
+            error = e.what();
+        }
+        if (bound == distinct) {
+            EXPECT_EQ(error, "");
+        } else {
+            EXPECT_NE(error.find("' and the files before it hold more than " +
+                                 std::to_string(bound) +
+                                 " distinct values together, more than one merge holds"),
+                      std::string::npos)
+                << error;
+        }
+    }
 }
