@@ -20,11 +20,6 @@ std::int64_t S32(std::uint32_t v) {
     return static_cast<std::int32_t>(v);
 }
 
-// c ? a : b without a jump.
-std::uint32_t Choose(bool c, std::uint32_t a, std::uint32_t b) {
-    return b ^ ((a ^ b) & (0u - static_cast<std::uint32_t>(c)));
-}
-
 void RaiseTo(std::int64_t& label, std::int64_t v) {
     if (v > label) {
         label = v;
@@ -35,23 +30,6 @@ void LowerTo(std::int64_t& label, std::int64_t v) {
         label = v;
     }
 }
-
-// What a repetition count keeps on a spin (docs/rules.md, "Repetitions"), by the sides on
-// which the new number and the previous one differ (NumberInfo::sides): all of it on the same
-// side, nothing on the other.
-struct KeepMasks {
-    std::uint32_t lowHigh, evenOdd, redBlack;
-};
-constexpr std::array<KeepMasks, 16> MakeKeepMasks() {
-    std::array<KeepMasks, 16> t{};
-    for (unsigned d = 0; d < 16; ++d) {
-        t[d].lowHigh = (d & 2u) != 0 ? 0u : ~0u;
-        t[d].evenOdd = (d & 1u) != 0 ? 0u : ~0u;
-        t[d].redBlack = (d & 12u) != 0 ? 0u : ~0u;
-    }
-    return t;
-}
-constexpr std::array<KeepMasks, 16> kKeepMasks = MakeKeepMasks();
 } // namespace
 
 const char* StatusText(char betKind) {
@@ -135,41 +113,13 @@ void Engine::SpinNumber(std::uint32_t n) {
 
 namespace {
 
-// The progressions' operations on the shared bet and the two progressions' own money; the spin
-// step runs them on local copies. The rules:
-// docs/rules.md, "The Martingale", "The modified Martingale" and "Breakdowns".
-
-// Win: the stake paid back double to both; the hedge on the other side is lost.
-inline void WinBoth(const BetRecord& bet, MartingaleState& m, ModifiedMartingaleState& mm) {
-    const std::int64_t paid = 2 * static_cast<std::int64_t>(bet.Stake);
-    m.Bankroll += paid;
-    mm.Bankroll += paid;
-}
-
-// Loss on n: the stake doubled; a doubled stake above the maximum breaks down (stake 0, the
-// hedge given back, one more breakdown); then the doubled stake is placed by both, the hedge
-// paid back double unless n is 0, and the hedge placed again. True on a breakdown.
-inline bool LoseBoth(BetRecord& bet, MartingaleState& m, ModifiedMartingaleState& mm,
-                     std::int16_t maxBet, std::uint32_t n) {
-    bet.Stake *= 2;
-    const std::int64_t hedge = mm.Hedge;
-    const bool breaks = static_cast<std::int64_t>(bet.Stake) > static_cast<std::int64_t>(maxBet);
-    if (breaks) {
-        bet.Stake = 0;
-        mm.Bankroll += hedge;
-        ++bet.Breakdowns;
-    }
-    m.Bankroll -= bet.Stake;
-    mm.Bankroll += (n != 0 ? hedge : -hedge) - bet.Stake;
-    return breaks;
-}
-
-// The first stakes of a bet: the starting bet on both, half of it as the modified hedge.
+// The first stakes of a bet (docs/rules.md, "The Martingale", "The modified Martingale"): the
+// starting bet on both, sign-extended into the unsigned stake, and half of it as the hedge.
 inline void OpenBoth(BetRecord& bet, MartingaleState& m, ModifiedMartingaleState& mm,
                      std::int16_t startBet) {
     const auto start = static_cast<std::uint32_t>(static_cast<std::int32_t>(startBet));
     bet.Stake = start;
-    mm.Hedge = start >> 1;
+    mm.Hedge = rules::HedgeOf(start);
     m.Bankroll -= start;
     mm.Bankroll -= static_cast<std::int64_t>(start) + mm.Hedge;
 }
@@ -197,55 +147,56 @@ void Engine::SpinStep(std::uint32_t n) {
     std::uint32_t lastZero = s.LastZeroSpin;
     std::uint32_t lh = s.LowHighRepeats, eo = s.EvenOddRepeats, rb = s.RedBlackRepeats;
 
-    // Repetitions; spin 1 leaves them as they are. Same side: one more; other side: a new
-    // repetition of 1. A zero is compared on no side, so it continues all three.
+    // Repetitions; spin 1 leaves them as they are.
     if (spin > 1) {
-        const KeepMasks& k =
-            kKeepMasks[(ni.sides ^ kNumberInfo[s.PreviousNumber].sides) & ni.compared];
-        lastZero = Choose(n == 0, spin, lastZero);
-        lh = (lh & k.lowHigh) + 1;
-        eo = (eo & k.evenOdd) + 1;
-        rb = (rb & k.redBlack) + 1;
+        const std::uint32_t previous = kNumberInfo[s.PreviousNumber].sides;
+        const auto repeated = [&](std::uint32_t pairBits, std::uint32_t count) {
+            return rules::Repeated(rules::Continues(pairBits, std::uint32_t{ni.sides}, previous,
+                                                    std::uint32_t{ni.compared}),
+                                   count);
+        };
+        lastZero = n == 0 ? spin : lastZero;
+        lh = repeated(kSideLow, lh);
+        eo = repeated(kSideOdd, eo);
+        rb = repeated(kSideColours, rb);
     }
 
-    // Settlement of an open bet (docs/rules.md, "Settlement").
+    // Settlement of an open bet, in 64 bits: a stake from a starting bet outside the window's
+    // range doubles past 32 bits, and breaks down all the same.
     BetRecord bet = s.Bet;
     MartingaleState m = s.Martingale;
     ModifiedMartingaleState mm = s.ModifiedMartingale;
     bool betOpen = s.BetOpen;
     char kind = s.BetKind;
     if (betOpen) {
-        if (((kWinMaskByKind.mask[static_cast<unsigned char>(kind)] >> n) & 1u) != 0) {
-            WinBoth(bet, m, mm);
-            betOpen = false;
-            kind = '_';
-        } else if (LoseBoth(bet, m, mm, settings_.MaxBet, n)) {
+        const bool won = ((kWinMaskByKind.mask[static_cast<unsigned char>(kind)] >> n) & 1u) != 0;
+        const std::int64_t hedge = mm.Hedge;
+        const rules::Settled<bool, std::int64_t> settled = rules::Settle<bool, std::int64_t>(
+            true, won, n != 0, bet.Stake, hedge, settings_.MaxBet, 0);
+        m.Bankroll += settled.paid;
+        mm.Bankroll += settled.paid + settled.paidHedge;
+        bet.Stake = static_cast<std::uint32_t>(settled.stake);
+        bet.Breakdowns += settled.breaks ? 1 : 0;
+        if (settled.goesOn) {
+            m.Bankroll -= settled.stake;
+            mm.Bankroll -= settled.stake + hedge;
+        } else {
             betOpen = false;
             kind = '_';
         }
     }
 
-    // A new bet against the current repetition, when none is open now (docs/rules.md, "Opening
-    // a bet", "The order of the pairs", "The wait after a zero").
-    if (!betOpen) {
-        const std::int64_t r = settings_.Repeats;
-        const bool gap = static_cast<std::int64_t>(spin) >=
-                         static_cast<std::int64_t>(lastZero) + WaitAfterZero(r);
-        const std::int64_t l = lh, e = eo, c = rb;
-        char pick = 0;
-        if (settings_.LowHigh && l >= r && gap && e <= l && c <= l) {
-            pick = ni.betLowHigh;
-        } else if (settings_.EvenOdd && e >= r && gap && c <= e) {
-            pick = ni.betEvenOdd;
-        } else if (settings_.RedBlack && c >= r && gap) {
-            pick = ni.betRedBlack;
-        }
-        if (pick != 0) {
-            OpenBoth(bet, m, mm, settings_.StartBet);
-            ++betsOpened_;
-            kind = pick;
-            betOpen = true;
-        }
+    // A new bet against the current repetition, when none is open now.
+    const std::int64_t sinceZero =
+        static_cast<std::int64_t>(spin) - static_cast<std::int64_t>(lastZero);
+    const rules::PairToOpen<bool> pair = rules::OpenPair<bool, std::int64_t>(
+        !betOpen && rules::WaitIsOver(sinceZero, WaitAfterZero(settings_.Repeats)),
+        settings_.LowHigh, settings_.EvenOdd, settings_.RedBlack, lh, eo, rb, settings_.Repeats);
+    if (pair.open) {
+        OpenBoth(bet, m, mm, settings_.StartBet);
+        ++betsOpened_;
+        kind = rules::OfPair(pair, ni.betLowHigh, ni.betEvenOdd, ni.betRedBlack);
+        betOpen = true;
     }
 
     board_.SetTopRow(ni.boardRow);

@@ -4,6 +4,7 @@
 // Monte Carlo result reports. The games are played by the kernel of MonteCarloKernel.h, several
 // side by side; settings outside the window's ranges go through the engine.
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <span>
 
 #include "GameState.h"
+#include "Rules.h"
 
 namespace vostrel {
 
@@ -121,17 +123,16 @@ GameOutcome PlayGameOnEngine(const Settings& settings, std::uint64_t seed, std::
                              const SessionLimits& limits = {});
 
 // Why a progression stops once a spin is settled at settled, before it places place anew
-// (docs/rules.md, "Money"): it reached its target, or cannot cover the placement; None when it
-// plays on.
+// (rules::StopAfter): it reached its target, or cannot cover the placement; None when it plays on.
 constexpr StopReason StopAfter(const SessionLimits& limits, std::int64_t settled,
                                std::int64_t place) {
-    if (limits.target != 0 && settled >= limits.target) {
-        return StopReason::Target;
-    }
-    if (limits.bankroll != 0 && place > 0 && limits.bankroll + settled < place) {
-        return StopReason::Ruined;
-    }
-    return StopReason::None;
+    // No result comes near 2^62, so a limit held within it means the same and cannot overflow.
+    const auto held = [](std::int64_t v) {
+        return v == 0 ? rules::kNoLimit : std::clamp(v, -rules::kNoLimit, rules::kNoLimit);
+    };
+    const rules::Stop<bool> s = rules::StopAfter(true, place > 0, settled, place,
+                                                 held(limits.target), held(limits.bankroll));
+    return s.target ? StopReason::Target : s.ruined ? StopReason::Ruined : StopReason::None;
 }
 
 // Follows one progression's money and its session limits from what the game does, spin by

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "MonteCarloKernel.h"
 
+// The lanes are GCC vector types; a vector passed between the inlined helpers below never crosses
+// a real call, so the ABI note about wide vectors does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -17,9 +21,6 @@
 #include "Random.h"
 #include "Rules.h"
 
-// The lanes are GCC vector types; a vector passed between the inlined helpers below never crosses
-// a real call, so the ABI note about wide vectors does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define VOSTREL_KERNEL_X86 1

@@ -51,14 +51,16 @@ struct ScalarMoney {
 template <bool Limits>
 void Play(const Settings& settings, std::uint64_t seed, std::uint64_t spins, GameOutcome& out,
           const SessionLimits& limits, SpinReport* report) {
-    const std::int64_t start = settings.StartBet, hedge = start >> 1, maxBet = settings.MaxBet;
+    const std::int64_t start = settings.StartBet, hedge = rules::HedgeOf(start);
+    const std::int64_t maxBet = settings.MaxBet;
     const std::int64_t repeats = settings.Repeats, wait = WaitAfterZero(repeats);
     Random rng(seed);
     // The side bits of docs/rules.md's number table; the pair a bet looks at is one of them.
     std::uint32_t previousSides = kNumberInfo[0].sides;
     std::int64_t lowHigh = 1, evenOdd = 1, redBlack = 1, lastZero = 0;
     std::int64_t maxLowHigh = 0, maxEvenOdd = 0, maxRedBlack = 0;
-    std::uint32_t betPair = 0, betWant = 0;
+    bool open = false;
+    std::uint32_t betLooked = 0, betWant = 0;
     std::int64_t stake = 0;
     std::uint32_t breakdowns = 0;
     std::uint64_t firstBreakdown = 0, opened = 0;
@@ -68,56 +70,51 @@ void Play(const Settings& settings, std::uint64_t seed, std::uint64_t spins, Gam
             report->Add(kReportSpins);
         }
         const std::uint32_t n = rng.DrawNumber();
-        const std::uint32_t sides = kNumberInfo[n].sides;
+        const std::uint32_t sides = kNumberInfo[n].sides, compared = kNumberInfo[n].compared;
         const bool nonZero = n != 0;
 
-        // Repetitions (docs/rules.md, "Repetitions"): zero continues all three.
+        // Repetitions; spin 1 leaves them as they are.
         if (spin > 1) {
-            const std::uint32_t differ = (sides ^ previousSides) & kNumberInfo[n].compared;
-            lowHigh = (differ & kSideLow) != 0 ? 1 : lowHigh + 1;
-            evenOdd = (differ & kSideOdd) != 0 ? 1 : evenOdd + 1;
-            redBlack = (differ & kSideColours) != 0 ? 1 : redBlack + 1;
+            lowHigh = rules::Repeated(rules::Continues(kSideLow, sides, previousSides, compared),
+                                      lowHigh);
+            evenOdd = rules::Repeated(rules::Continues(kSideOdd, sides, previousSides, compared),
+                                      evenOdd);
+            redBlack = rules::Repeated(
+                rules::Continues(kSideColours, sides, previousSides, compared), redBlack);
             lastZero = nonZero ? lastZero : static_cast<std::int64_t>(spin);
         }
         previousSides = nonZero ? sides : previousSides;
 
-        // Settlement ("Settlement", "The Martingale", "The modified Martingale", "Breakdowns").
-        if (betPair != 0) {
-            if (nonZero && ((sides ^ betWant) & betPair) == 0) {
-                d.win += 2 * stake;
-                r.win += 2 * stake;
-                f.win += 2 * start;
-                betPair = 0;
-            } else {
-                r.win += nonZero ? 2 * hedge : 0;
-                stake *= 2;
-                if (stake > maxBet) {
-                    stake = 0;
-                    betPair = 0;
-                    ++breakdowns;
-                    firstBreakdown = firstBreakdown != 0 ? firstBreakdown : spin;
-                }
+        // Settlement, where a bet is open: a branch that rarely goes the other way.
+        if (open) {
+            const rules::Settled<bool, std::int64_t> s = rules::Settle<bool, std::int64_t>(
+                true, rules::Wins(betLooked, betWant, sides), nonZero, stake, hedge, maxBet, start);
+            d.win += s.paid;
+            r.win += s.paid + s.paidHedge;
+            f.win += s.paidFlat;
+            stake = s.stake;
+            open = s.goesOn;
+            if (s.breaks) {
+                ++breakdowns;
+                firstBreakdown = firstBreakdown != 0 ? firstBreakdown : spin;
             }
         }
 
-        // A new bet ("Opening a bet", "The order of the pairs", "The wait after a zero").
-        if (betPair == 0 && static_cast<std::int64_t>(spin) >= lastZero + wait) {
-            if (settings.LowHigh && lowHigh >= repeats && lowHigh >= evenOdd &&
-                lowHigh >= redBlack) {
-                betPair = kSideLow;
-            } else if (settings.EvenOdd && evenOdd >= repeats && evenOdd >= redBlack) {
-                betPair = kSideOdd;
-            } else if (settings.RedBlack && redBlack >= repeats) {
-                betPair = kSideRed;
-            }
-            if (betPair != 0) {
-                betWant = ~sides & betPair;
-                stake = start;
-                ++opened;
-            }
+        // A new bet.
+        const rules::PairToOpen<bool> pair = rules::OpenPair<bool, std::int64_t>(
+            !open && rules::WaitIsOver(static_cast<std::int64_t>(spin) - lastZero, wait),
+            settings.LowHigh, settings.EvenOdd, settings.RedBlack, lowHigh, evenOdd, redBlack,
+            repeats);
+        if (pair.open) {
+            const std::uint32_t bet = rules::OfPair(pair, kSideLow, kSideOdd, kSideRed);
+            betLooked = rules::Looked(bet);
+            betWant = rules::Want(bet, sides);
+            stake = start;
+            open = true;
+            ++opened;
         }
 
-        const bool placed = betPair != 0;
+        const bool placed = open;
         const std::int64_t placeD = placed ? stake : 0, placeF = placed ? start : 0;
         const std::int64_t placeR = placeD + (placed ? hedge : 0);
         if constexpr (Limits) {
@@ -135,7 +132,6 @@ void Play(const Settings& settings, std::uint64_t seed, std::uint64_t spins, Gam
     if (report != nullptr && spins % kReportSpins != 0) {
         report->Add(spins % kReportSpins);
     }
-    const bool open = betPair != 0;
     d.Fill(out.martingale, open ? stake : 0);
     r.Fill(out.modified, open ? stake + hedge : 0);
     f.Fill(out.flat, open ? start : 0);
