@@ -21,7 +21,6 @@
 #include "Random.h"
 #include "Rules.h"
 
-
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define VOSTREL_KERNEL_X86 1
 #else

@@ -100,11 +100,16 @@ void Play(const Settings& settings, std::uint64_t seed, std::uint64_t spins, Gam
             }
         }
 
-        // A new bet.
-        const rules::PairToOpen<bool> pair = rules::OpenPair<bool, std::int64_t>(
-            !open && rules::WaitIsOver(static_cast<std::int64_t>(spin) - lastZero, wait),
-            settings.LowHigh, settings.EvenOdd, settings.RedBlack, lowHigh, evenOdd, redBlack,
-            repeats);
+        // A new bet, where one may open: the pair is only worked out then, and only where a
+        // repetition is long enough, as the pair's must be.
+        const bool mayOpen = !open &&
+                             rules::WaitIsOver(static_cast<std::int64_t>(spin) - lastZero, wait) &&
+                             std::max({lowHigh, evenOdd, redBlack}) >= repeats;
+        const rules::PairToOpen<bool> pair =
+            mayOpen ? rules::OpenPair<bool, std::int64_t>(true, settings.LowHigh, settings.EvenOdd,
+                                                          settings.RedBlack, lowHigh, evenOdd,
+                                                          redBlack, repeats)
+                    : rules::PairToOpen<bool>{false, false, false};
         if (pair.open) {
             const std::uint32_t bet = rules::OfPair(pair, kSideLow, kSideOdd, kSideRed);
             betLooked = rules::Looked(bet);

@@ -13,8 +13,6 @@
 
 #include "Numbers.h"
 
-#define VOSTREL_RULE [[gnu::always_inline]] constexpr
-
 namespace vostrel {
 
 // Spins after a zero on which no bet opens (docs/rules.md, "The wait after a zero"): a bet may
@@ -25,128 +23,10 @@ constexpr std::int64_t WaitAfterZero(std::int64_t repeats) {
 
 namespace rules {
 
-// The kernel's lanes pass vectors to these rules, which are always inlined into code compiled for
-// the lanes' unit: no vector crosses a real call, so the ABI note about wide vectors does not
-// apply.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-// Conditions: c ? a : b, not, and, or, for bool and for lanes alike.
-template <class M, class V> VOSTREL_RULE V Pick(M c, V a, V b) {
-    return c ? a : b;
-}
-template <class M> VOSTREL_RULE M Not(M c) {
-    if constexpr (std::is_same_v<M, bool>) {
-        return !c;
-    } else {
-        return ~c;
-    }
-}
-template <class M> VOSTREL_RULE M And(M a, M b) {
-    return static_cast<M>(a & b);
-}
-template <class M> VOSTREL_RULE M Or(M a, M b) {
-    return static_cast<M>(a | b);
-}
-
-// Repetitions ("Repetitions"): a pair's repetition goes on when the number is on the same side of
-// the pair as the latest non-zero number before it; a zero, compared on no side, continues all
-// three. pairBits are kSideLow, kSideOdd or kSideColours; compared is NumberInfo::compared.
-template <class V> VOSTREL_RULE auto Continues(V pairBits, V sides, V previous, V compared) {
-    return ((sides ^ previous) & compared & pairBits) == V{};
-}
-// The repetition after the spin: one more, or a new one of 1.
-template <class M, class V> VOSTREL_RULE V Repeated(M continues, V count) {
-    return Pick(continues, count, V{}) + 1;
-}
-
-// The wait after a zero ("The wait after a zero").
-template <class V> VOSTREL_RULE auto WaitIsOver(V sinceZero, V wait) {
-    return sinceZero >= wait;
-}
-
-// The pair a bet opens on ("Opening a bet", "The order of the pairs"): Low/High before Even/Odd
-// before Red/Black, a pair only when it is ticked, has repeated at least `repeats` times and no
-// pair after it in that order, ticked or not, is longer. The first ticked pair that no later one
-// is longer than is the only one that can open: where it is too short, so is every pair after it.
-// The pair is Low/High where lowHigh holds, else Even/Odd where evenOdd, else Red/Black.
-template <class M> struct PairToOpen { M open, lowHigh, evenOdd; };
-template <class M, class V>
-VOSTREL_RULE PairToOpen<M> OpenPair(M mayOpen, M tickedLowHigh, M tickedEvenOdd, M tickedRedBlack,
-                                    V lowHigh, V evenOdd, V redBlack, V repeats) {
-    const M firstLowHigh =
-        And(tickedLowHigh, Not(static_cast<M>(Or<M>(evenOdd > lowHigh, redBlack > lowHigh))));
-    const M firstEvenOdd = And(tickedEvenOdd, Not(static_cast<M>(redBlack > evenOdd)));
-    const V length = Pick(firstLowHigh, lowHigh, Pick(firstEvenOdd, evenOdd, redBlack));
-    const M any = Or(firstLowHigh, Or(firstEvenOdd, tickedRedBlack));
-    return {And(mayOpen, And(any, static_cast<M>(length >= repeats))), firstLowHigh, firstEvenOdd};
-}
-// Of three values, one for each pair, that of the pair chosen.
-template <class M, class V>
-VOSTREL_RULE V OfPair(const PairToOpen<M>& p, V lowHigh, V evenOdd, V redBlack) {
-    return Pick(p.lowHigh, lowHigh, Pick(p.evenOdd, evenOdd, redBlack));
-}
-
-// A bet on a pair (kSideLow, kSideOdd or kSideRed) opened against a number of these sides needs
-// the other side's bit; it looks at the pair's bit and at zero's own, so that zero never wins;
-// a number wins it when the bits it looks at are those it needs ("Opening a bet", "Settlement").
-template <class V> VOSTREL_RULE V Want(V pair, V sides) {
-    return pair & ~sides;
-}
-template <class V> VOSTREL_RULE V Looked(V pair) {
-    return pair | kSideColourless;
-}
-template <class V> VOSTREL_RULE auto Wins(V looked, V want, V sides) {
-    return (sides & looked) == want;
-}
-
-// The hedge of the modified Martingale: half the starting bet, rounded down ("The modified
-// Martingale").
-template <class V> VOSTREL_RULE V HedgeOf(V start) {
-    return start >> 1;
-}
-
-// Settlement of an open bet by a spin ("Settlement", "The Martingale", "The modified Martingale",
-// "Breakdowns"): a win pays the stake double to both systems; a loss doubles the stake and pays
-// the hedge on the other side double unless the number is zero; a doubled stake above the
-// maximum breaks down, and nothing more is placed. stake after the spin: doubled, 0 on a
-// breakdown, as it was on a win.
-// The flat bet stakes the starting bet on every spin of the bet and is paid double on a win.
-template <class M, class V> struct Settled {
-    V paid;      // to each system's stake
-    V paidHedge; // to the modified system's hedge
-    V paidFlat;  // to the flat bet
-    V stake;
-    M breaks, goesOn;
-};
-template <class M, class V>
-VOSTREL_RULE Settled<M, V> Settle(M open, M won, M nonZero, V stake, V hedge, V maxBet, V start) {
-    const M wins = And(open, won);
-    const M lost = And(open, Not(won));
-    const V twice = stake + stake;
-    const M breaks = And(lost, static_cast<M>(twice > maxBet));
-    return {Pick(wins, twice, V{}),
-            Pick(And(lost, nonZero), hedge + hedge, V{}),
-            Pick(wins, start + start, V{}),
-            Pick(lost, Pick(breaks, V{}, twice), stake),
-            breaks,
-            And(lost, Not(breaks))};
-}
-
-// Session limits (docs/rules.md, "Session limits and the flat bet"): once a spin is settled at
-// `settled`, a progression still playing stops, left winning, when that reaches its target, or
-// ruined when it is about to place `place` (placing) and its chips cannot cover it. Without a
-// limit, callers pass a target and chips beyond any result.
+// No limit: a target and chips beyond any result, and far from overflow.
 inline constexpr std::int64_t kNoLimit = std::int64_t{1} << 62;
-template <class M> struct Stop { M target, ruined; };
-template <class M, class V>
-VOSTREL_RULE Stop<M> StopAfter(M playing, M placing, V settled, V place, V target, V chips) {
-    const M hit = And(playing, static_cast<M>(settled >= target));
-    return {hit,
-            And(And(playing, Not(hit)), And(placing, static_cast<M>(place - chips > settled)))};
-}
 
-#pragma GCC diagnostic pop
+#include "Rules.inc"
 
 // The truth tables of the rules, for one game.
 namespace table {
