@@ -44,6 +44,9 @@ bool ByteReader::Fill() {
             return false;
         }
         if (spool_ >= 0) {
+            if (read_ > spoolLimit_) {
+                throw UsageError(spoolRefusal_);
+            }
             std::size_t done = 0;
             while (done < len_) {
                 const ssize_t w = ::write(spool_, buf_.data() + done, len_ - done);

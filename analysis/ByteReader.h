@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "UsageError.h"
@@ -43,6 +44,11 @@ class ByteReader {
     void Skip(std::size_t n) { pos_ += n; }
     // Bytes read from the descriptor so far.
     std::uint64_t BytesRead() const { return read_; }
+    // Refuses (UsageError with refusal) to copy more than bytes to the spool descriptor.
+    void LimitSpool(std::uint64_t bytes, std::string refusal) {
+        spoolLimit_ = bytes;
+        spoolRefusal_ = std::move(refusal);
+    }
 
   private:
     ByteReader() = default;
@@ -57,6 +63,8 @@ class ByteReader {
     std::size_t len_ = 0;
     std::uint64_t limit_ = UINT64_MAX;
     std::uint64_t read_ = 0;
+    std::uint64_t spoolLimit_ = UINT64_MAX;
+    std::string spoolRefusal_;
 };
 
 } // namespace vostrel::sim

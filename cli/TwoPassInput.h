@@ -79,6 +79,11 @@ inline int OpenInputFile(const std::string& path, const std::string& prefix) {
     return fd;
 }
 
+// The most bytes of standard input, a pipe or a FIFO kept in a temporary file to be played once
+// they were checked (4 GiB: a list of 10^9 numbers takes about 2.7 GB); a longer input is
+// refused before anything is played, and a regular file, read twice instead, has no such bound.
+inline constexpr std::uint64_t kMaxSpooledBytes = std::uint64_t{1} << 32;
+
 // An input read twice, first to check it and then to play it. A regular file is read again
 // from its start (exactly the bytes that were checked, and only when it did not change in
 // between); standard input, a pipe or a FIFO is copied into an unnamed temporary file while it
@@ -86,8 +91,11 @@ inline int OpenInputFile(const std::string& path, const std::string& prefix) {
 // refused: it could be endless.
 class TwoPassInput {
   public:
-    // path "-" is standard input; name is used in messages.
-    TwoPassInput(const std::string& path, std::string name) : name_(std::move(name)) {
+    // path "-" is standard input; name is used in messages. At most spoolLimit bytes of an
+    // input that is not a regular file are kept.
+    TwoPassInput(const std::string& path, std::string name,
+                 std::uint64_t spoolLimit = kMaxSpooledBytes)
+        : name_(std::move(name)), spoolLimit_(spoolLimit) {
         if (path == "-") {
             if (StandardInputClosed()) {
                 throw UsageError("cannot read standard input: it is closed");
@@ -116,7 +124,16 @@ class TwoPassInput {
             }
         }
     }
-    ByteReader First() { return ByteReader(source_.fd, name_, spool_.fd); }
+    ByteReader First() {
+        ByteReader r(source_.fd, name_, spool_.fd);
+        if (!regular_) {
+            r.LimitSpool(spoolLimit_,
+                         name_ + " is longer than " + std::to_string(spoolLimit_) +
+                             " bytes, more than is kept to be checked before it is played; give "
+                             "a longer input as a regular file, which is read twice instead");
+        }
+        return r;
+    }
     // checked: the reader of the first pass, read to its end.
     ByteReader Second(const ByteReader& checked) {
         const int fd = regular_ ? source_.fd : spool_.fd;
@@ -138,6 +155,7 @@ class TwoPassInput {
 
   private:
     std::string name_;
+    std::uint64_t spoolLimit_;
     Fd source_;
     Fd spool_;
     struct stat before_ {};

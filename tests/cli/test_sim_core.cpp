@@ -354,6 +354,41 @@ TEST(TwoPassInput, AFileThatChangesBetweenCheckAndPlayIsRefused) {
     ::unlink(name);
 }
 
+// A pipe is kept in a temporary file while it is checked, up to a bound: an input of exactly
+// the bound plays, one byte more is refused while it is checked, before anything is played.
+TEST(TwoPassInput, APipeIsKeptOnlyUpToItsBound) {
+    const std::string list = "1 2 3 4 5 6 7\n"; // 14 bytes
+    for (const std::uint64_t bound : {list.size(), list.size() - 1}) {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        ASSERT_EQ(::write(fds[1], list.data(), list.size()), static_cast<ssize_t>(list.size()));
+        ::close(fds[1]);
+        std::string read, error;
+        try {
+            TwoPassInput input("/proc/self/fd/" + std::to_string(fds[0]), "list", bound);
+            ByteReader first = input.First();
+            while (first.Get() >= 0) {
+            }
+            ByteReader second = input.Second(first);
+            for (int c = second.Get(); c >= 0; c = second.Get()) {
+                read += static_cast<char>(c);
+            }
+        } catch (const UsageError& e) {
+            error = e.what();
+        }
+        ::close(fds[0]);
+        if (bound == list.size()) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(read, list);
+        } else {
+            EXPECT_EQ(error, "list is longer than 13 bytes, more than is kept to be checked before "
+                             "it is played; give a longer input as a regular file, which is read "
+                             "twice instead");
+            EXPECT_EQ(read, "");
+        }
+    }
+}
+
 // --- The CPU quota of a cgroup, read from a tree made like /sys/fs/cgroup ------------------
 
 TEST(MonteCarloJson, OneGameHasNullIntervals) {
