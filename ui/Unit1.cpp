@@ -23,6 +23,7 @@
 #include "Cologrid.h"
 #include "DXTimer.h"
 #include "ErrorHandler.h"
+#include "Help.h"
 #include "HotImage.h"
 #include "Limits.h"
 #include "Numbers.h"
@@ -154,6 +155,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
                 [this, on](const QPoint& at) { ShowContextMenu(on, at); });
     }
 
+    // F1: the rule book; a tooltip on every setting and display says what it means.
+    auto* rules = new QShortcut(QKeySequence(kRuleBookKey), this);
+    connect(rules, &QShortcut::activated, this, [this] { OpenRuleBook(); });
+    ApplyToolTips();
+
     FormCreate();
     RefreshDisplays();
 }
@@ -188,6 +194,95 @@ void TForm1::FillContextMenu(QMenu& menu) {
     QAction* study = menu.addAction(QStringLiteral("&Study..."), this, [this] { OpenStudy(); });
     study->setObjectName(QStringLiteral("studyAction"));
     study->setShortcut(QKeySequence(kStudyKey));
+    menu.addSeparator();
+    QAction* rules =
+        menu.addAction(QStringLiteral("&Rules of the game"), this, [this] { OpenRuleBook(); });
+    rules->setObjectName(QStringLiteral("rulesAction"));
+    rules->setShortcut(QKeySequence(kRuleBookKey));
+    QAction* about =
+        menu.addAction(QStringLiteral("&About Vostrel"), this, [this] { ShowAbout(this); });
+    about->setObjectName(QStringLiteral("aboutAction"));
+}
+
+void TForm1::OpenRuleBook() {
+    RunHandler([this] { ShowRuleBook(this); });
+}
+
+void TForm1::ApplyToolTips() {
+    const QString repeats = QStringLiteral(
+        "Repeats before play: how many spins in a row one side of a ticked pair must come "
+        "before a bet opens on the other side (1 to 20)");
+    const QString startBet =
+        QStringLiteral("Starting bet: the first stake of every new bet, in chips (1 to 100)");
+    const QString maxBet = QStringLiteral(
+        "Maximum bet: the table maximum. A lost stake that would double above it is a "
+        "breakdown; a new maximum starts both progressions again (2 to 32,760)");
+    const QString delay = QStringLiteral(
+        "Delay between automatic spins, in milliseconds (0: as fast as the window can)");
+    const QString pair = QStringLiteral(
+        "Play the %1 pair: after the set number of repeats on one side, bet on the other");
+    const QString actual =
+        QStringLiteral("Actual Win: the result since the start or the last Reset, in chips");
+    const QString top = QStringLiteral("Top Win: the highest result so far (never below 0)");
+    const QString bottom = QStringLiteral("Bottom: the lowest result so far (never above 0)");
+    const QString breakdowns = QStringLiteral(
+        "Breakdowns: how often a lost stake would have doubled above the maximum bet; the "
+        "bet then closes and the progression starts again from the starting bet");
+    const QString reps = QStringLiteral(
+        "Repetitions: how many spins in a row the numbers have stayed on one side of the pair: "
+        "with 0 a "
+        "zero continues the run, without 0 only the spins since the latest zero count");
+    const QString maxReps = QStringLiteral(
+        "Max.Repetitions: the most spins in a row on one side of the pair so far, with and "
+        "without 0");
+    const struct {
+        const char* names;
+        QString tip;
+    } tips[] = {
+        {"CheckBox3", pair.arg(QStringLiteral("Low/High"))},
+        {"CheckBox2", pair.arg(QStringLiteral("Even/Odd"))},
+        {"CheckBox1", pair.arg(QStringLiteral("Red/Black"))},
+        {"Label17 Edit5 ismbe", repeats},
+        {"Label2 Edit2 beszp", startBet},
+        {"Label3 Edit3 maxp", maxBet},
+        {"Label1 Edit1 UpDown1", delay},
+        {"SpeedButton1",
+         QStringLiteral("Auto: while it is down a number is drawn after every delay")},
+        {"Button1", QStringLiteral("Reset: a new game. The counts, the board, the statistics "
+                                   "and Back/Forward are cleared; the settings stay")},
+        {"GroupBox3", QStringLiteral("The Martingale: doubles its stake after every lost spin")},
+        {"GroupBox4",
+         QStringLiteral("The modified Martingale: doubles its stake after every lost spin and "
+                        "also keeps a half-unit bet on the opposite chance")},
+        {"Label5 ap_d Label8 ap_r", actual},
+        {"Label6 csp_d Label9 csp_r", top},
+        {"Label7 mp_d Label10 mp_r", bottom},
+        {"Label11 buk_d Label12 buk_r", breakdowns},
+        {"Label18 status", QStringLiteral("The bet now open, or Out of Play when there is none")},
+        {"Label16 porsz", QStringLiteral("Number of Rounds: the spins played since the start "
+                                         "or the last Reset")},
+        {"GroupBox6 Label4 am am2 Label19 pp pp2 Label20 pf pf2", reps},
+        {"GroupBox5 Label13 maxam maxam2 Label14 maxpp maxpp2 Label15 maxpf maxpf2", maxReps},
+        {"Mgrid1", QStringLiteral("The last 21 numbers, the newest at the top: black numbers "
+                                  "on the left, zero in the middle, red numbers on the right")},
+        {"Button3", QStringLiteral("Back: the game as it stood one spin earlier (up to 32 "
+                                   "spins); hold it down to step on")},
+        {"Button4", QStringLiteral("Forward: the game one spin later again, after Back; hold "
+                                   "it down to step on")},
+        {"Button2", QStringLiteral("Statistics: how often each chance and each number has come, "
+                                   "saved and loaded as a file")},
+    };
+    for (const auto& t : tips) {
+        for (const QString& name :
+             QString::fromLatin1(t.names).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (auto* w = findChild<QWidget*>(name)) {
+                w->setToolTip(t.tip);
+            }
+        }
+    }
+    // The table: where no field is under the mouse, what a click does.
+    ui_->HotImage1->SetHint(
+        QStringLiteral("Click a number to play it; the number played last is shown grey"));
 }
 
 void TForm1::ShowContextMenu(QWidget* on, const QPoint& at) {

@@ -52,8 +52,11 @@ class TForm1 : public QWidget {
     // context menu of the window and of the table.
     void OpenStudy();
     static constexpr QKeyCombination kStudyKey{Qt::CTRL, Qt::Key_T};
-    // The actions of the window's context menu.
+    // The actions of the window's context menu: Study, the rule book and About.
     void FillContextMenu(QMenu& menu);
+    // Shows the rule book (F1, or "Rules of the game" in the context menu).
+    void OpenRuleBook();
+    static constexpr QKeyCombination kRuleBookKey{Qt::Key_F1};
 
     vostrel::Engine& Game() { return engine_; }
     const vostrel::Engine& Game() const { return engine_; }
@@ -120,6 +123,7 @@ class TForm1 : public QWidget {
     void AfterSpin();
     void ShowBoard();
     void ShowContextMenu(QWidget* on, const QPoint& at);
+    void ApplyToolTips();
 
     std::unique_ptr<Ui::TForm1> ui_;
     StudyWindow* study_ = nullptr;

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 
 #include <memory>
@@ -22,6 +23,7 @@
 #include "Engine.h"
 #include "ErrorHandler.h"
 #include "Errors.h"
+#include "Help.h"
 #include "WindowLook.h"
 #include "ui_Unit2.h"
 
@@ -155,6 +157,11 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window), ui_(std::make_uni
 
     connect(ui_->Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(ui_->Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+
+    // F1 here too: the rule book.
+    auto* rules = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(rules, &QShortcut::activated, this,
+            [this] { RunHandler([this] { ShowRuleBook(this); }); });
 
     FormCreate();
 }

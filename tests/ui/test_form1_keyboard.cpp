@@ -361,7 +361,9 @@ TEST_F(Form1Keyboard, TheTableTellsTheNumberPlayedAndTheMouseApart) {
     // Leaving the picture drops the hovered number, not the one played.
     QTest::mouseMove(window, at(QPoint(-60, 80)));
     EXPECT_FALSE(table->HighlightVisible());
-    EXPECT_EQ(iface->text(QAccessible::Description), QString());
+    // What is left is the table's own hint: what a click does.
+    EXPECT_EQ(iface->text(QAccessible::Description), table->Hint());
+    EXPECT_FALSE(iface->text(QAccessible::Description).contains(QStringLiteral("5 red")));
     EXPECT_EQ(iface->text(QAccessible::Name), own + QStringLiteral(", 17 black"));
 
     // The same number played again is announced again; so is every number typed.
