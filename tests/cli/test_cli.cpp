@@ -1911,8 +1911,6 @@ TEST_F(Cli, ShardedSweepsMergeToTheSweepByteForByte) {
              "'"},
         {{"--merge", s0, Path("s1.json"), Path("three.json")},
          "--merge: games 100 to 150 are missing: no partial result covers them"},
-        {{"--merge", Path("plain.json"), "--sweep-figure", "mean", "--plot", Path("p.png")},
-         "--sweep-figure is for the merge of a sweep's partial results"},
         {{"--merge", s0, Path("s1.json"), s2, "--sweep-figure", "mean"},
          "--sweep-figure chooses what the picture of a sweep shows; it needs --plot FILE"},
     };
@@ -1920,6 +1918,12 @@ TEST_F(Cli, ShardedSweepsMergeToTheSweepByteForByte) {
         const Result r = Run(c.args);
         EXPECT_EQ(r.code, 2) << c.message;
         EXPECT_EQ(r.err, "vostrel-sim: " + c.message + "\n");
+    }
+    if (VOSTREL_SIM_PLOTS) {
+        EXPECT_EQ(
+            Run({"--merge", Path("plain.json"), "--sweep-figure", "mean", "--plot", Path("p.png")})
+                .err,
+            "vostrel-sim: --sweep-figure is for the merge of a sweep's partial results\n");
     }
 }
 

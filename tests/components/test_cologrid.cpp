@@ -706,9 +706,10 @@ TEST(MgridFitText, EveryDigitOfALongCountStaysInItsCell) {
             EXPECT_GE(ink.front(), qFloor(36 * scale)) << c.text << " at " << scale;
             EXPECT_LT(ink.back(), qCeil(70 * scale)) << c.text << " at " << scale;
             // ...and a narrowed text uses most of that room.
-            if (c.narrowed)
+            if (c.narrowed) {
                 EXPECT_GE(ink.back() - ink.front(), qFloor(26 * scale))
                     << c.text << " at " << scale;
+            }
         }
     }
     // Without fitting, a long text runs on at its own width, past the room in its cell (the

@@ -365,12 +365,13 @@ TEST(CompiledResources, PicturesForFinerScreensKeepTheLayoutAndItsColours) {
                 ASSERT_TRUE(tableColours.count(c)) << x << "," << y;
                 const int grey = qGray(mask.pixel(x, y));
                 // The mask's grey for each colour of the table, as at the layout's own size.
-                if (c == qRgb(80, 144, 70))
+                if (c == qRgb(80, 144, 70)) {
                     ASSERT_EQ(grey, 164) << x << "," << y;
-                else if (c == qRgb(0, 0, 0))
+                } else if (c == qRgb(0, 0, 0)) {
                     ASSERT_EQ(grey, 255) << x << "," << y;
-                else if (c == qRgb(255, 255, 255))
+                } else if (c == qRgb(255, 255, 255)) {
                     ASSERT_EQ(grey, 0) << x << "," << y;
+                }
             }
         }
         // The oval of each number lies inside its spot's area, scaled.
