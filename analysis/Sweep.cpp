@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "Sweep.h"
 
+#include <limits>
+
 #include <cstdio>
 
 #include "Output.h"
@@ -143,11 +145,20 @@ SweepFigure ParseSweepFigure(const std::string& text) {
     if (text == "bankroll-95") {
         return SweepFigure::Bankroll95;
     }
-    if (text == "breakdowns") {
-        return SweepFigure::Breakdowns;
+    constexpr std::pair<const char*, SweepFigure> kMore[] = {
+        {"breakdowns", SweepFigure::Breakdowns},
+        {"edge", SweepFigure::Edge},
+        {"staked", SweepFigure::Staked},
+        {"ahead", SweepFigure::Ahead},
+        {"ruined", SweepFigure::Ruined}};
+    for (const auto& [name, figure] : kMore) {
+        if (text == name) {
+            return figure;
+        }
     }
     throw UsageError("--sweep-figure: '" + Printable(text) +
-                     "' is not a figure (allowed: mean, bankroll-95, breakdowns)");
+                     "' is not a figure (allowed: mean, bankroll-95, breakdowns, edge, staked, "
+                     "ahead, ruined)");
 }
 
 std::uint64_t SweepCombinations(const std::vector<SweepAxis>& axes) {
@@ -250,14 +261,64 @@ double FigureOf(const MonteCarloResult& r, int progression, SweepFigure f) {
         return static_cast<double>(p.bankrollNeeded[2]);
     case SweepFigure::Breakdowns:
         return p.breakdownsPer1000Spins;
+    case SweepFigure::Edge:
+        return p.edgePaid ? 100 * *p.edgePaid : std::numeric_limits<double>::quiet_NaN();
+    case SweepFigure::Staked:
+        return p.stakedMean;
+    case SweepFigure::Ahead:
+        return 100 * p.headline.ahead.value;
+    case SweepFigure::Ruined:
+        return 100 * p.ruined.value;
     }
     return 0;
+}
+
+std::optional<std::pair<double, double>> FigureInterval(const MonteCarloResult& r, int progression,
+                                                        SweepFigure f) {
+    const ProgressionFigures& p = progression == 0   ? r.martingale
+                                  : progression == 1 ? r.modified
+                                                     : r.flat;
+    const auto estimate = [](const Estimate& e) -> std::optional<std::pair<double, double>> {
+        if (!e.standardError) {
+            return std::nullopt;
+        }
+        return std::pair(e.low, e.high);
+    };
+    const auto share = [](const Share& s) -> std::optional<std::pair<double, double>> {
+        if (s.games == 0) {
+            return std::nullopt;
+        }
+        return std::pair(100 * s.low, 100 * s.high);
+    };
+    switch (f) {
+    case SweepFigure::Mean:
+        return estimate(p.meanEstimate);
+    case SweepFigure::Breakdowns:
+        return estimate(p.ratePer1000Spins);
+    case SweepFigure::Edge:
+        if (p.edgePaid && p.edgeLow && p.edgeHigh) {
+            return std::pair(100 * *p.edgeLow, 100 * *p.edgeHigh);
+        }
+        return std::nullopt;
+    case SweepFigure::Ahead:
+        return share(p.headline.ahead);
+    case SweepFigure::Ruined:
+        return share(p.ruined);
+    case SweepFigure::Bankroll95:
+    case SweepFigure::Staked:
+        break;
+    }
+    return std::nullopt;
 }
 
 const char* FigureName(SweepFigure f) {
     constexpr const char* kNames[] = {"mean final actual win (chips)",
                                       "bankroll that held in 95% of games (chips)",
-                                      "breakdowns per 1,000 spins"};
+                                      "breakdowns per 1,000 spins",
+                                      "edge paid per chip settled (%)",
+                                      "chips staked per game",
+                                      "games ahead at the end (%)",
+                                      "games ruined (%)"};
     return kNames[static_cast<int>(f)];
 }
 

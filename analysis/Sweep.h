@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GameState.h"
@@ -30,7 +32,10 @@ struct SweepAxis {
     std::string Text() const;
 };
 
-enum class SweepFigure { Mean, Bankroll95, Breakdowns };
+// What a sweep's picture shows of each combination: the mean final win, the bankroll that held
+// in 95% of games, breakdowns per 1,000 spins, the edge paid per chip settled (%), the chips a
+// game staked, the share of games ahead (%) and, with a bankroll, the share ruined (%).
+enum class SweepFigure { Mean, Bankroll95, Breakdowns, Edge, Staked, Ahead, Ruined };
 
 inline constexpr std::uint64_t kMaxSweepCombinations = 4096;
 
@@ -82,8 +87,12 @@ struct MergedSweep {
 // Throws UsageError naming the files at fault.
 MergedSweep MergeSweepPartials(std::vector<Partial> parts, const std::vector<std::string>& names);
 
-// The figure of one progression (0 Martingale, 1 modified) and its name with its unit.
+// The figure of one progression (0 Martingale, 1 modified, 2 the flat bet) and its name with
+// its unit; NaN where the figure has no value (an edge without a settled chip).
 double FigureOf(const MonteCarloResult& r, int progression, SweepFigure f);
+// Its 95% interval where it has one, in the figure's unit.
+std::optional<std::pair<double, double>> FigureInterval(const MonteCarloResult& r, int progression,
+                                                        SweepFigure f);
 const char* FigureName(SweepFigure f);
 
 } // namespace vostrel::sim

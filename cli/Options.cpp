@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "Options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string_view>
@@ -48,8 +49,11 @@ Monte Carlo (with --games):
                         takes (low-high;none); may be given for several
                         settings
   --sweep-figure F      what the --plot picture of a sweep shows: mean
-                        (final win, the default), bankroll-95 or
-                        breakdowns (per 1,000 spins)
+                        (final win, the default), bankroll-95,
+                        breakdowns (per 1,000 spins), edge (paid per chip
+                        settled, against the house edge), staked (chips
+                        per game), ahead (games ahead at the end) or
+                        ruined (games ruined; needs a bankroll)
   --shard K/N           play only share K of N equal shares of the games,
                         K from 0 to N-1; needs --partial and --seed
   --partial FILE|-      write the exact counts of the games played (JSON)
@@ -333,6 +337,14 @@ void CheckPlotOptions(const Options& o, const std::set<std::string>& seen) {
         throw UsageError("--plot-panels chooses the panels of the picture of a Monte Carlo run "
                          "(--games without --sweep, or --merge)");
     }
+    const bool bankroll = o.limits.bankroll != 0 ||
+                          std::any_of(o.sweep.begin(), o.sweep.end(),
+                                      [](const SweepAxis& a) { return a.name == "bankroll"; });
+    if (o.sweepFigure == SweepFigure::Ruined && !bankroll && o.mode != Mode::Merge) {
+        throw UsageError(
+            "--sweep-figure ruined needs a bankroll to be ruined of: give --bankroll B "
+            "or --sweep bankroll=LIST");
+    }
     if (!o.plotSize) {
         return;
     }
@@ -340,10 +352,11 @@ void CheckPlotOptions(const Options& o, const std::set<std::string>& seen) {
     if (mcPicture) {
         panels = o.plotPanels.empty() ? 3 : o.plotPanels.size();
     } else if (o.sweep.size() == 2) {
-        panels = 2;
+        // Maps of the figure and of the differences; the edge's charts, one per system.
+        panels = o.sweepFigure == SweepFigure::Edge ? 3 : 2;
     }
     // The same least height as the picture itself asks for (a map of two settings 40 more).
-    const double least = MinimumPlotHeight(panels) + (o.sweep.size() == 2 ? 40 : 0);
+    const double least = MinimumPlotHeight(panels) + (o.sweep.size() == 2 && panels == 2 ? 40 : 0);
     if (o.plotSize->height < least) {
         throw UsageError("--plot-size: " + std::to_string(o.plotSize->width) + "x" +
                          std::to_string(o.plotSize->height) +

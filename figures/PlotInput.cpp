@@ -206,6 +206,15 @@ std::string Count(std::uint64_t n, const char* one, const char* many) {
 const char* const kProgressionNames[2] = {"Martingale", "Modified Martingale"};
 const char* const kFlatName = "Flat bet";
 
+// A value's label as every number in a picture is written: digits grouped in thousands.
+std::string ValueLabel(const std::string& label) {
+    if (label.empty() || label.size() > 15 ||
+        label.find_first_not_of("0123456789") != std::string::npos) {
+        return label;
+    }
+    return NumberText(std::stod(label), 0);
+}
+
 // A swept setting and its values, briefly: all of a few, the ends of many numbers (pairs have
 // no order, and at most eight combinations).
 std::string SweptText(const SweepAxis& a) {
@@ -214,11 +223,11 @@ std::string SweptText(const SweepAxis& a) {
     std::string out = a.name + " ";
     if (a.Size() <= 6 || pairs) {
         for (std::size_t i = 0; i < a.Size(); ++i) {
-            out += (i == 0 ? "" : sep) + a.labels[i];
+            out += (i == 0 ? "" : sep) + ValueLabel(a.labels[i]);
         }
         return out;
     }
-    return out + a.labels.front() + " to " + a.labels.back() + " (" +
+    return out + ValueLabel(a.labels.front()) + " to " + ValueLabel(a.labels.back()) + " (" +
            NumberText(static_cast<double>(a.Size()), 0) + " values)";
 }
 
@@ -324,6 +333,24 @@ MonteCarloPlot MonteCarloPlotOf(const MonteCarloConfig& config, const MonteCarlo
     return plot;
 }
 
+namespace {
+
+// A swept setting's name as an axis title says it, in words.
+std::string AxisTitle(const std::string& name) {
+    const std::pair<const char*, const char*> titles[] = {
+        {"start-bet", "Starting bet (chips)"}, {"max-bet", "Maximum bet (chips)"},
+        {"repeats", "Repeats before a bet"},   {"pairs", "Pairs played"},
+        {"bankroll", "Bankroll (chips)"},      {"target", "Target (chips)"}};
+    for (const auto& [key, title] : titles) {
+        if (name == key) {
+            return title;
+        }
+    }
+    return name;
+}
+
+} // namespace
+
 SweepPlot SweepPlotOf(const MonteCarloConfig& base, const std::vector<SweepAxis>& axes,
                       const std::vector<SweepPoint>& points, SweepFigure figure) {
     SweepPlot plot;
@@ -337,12 +364,18 @@ SweepPlot SweepPlotOf(const MonteCarloConfig& base, const std::vector<SweepAxis>
     };
     const Settings& s = base.settings;
     const std::pair<const char*, std::string> settings[] = {
-        {"start-bet", "start bet " + std::to_string(s.StartBet)},
-        {"max-bet", "maximum " + std::to_string(s.MaxBet)},
-        {"repeats", "repeats " + std::to_string(s.Repeats)},
-        {"pairs", "pairs " + PairsText(s)}};
+        {"start-bet", "start bet " + NumberText(s.StartBet, 0)},
+        {"max-bet", "maximum " + NumberText(s.MaxBet, 0)},
+        {"repeats", "repeats " + NumberText(s.Repeats, 0)},
+        {"pairs", "pairs " + PairsText(s)},
+        {"bankroll", base.limits.bankroll == 0
+                         ? ""
+                         : "bankroll " + NumberText(static_cast<double>(base.limits.bankroll), 0)},
+        {"target", base.limits.target == 0
+                       ? ""
+                       : "target " + NumberText(static_cast<double>(base.limits.target), 0)}};
     for (const auto& [name, text] : settings) {
-        if (!isSwept(name)) {
+        if (!isSwept(name) && !text.empty()) {
             fixed += (fixed.empty() ? "" : ", ") + text;
         }
     }
@@ -354,17 +387,48 @@ SweepPlot SweepPlotOf(const MonteCarloConfig& base, const std::vector<SweepAxis>
                   "seed " + std::to_string(base.seed) + "; swept: " + swept +
                       (fixed.empty() ? "" : "; fixed: " + fixed)};
     if (axes.size() > 1) {
-        plot.title.push_back("Cells: " + std::string(FigureName(figure)));
+        plot.title.push_back((figure == SweepFigure::Edge ? "Points: " : "Cells: ") +
+                             std::string(FigureName(figure)));
     }
-    plot.unit = figure == SweepFigure::Breakdowns ? "breakdowns per 1,000 spins" : "chips";
-    plot.higherIsBetter = figure == SweepFigure::Mean;
+    switch (figure) {
+    case SweepFigure::Breakdowns:
+        plot.unit = "breakdowns per 1,000 spins";
+        break;
+    case SweepFigure::Edge:
+        plot.unit = "% of every chip settled";
+        break;
+    case SweepFigure::Ahead:
+    case SweepFigure::Ruined:
+        plot.unit = "% of games";
+        break;
+    case SweepFigure::Staked:
+        plot.unit = "chips per game";
+        break;
+    case SweepFigure::Mean:
+    case SweepFigure::Bankroll95:
+        plot.unit = "chips";
+        break;
+    }
+    plot.higherIsBetter = figure == SweepFigure::Mean || figure == SweepFigure::Ahead;
     plot.decimals = figure == SweepFigure::Bankroll95 ? 0 : 2; // a bankroll is whole chips
-    plot.xName = axes.empty() ? "" : axes[0].name;
+    if (figure == SweepFigure::Edge) {
+        // Whatever the system, every chip settled pays the wheel's edge.
+        plot.reference = 100 * kHouseEdge;
+        plot.referenceName = "house edge " + NumberText(100 * kHouseEdge, 2) + "% (1/37)";
+        plot.intervalCharts = axes.size() > 1;
+    }
+    plot.xName = axes.empty() ? "" : AxisTitle(axes[0].name);
     plot.xLabels = axes.empty() ? std::vector<std::string>{""} : axes[0].labels;
     plot.xNumeric = axes.empty() || axes[0].name != "pairs";
     if (axes.size() > 1) {
-        plot.yName = axes[1].name;
+        plot.yName = AxisTitle(axes[1].name);
         plot.yLabels = axes[1].labels;
+    }
+    for (std::string& l : plot.xLabels) {
+        l = ValueLabel(l);
+    }
+    for (std::string& l : plot.yLabels) {
+        l = ValueLabel(l);
     }
     const std::size_t cols = plot.xLabels.size();
     const std::size_t cells = cols * std::max<std::size_t>(1, plot.yLabels.size());
@@ -382,14 +446,8 @@ SweepPlot SweepPlotOf(const MonteCarloConfig& base, const std::vector<SweepAxis>
                 continue;
             }
             panel.values[cell] = FigureOf(p.result, k, figure);
-            const ProgressionFigures& f = k == 0   ? p.result.martingale
-                                          : k == 1 ? p.result.modified
-                                                   : p.result.flat;
-            const Estimate* e = figure == SweepFigure::Mean         ? &f.meanEstimate
-                                : figure == SweepFigure::Breakdowns ? &f.ratePer1000Spins
-                                                                    : nullptr;
-            if (e != nullptr && e->standardError) {
-                panel.ci95[cell] = Interval{e->low, e->high};
+            if (const auto ci = FigureInterval(p.result, k, figure)) {
+                panel.ci95[cell] = Interval{ci->first, ci->second};
             }
         }
         plot.panels.push_back(std::move(panel));

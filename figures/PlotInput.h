@@ -168,6 +168,9 @@ struct SweepPlot {
     // A value the figure is read against (the house edge for the edge paid), drawn as a line.
     std::optional<double> reference;
     std::string referenceName;
+    // Two settings shown as charts of every cell's value with its interval (the edge, read
+    // against the house edge), one per panel, instead of heat maps.
+    bool intervalCharts = false;
     std::string xName, yName; // yName empty for a sweep of one setting
     std::vector<std::string> xLabels, yLabels;
     bool xNumeric = true; // the values along x are numbers (pairs are not)

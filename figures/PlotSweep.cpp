@@ -38,6 +38,18 @@ QColor Diverging(double t) {
     return Along(stops, t);
 }
 
+// Black or white, whichever stands out more from the colour (by the contrast ratio of their
+// relative luminances), so that a value reads on every cell.
+QColor TextOn(const QColor& c) {
+    auto linear = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const double l =
+        0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    const double onBlack = (l + 0.05) / 0.05, onWhite = 1.05 / (l + 0.05);
+    return onBlack >= onWhite ? QColor(Qt::black) : QColor(Qt::white);
+}
+
 int BarTicksWanted(double barH) {
     return std::max(2, static_cast<int>(barH / 45));
 }
@@ -58,7 +70,11 @@ void DrawColourBar(Canvas& c, const QRectF& bar, double lo, double hi, bool high
     p.setPen(QPen(QColor(80, 80, 80), 1));
     p.drawRect(bar);
     const Metrics& m = TickFont();
-    const Ticks ticks = NiceTicks(lo, hi, BarTicksWanted(bar.height()), false);
+    // At least three values on the bar where the range has them: an end or two and the middle.
+    Ticks ticks = NiceTicks(lo, hi, BarTicksWanted(bar.height()), false);
+    for (int want = BarTicksWanted(bar.height()) + 1; ticks.at.size() < 3 && want < 12; ++want) {
+        ticks = NiceTicks(lo, hi, want, false);
+    }
     double widest = 0;
     std::vector<QRectF> placed;
     for (double v : ticks.at) {
@@ -116,6 +132,9 @@ std::vector<MapRow> MapRows(const SweepPlot& plot) {
         bool any = false;
         for (const auto& vs : row.values) {
             for (double v : vs) {
+                if (!std::isfinite(v)) {
+                    continue;
+                }
                 row.lo = any ? std::min(row.lo, v) : v;
                 row.hi = any ? std::max(row.hi, v) : v;
                 any = true;
@@ -225,22 +244,28 @@ void DrawMapRow(Canvas& c, const SweepPlot& plot, const MapRow& row, const MapGe
                       area.top() - 6 - static_cast<double>(name.size() - l) * PanelFont().Height(),
                       name[l], PanelFont());
         }
+        // Every value printed or none: a map that prints some reads as if the others were
+        // missing.
+        bool print = tm.Height() <= g.ch - 2;
+        for (std::size_t i = 0; print && i < rows * cols; ++i) {
+            print = tm.Width(Num(row.values[k][i], plot.decimals)) <= g.cw - 6;
+        }
         for (std::size_t y = 0; y < rows; ++y) {
             for (std::size_t x = 0; x < cols; ++x) {
                 const double v = row.values[k][y * cols + x];
                 double t = hi > lo ? (v - lo) / (hi - lo) : 0.5;
                 t = plot.higherIsBetter ? t : 1 - t;
-                const QColor col = row.diverging ? Diverging(t) : Sequential(t);
+                // A cell without a value (an edge of nothing settled) is grey.
+                const QColor col = !std::isfinite(v) ? QColor(200, 200, 200)
+                                   : row.diverging   ? Diverging(t)
+                                                     : Sequential(t);
                 // Rows run upwards, as on a chart: the first value at the bottom.
                 const QRectF cell(area.left() + g.cw * static_cast<double>(x),
                                   area.bottom() - g.ch * static_cast<double>(y + 1), g.cw, g.ch);
                 p.fillRect(cell.adjusted(0, 0, 0.5, 0.5), col);
-                const QString s = Num(v, plot.decimals);
-                if (tm.Width(s) <= g.cw - 6 && tm.Height() <= g.ch - 2) {
-                    const double luma =
-                        0.299 * col.redF() + 0.587 * col.greenF() + 0.114 * col.blueF();
-                    c.Centred(cell.center().x(), cell.center().y() - tm.Height() / 2, s, tm,
-                              luma < 0.5 ? Qt::white : Qt::black);
+                if (print) {
+                    c.Centred(cell.center().x(), cell.center().y() - tm.Height() / 2,
+                              Num(v, plot.decimals), tm, TextOn(col));
                 }
             }
         }
@@ -293,10 +318,16 @@ Chart DrawSweepChart(Canvas& c, const QRectF& panel, const SweepPlot& plot, cons
         const QColor col = HueColor(s.hue);
         const double shift = std::min(8.0, each * 0.12) * (static_cast<double>(k) - (n - 1) / 2);
         QPainterPath path;
+        bool gap = true; // a value that is not there (an edge of nothing settled) breaks the line
         for (std::size_t i = 0; i < s.values.size(); ++i) {
+            if (!std::isfinite(s.values[i])) {
+                gap = true;
+                continue;
+            }
             const QPointF at(f.X(static_cast<double>(i)) + shift, f.Y(s.values[i]));
-            if (i == 0) {
+            if (gap) {
                 path.moveTo(at);
+                gap = false;
             } else {
                 path.lineTo(at);
             }
@@ -318,6 +349,9 @@ Chart DrawSweepChart(Canvas& c, const QRectF& panel, const SweepPlot& plot, cons
         p.setPen(QPen(col.darker(130), 1.5));
         p.setBrush(col);
         for (std::size_t i = 0; i < s.values.size(); ++i) {
+            if (!std::isfinite(s.values[i])) {
+                continue;
+            }
             const QPointF at(f.X(static_cast<double>(i)) + shift, f.Y(s.values[i]));
             p.drawEllipse(at, 4, 4);
             c.Mark(QRectF(at - QPointF(5, 5), QSizeF(10, 10)), "marker");
@@ -334,7 +368,115 @@ Chart DrawSweepChart(Canvas& c, const QRectF& panel, const SweepPlot& plot, cons
     return Chart{f.area, items};
 }
 
+// The second setting's name as a legend entry starts: "maximum bet".
+QString Setting(const SweepPlot& plot) {
+    QString setting = Q(plot.yName);
+    setting.remove(" (chips)");
+    if (!setting.isEmpty()) {
+        setting[0] = setting[0].toLower();
+    }
+    return setting;
+}
+
+// A sweep of two settings as charts: for each panel, every cell's value with its interval, the
+// second setting's values side by side within each value of the first, against the reference.
+Chart DrawIntervalChart(Canvas& c, const QRectF& panel, const SweepPlot& plot, const SweepPanel& s,
+                        double lo, double hi) {
+    const Metrics& hm = PanelFont();
+    c.Centred(panel.center().x(), panel.top(), Q(s.name), hm, HueColor(s.hue).darker(140));
+    AxisSpec x;
+    for (const std::string& l : plot.xLabels) {
+        x.names.push_back(Q(l));
+    }
+    const QRectF chart = panel.adjusted(0, hm.Height() + 4, 0, 0);
+    const Axes f =
+        DrawAxes(c, chart, x, Range(lo, hi, false), Q(plot.xName), Q(plot.figure), false);
+    QPainter& p = c.P();
+    std::vector<LegendItem> items;
+    if (plot.reference) {
+        const double ry = f.Y(*plot.reference);
+        p.setPen(QPen(kLevel, 2, Qt::DashLine));
+        p.drawLine(QPointF(f.area.left(), ry), QPointF(f.area.right(), ry));
+        c.MarkLine(QPointF(f.area.left(), ry), QPointF(f.area.right(), ry), 2, "reference line");
+    }
+    const std::size_t cols = plot.xLabels.size(), rows = plot.yLabels.size();
+    const double each = f.area.width() / static_cast<double>(cols);
+    const double step =
+        std::min(14.0, each * 0.7 / static_cast<double>(std::max<std::size_t>(1, rows)));
+    for (std::size_t y = 0; y < rows; ++y) {
+        // Dark to light along the second setting, never as light as to fade on white.
+        const QColor col = Sequential(
+            rows == 1 ? 0.3 : 0.8 * static_cast<double>(y) / static_cast<double>(rows - 1));
+        const double shift = step * (static_cast<double>(y) - static_cast<double>(rows - 1) / 2);
+        for (std::size_t xi = 0; xi < cols; ++xi) {
+            const std::size_t cell = y * cols + xi;
+            const double v = s.values[cell];
+            if (!std::isfinite(v)) {
+                continue;
+            }
+            const QPointF at(f.X(static_cast<double>(xi)) + shift, f.Y(v));
+            if (cell < s.ci95.size() && s.ci95[cell]) {
+                const double yl = f.Y(s.ci95[cell]->low), yh = f.Y(s.ci95[cell]->high);
+                p.setPen(QPen(col, 1.5));
+                p.drawLine(QPointF(at.x(), yl), QPointF(at.x(), yh));
+                p.drawLine(QPointF(at.x() - 3, yl), QPointF(at.x() + 3, yl));
+                p.drawLine(QPointF(at.x() - 3, yh), QPointF(at.x() + 3, yh));
+                c.Mark(QRectF(QPointF(at.x() - 3, yh), QPointF(at.x() + 3, yl)), "interval");
+            }
+            p.setPen(QPen(col.darker(130), 1.2));
+            p.setBrush(col);
+            p.drawEllipse(at, 3.5, 3.5);
+            p.setBrush(Qt::NoBrush);
+            c.Mark(QRectF(at - QPointF(4.5, 4.5), QSizeF(9, 9)), "marker");
+        }
+        if (rows <= 8) {
+            items.push_back({Setting(plot) + " " + Q(plot.yLabels[y]), col, Swatch::Dot});
+        }
+    }
+    if (rows > 8) {
+        // Too many values for an entry each: the ends of the shades.
+        items.push_back({Setting(plot) + " " + Q(plot.yLabels.front()) + " (dark) to " +
+                             Q(plot.yLabels.back()) + " (light)",
+                         Sequential(0.4), Swatch::Dot});
+    }
+    items.push_back({"95% confidence interval", QColor(90, 90, 90), Swatch::Whisker});
+    if (plot.reference) {
+        items.push_back({Q(plot.referenceName), kLevel, Swatch::Dashed});
+    }
+    return Chart{f.area, items};
+}
+
+// The range of every panel's values and intervals, with some room.
+std::pair<double, double> ValueRange(const SweepPlot& plot) {
+    double lo = 0, hi = 0;
+    bool any = false;
+    auto take = [&](double a, double b) {
+        if (!std::isfinite(a) || !std::isfinite(b)) {
+            return;
+        }
+        lo = any ? std::min(lo, a) : a;
+        hi = any ? std::max(hi, b) : b;
+        any = true;
+    };
+    for (const SweepPanel& s : plot.panels) {
+        for (std::size_t i = 0; i < s.values.size(); ++i) {
+            take(s.values[i], s.values[i]);
+            if (i < s.ci95.size() && s.ci95[i]) {
+                take(s.ci95[i]->low, s.ci95[i]->high);
+            }
+        }
+    }
+    if (plot.reference) {
+        take(*plot.reference, *plot.reference);
+    }
+    const double pad = std::max((hi - lo) * 0.08, std::max(std::abs(hi), 1.0) * 1e-3);
+    return {lo - pad, hi + pad};
+}
+
 double SweepHeight(const SweepPlot& plot) {
+    if (plot.intervalCharts) {
+        return TitleHeight(plot.title, kWidth) + 380 * static_cast<double>(plot.panels.size()) + 16;
+    }
     if (plot.yLabels.empty()) {
         return TitleHeight(plot.title, kWidth) + 560;
     }
@@ -344,6 +486,9 @@ double SweepHeight(const SweepPlot& plot) {
 }
 
 double SweepMinimumHeight(const SweepPlot& plot) {
+    if (plot.intervalCharts) {
+        return MinimumPlotHeight(plot.panels.size());
+    }
     return plot.yLabels.empty() ? MinimumPlotHeight(1) : MinimumPlotHeight(2) + 40;
 }
 
@@ -353,29 +498,25 @@ void DrawSweep(Canvas& c, const SweepPlot& plot) {
     const double height = c.Height();
     if (plot.yLabels.empty()) {
         // One setting: a chart of the figure with its 95% intervals.
-        double lo = 0, hi = 0;
-        bool any = false;
-        for (const SweepPanel& s : plot.panels) {
-            for (std::size_t i = 0; i < s.values.size(); ++i) {
-                double a = s.values[i], b = s.values[i];
-                if (i < s.ci95.size() && s.ci95[i]) {
-                    a = std::min(a, s.ci95[i]->low);
-                    b = std::max(b, s.ci95[i]->high);
-                }
-                lo = any ? std::min(lo, a) : a;
-                hi = any ? std::max(hi, b) : b;
-                any = true;
-            }
-        }
-        const double pad = std::max((hi - lo) * 0.08, std::max(std::abs(hi), 1.0) * 1e-3);
+        const auto [lo, hi] = ValueRange(plot);
         AxisSpec x;
         for (const std::string& l : plot.xLabels) {
             x.names.push_back(Q(l));
         }
-        ChartWithLegend(c, QRectF(16, top, c.Width() - 32, height - top - 16),
-                        [&](Canvas& on, const QRectF& r) {
-                            return DrawSweepChart(on, r, plot, x, lo - pad, hi + pad);
-                        });
+        ChartWithLegend(
+            c, QRectF(16, top, c.Width() - 32, height - top - 16),
+            [&](Canvas& on, const QRectF& r) { return DrawSweepChart(on, r, plot, x, lo, hi); });
+        return;
+    }
+    if (plot.intervalCharts) {
+        const auto [lo, hi] = ValueRange(plot);
+        const double each = (c.Height() - top - 16) / static_cast<double>(plot.panels.size());
+        for (std::size_t k = 0; k < plot.panels.size(); ++k) {
+            const QRectF panel(16, top + each * static_cast<double>(k), c.Width() - 32, each - 12);
+            ChartWithLegend(c, panel, [&](Canvas& on, const QRectF& r) {
+                return DrawIntervalChart(on, r, plot, plot.panels[k], lo, hi);
+            });
+        }
         return;
     }
     // Two settings: maps of the figure, then of the differences.

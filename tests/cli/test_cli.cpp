@@ -1953,7 +1953,9 @@ TEST_F(Cli, SweepShardAndMergeUsage) {
         {{"--sweep", "repeats=1", "--sweep-figure", "mean"},
          "--sweep-figure chooses what the picture of a sweep shows; it needs --plot FILE"},
         {{"--sweep", "repeats=1", "--sweep-figure", "median"},
-         "--sweep-figure: 'median' is not a figure (allowed: mean, bankroll-95, breakdowns)"},
+         "--sweep-figure: 'median' is not a figure (allowed: mean, bankroll-95, breakdowns, edge, "
+         "staked, "
+         "ahead, ruined)"},
         {{"--sweep", "repeats=1..20", "--sweep", "max-bet=2..300"},
          "--sweep: 5980 combinations are too many (at most 4096)"},
         {{"--sweep", "repeats=1", "--sweep", "max-bet=2", "--sweep", "start-bet=1", "--plot",

@@ -228,6 +228,15 @@ SweepPlot SweepOf(const std::vector<SweepAxis>& axes, SweepFigure figure, double
                 f->breakdownsPer1000Spins = std::abs(v) / 100;
                 f->ratePer1000Spins = {0.1, f->breakdownsPer1000Spins - 0.1,
                                        f->breakdownsPer1000Spins + 0.1};
+                // The edge about the house's, staked and shares from the same formula.
+                f->edgePaid = kHouseEdge + v * 1e-4;
+                f->edgeLow = *f->edgePaid - 0.004;
+                f->edgeHigh = *f->edgePaid + 0.004;
+                f->stakedMean = 1000 * std::abs(v);
+                f->headline.ahead = {
+                    10,  20, 0.5 + std::tanh(v) / 4, 0.3 + std::tanh(v) / 4, 0.7 + std::tanh(v) / 4,
+                    true};
+                f->ruined = {5, 20, 0.25, 0.1, 0.45, true};
             }
             points.push_back(p);
         }
@@ -431,6 +440,15 @@ TEST_F(Plots, SweepPicturesFitLongLabelsAndManyValues) {
         {"tiny figures", {"repeats=1..5", "max-bet=2..4"}, SweepFigure::Mean, 1e-4},
         {"huge figures", {"repeats=1..8"}, SweepFigure::Mean, 1e18},
         {"huge figures of two settings", {"repeats=1..8", "max-bet=2..3"}, SweepFigure::Mean, 4e17},
+        {"the edge", {"repeats=1..8"}, SweepFigure::Edge, 1},
+        {"the edge of two settings",
+         {"repeats=1..4", "max-bet=160,320,640,10240"},
+         SweepFigure::Edge,
+         1},
+        {"the edge of 64 by 64", {"max-bet=2..65", "start-bet=1..64"}, SweepFigure::Edge, 3},
+        {"chips staked", {"repeats=1..8", "max-bet=160,10240"}, SweepFigure::Staked, 40},
+        {"games ahead", {"repeats=1..20"}, SweepFigure::Ahead, 0.3},
+        {"games ruined", {"repeats=1..4", "bankroll=500,1000,5000"}, SweepFigure::Ruined, 1},
     };
     for (const Case& c : cases) {
         std::vector<SweepAxis> axes;
@@ -440,12 +458,39 @@ TEST_F(Plots, SweepPicturesFitLongLabelsAndManyValues) {
         SweepPlot plot = SweepOf(axes, c.figure, c.scale);
         PlotLayout layout;
         Keep("sweep " + c.what, RenderSweepPlot(plot, PlotFormat::Png, &layout));
-        ExpectClean(layout, c.what, axes.size() == 1);
+        ExpectClean(layout, c.what, axes.size() == 1 || plot.intervalCharts);
         EXPECT_TRUE(HasText(layout, "swept: " + axes[0].name)) << c.what;
+        // Axis titles in words, values grouped in thousands.
+        EXPECT_FALSE(HasText(layout, "max-bet (")) << c.what;
+        for (const std::string& t : Texts(layout)) {
+            EXPECT_FALSE(std::regex_search(t, std::regex("(^|[^0-9,.])[0-9]{5,}($|[^0-9,.])")) &&
+                         t.find("seed") == std::string::npos)
+                << c.what << ": '" << t << "' is not grouped";
+        }
+        if (c.figure == SweepFigure::Edge) {
+            EXPECT_TRUE(HasText(layout, "house edge 2.70% (1/37)")) << c.what;
+            std::size_t markers = 0, intervals = 0, lines = 0;
+            for (const TextBox& m : layout.marks) {
+                markers += m.text == "marker";
+                intervals += m.text == "interval";
+                lines += m.text == "reference line";
+            }
+            std::size_t cells = 0; // with an edge: the made-up flat bet has none
+            for (const SweepPanel& panel : plot.panels) {
+                cells += static_cast<std::size_t>(
+                    std::count_if(panel.values.begin(), panel.values.end(),
+                                  [](double v) { return std::isfinite(v); }));
+            }
+            EXPECT_EQ(cells, 2 * axes[0].Size() * (axes.size() > 1 ? axes[1].Size() : 1));
+            EXPECT_EQ(markers, cells) << c.what << ": every cell's edge as a point";
+            EXPECT_EQ(intervals, cells) << c.what << ": with its interval";
+            EXPECT_GT(lines, 0u) << c.what;
+            continue;
+        }
         if (axes.size() == 1) {
             // A chart with the intervals where the figure has them.
             EXPECT_EQ(HasText(layout, "95% confidence interval"),
-                      c.figure != SweepFigure::Bankroll95)
+                      c.figure != SweepFigure::Bankroll95 && c.figure != SweepFigure::Staked)
                 << c.what;
         } else {
             // Maps with the colour bar's unit and the difference.
@@ -454,7 +499,7 @@ TEST_F(Plots, SweepPicturesFitLongLabelsAndManyValues) {
             EXPECT_TRUE(HasText(layout, "Modified Martingale - Martingale")) << c.what;
         }
         // With a flat baseline: its map and the difference against it.
-        if (axes.size() == 2) {
+        if (axes.size() == 2 && !plot.intervalCharts) {
             SweepPanel flat = plot.panels[0];
             flat.name = "Flat bet";
             flat.hue = Hue::Flat;
@@ -797,4 +842,44 @@ TEST_F(Plots, PicturesHoldTheirLayoutAtEverySize) {
     MonteCarloPlot plot = MonteCarloPlotOf(cfg, run);
     plot.size = kSmallestPlot;
     EXPECT_THROW(RenderMonteCarloPlot(plot, PlotFormat::Png), UsageError);
+}
+
+// A real sweep of 4 x 4 settings: every combination's edge with its interval, for each system,
+// read against the house edge of 1/37.
+TEST_F(Plots, TheEdgeOfAFourByFourSweepShowsEveryCellAgainstTheHouseEdge) {
+    MonteCarloConfig cfg = Config(400, 300);
+    const std::vector<SweepAxis> axes = {Axis("repeats=2..5"), Axis("max-bet=160,320,640,10240")};
+    const std::vector<SweepPoint> points = RunSweep(cfg, axes);
+    const SweepPlot plot = SweepPlotOf(cfg, axes, points, SweepFigure::Edge);
+    ASSERT_TRUE(plot.intervalCharts);
+    ASSERT_TRUE(plot.reference);
+    EXPECT_DOUBLE_EQ(*plot.reference, 100.0 / 37);
+    PlotLayout layout;
+    Keep("sweep edge 4 by 4", RenderSweepPlot(plot, PlotFormat::Png, &layout));
+    ExpectClean(layout, "the edge of a 4 x 4 sweep");
+    std::size_t markers = 0, intervals = 0, lines = 0;
+    for (const TextBox& m : layout.marks) {
+        markers += m.text == "marker";
+        intervals += m.text == "interval";
+        lines += m.text == "reference line";
+    }
+    for (const SweepPanel& panel : plot.panels) {
+        for (std::size_t i = 0; i < panel.values.size(); ++i) {
+            EXPECT_TRUE(std::isfinite(panel.values[i])) << panel.name << i;
+            ASSERT_TRUE(panel.ci95[i]) << panel.name << i;
+            EXPECT_LT(panel.ci95[i]->low, panel.values[i]);
+            EXPECT_GT(panel.ci95[i]->high, panel.values[i]);
+        }
+    }
+    EXPECT_EQ(markers, 48u);
+    EXPECT_EQ(intervals, 48u);
+    EXPECT_EQ(lines > 0, true);
+    EXPECT_TRUE(HasText(layout, "house edge 2.70% (1/37)"));
+    for (const char* name : {"Martingale", "Modified Martingale", "Flat bet"}) {
+        EXPECT_TRUE(HasText(layout, name)) << name;
+    }
+    for (const char* value : {"maximum bet 160", "maximum bet 10,240"}) {
+        EXPECT_TRUE(HasText(layout, value)) << value;
+    }
+    EXPECT_TRUE(HasText(layout, "Repeats before a bet"));
 }
