@@ -84,13 +84,33 @@ void BM_MonteCarloOnEngine(benchmark::State& state) {
                 spins);
 }
 
+// A kernel benchmark's label: its path, the spins of its games where they are not kGameSpins,
+// and whether they play under session limits.
+std::string KernelLabel(vostrel::kernel::Path path, std::uint64_t spins, bool limits) {
+    char label[64];
+    std::snprintf(label, sizeof label, spins != kGameSpins ? "%s %llu spins%s" : "%s%.0llu%s",
+                  vostrel::kernel::PathName(path),
+                  static_cast<unsigned long long>(spins != kGameSpins ? spins : 0),
+                  limits ? " limits" : "");
+    return label;
+}
+
+// The limits of an evening: 2000 chips, and a wish to win 500.
+constexpr vostrel::SessionLimits kEveningLimits{2000, 500};
+
+// Arguments: the path, the spins of each game (kGameSpins by default) and, when 1, the evening's
+// session limits.
 void BM_MonteCarloKernel(benchmark::State& state) {
     const auto path = static_cast<vostrel::kernel::Path>(state.range(0));
-    state.SetLabel(vostrel::kernel::PathName(path));
+    const auto gameSpins =
+        state.range(1) > 0 ? static_cast<std::uint64_t>(state.range(1)) : kGameSpins;
+    const bool withLimits = state.range(2) != 0;
+    state.SetLabel(KernelLabel(path, gameSpins, withLimits));
     if (!vostrel::kernel::PathSupported(path)) {
         state.SkipWithError("not supported by this processor");
         return;
     }
+    const vostrel::SessionLimits limits = withLimits ? kEveningLimits : vostrel::SessionLimits{};
     std::vector<vostrel::Settings> settings(kGames);
     std::vector<std::uint64_t> seeds(kGames);
     std::vector<vostrel::GameOutcome> out(kGames);
@@ -100,10 +120,10 @@ void BM_MonteCarloKernel(benchmark::State& state) {
         for (auto& s : seeds) {
             s = seed++;
         }
-        vostrel::kernel::PlayLanes(path, settings.data(), seeds.data(), kGames, kGameSpins,
-                                   out.data());
+        vostrel::kernel::PlayLanes(path, settings.data(), seeds.data(), kGames, gameSpins,
+                                   out.data(), limits);
         benchmark::DoNotOptimize(out.data());
-        spins += kGames * kGameSpins;
+        spins += kGames * gameSpins;
     }
     ReportSpins(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
                 spins);
@@ -112,7 +132,9 @@ void BM_MonteCarloKernel(benchmark::State& state) {
 // The kernel's floor: its draw alone on the same path, lanes and games as BM_MonteCarloKernel.
 void BM_KernelDrawFloor(benchmark::State& state) {
     const auto path = static_cast<vostrel::kernel::Path>(state.range(0));
-    state.SetLabel(vostrel::kernel::PathName(path));
+    const auto gameSpins =
+        state.range(1) > 0 ? static_cast<std::uint64_t>(state.range(1)) : kGameSpins;
+    state.SetLabel(KernelLabel(path, gameSpins, false));
     if (!vostrel::kernel::PathSupported(path)) {
         state.SkipWithError("not supported by this processor");
         return;
@@ -124,9 +146,9 @@ void BM_KernelDrawFloor(benchmark::State& state) {
         for (auto& s : seeds) {
             s = seed++;
         }
-        vostrel::kernel::DrawLanes(path, seeds.data(), kGames, kGameSpins, sums.data());
+        vostrel::kernel::DrawLanes(path, seeds.data(), kGames, gameSpins, sums.data());
         benchmark::DoNotOptimize(sums.data());
-        spins += kGames * kGameSpins;
+        spins += kGames * gameSpins;
     }
     ReportSpins(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
                 spins);
@@ -362,16 +384,28 @@ BENCHMARK(BM_BareDraw);
 BENCHMARK(BM_Spin<true>)->Name("BM_SpinWithSnapshot");
 BENCHMARK(BM_Spin<false>)->Name("BM_SpinNoSnapshot");
 BENCHMARK(BM_MonteCarloOnEngine);
-BENCHMARK(BM_MonteCarloKernel)
-    ->Arg(static_cast<int>(vostrel::kernel::Path::Plain))
-    ->Arg(static_cast<int>(vostrel::kernel::Path::Sse42))
-    ->Arg(static_cast<int>(vostrel::kernel::Path::Avx2))
-    ->Arg(static_cast<int>(vostrel::kernel::Path::Avx512));
-BENCHMARK(BM_KernelDrawFloor)
-    ->Arg(static_cast<int>(vostrel::kernel::Path::Plain))
-    ->Arg(static_cast<int>(vostrel::kernel::Path::Sse42))
-    ->Arg(static_cast<int>(vostrel::kernel::Path::Avx2))
-    ->Arg(static_cast<int>(vostrel::kernel::Path::Avx512));
+// Every path on long games; on the two widest, evenings of 300 spins and games of 2000, each with
+// and without the evening's limits, against floors of the same games.
+void KernelArgs(benchmark::internal::Benchmark* b, bool limits) {
+    for (const vostrel::kernel::Path p : vostrel::kernel::kAllPaths) {
+        b->Args({static_cast<int>(p), 0, 0});
+        const bool wide = p == vostrel::kernel::Path::Avx2 || p == vostrel::kernel::Path::Avx512;
+        for (const int spins : {300, 2000, 0}) {
+            if (wide && spins != 0) {
+                b->Args({static_cast<int>(p), spins, 0});
+            }
+            if (wide && limits) {
+                b->Args({static_cast<int>(p), spins, 1});
+            }
+        }
+    }
+}
+BENCHMARK(BM_MonteCarloKernel)->Apply([](benchmark::internal::Benchmark* b) {
+    KernelArgs(b, true);
+});
+BENCHMARK(BM_KernelDrawFloor)->Apply([](benchmark::internal::Benchmark* b) {
+    KernelArgs(b, false);
+});
 BENCHMARK(BM_OneLongGame<true>)->Name("BM_OneLongGameKernel");
 BENCHMARK(BM_OneLongGame<false>)->Name("BM_OneLongGamePlainLoop");
 BENCHMARK(BM_Sweep32<true>)->Name("BM_Sweep32SharedDraw");
@@ -475,19 +509,45 @@ void PrintSummary(const Collector& c, int cpu, std::FILE* to) {
                  "\nKernel speed as a share of its floor (floor ns / kernel ns, each "
                  "repetition against its own floor run); runs play %s\n",
                  vostrel::kernel::PathName(vostrel::kernel::ChosenPath()));
-    for (vostrel::kernel::Path p : vostrel::kernel::kAllPaths) {
-        const std::string path = vostrel::kernel::PathName(p);
-        const auto kernel = c.times.find("BM_MonteCarloKernel " + path);
-        const auto floor = c.times.find("BM_KernelDrawFloor " + path);
-        if (kernel == c.times.end() || floor == c.times.end()) {
+    // Repetition by repetition, a over b.
+    const auto shares = [&c](const std::string& a, const std::string& b) {
+        std::vector<double> v;
+        const auto x = c.times.find(a), y = c.times.find(b);
+        if (x != c.times.end() && y != c.times.end()) {
+            for (std::size_t i = 0; i < std::min(x->second.size(), y->second.size()); ++i) {
+                v.push_back(y->second[i] / x->second[i]);
+            }
+        }
+        return v;
+    };
+    const std::string kernelName = "BM_MonteCarloKernel ";
+    for (const auto& [name, ns] : c.times) {
+        if (name.rfind(kernelName, 0) != 0 || name.find(" limits") != std::string::npos) {
             continue;
         }
-        std::vector<double> shares;
-        for (std::size_t i = 0; i < std::min(kernel->second.size(), floor->second.size()); ++i) {
-            shares.push_back(floor->second[i] / kernel->second[i]);
+        const std::string label = name.substr(kernelName.size());
+        const std::vector<double> v = shares(name, "BM_KernelDrawFloor " + label);
+        if (!v.empty()) {
+            std::fprintf(to, "  %-22s kernel/floor %s%s\n", label.c_str(),
+                         Spread(v, "%.3f").c_str(),
+                         label == vostrel::kernel::PathName(vostrel::kernel::ChosenPath())
+                             ? "  <- the path runs play"
+                             : "");
         }
-        std::fprintf(to, "  %-8s kernel/floor %s%s\n", path.c_str(), Spread(shares, "%.3f").c_str(),
-                     p == vostrel::kernel::ChosenPath() ? "  <- the path runs play" : "");
+    }
+    std::fprintf(to, "\nSession limits (bankroll 2000, target 500): speed with them as a share of "
+                     "the speed without (without ns / with ns, repetition by repetition)\n");
+    for (const auto& [name, ns] : c.times) {
+        const std::string suffix = " limits";
+        if (name.rfind(kernelName, 0) == 0 && name.size() > suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            const std::string free = name.substr(0, name.size() - suffix.size());
+            const std::vector<double> v = shares(name, free);
+            if (!v.empty()) {
+                std::fprintf(to, "  %-22s %s\n", free.substr(kernelName.size()).c_str(),
+                             Spread(v, "%.3f").c_str());
+            }
+        }
     }
     const auto shared = c.times.find("BM_Sweep32SharedDraw");
     const auto separate = c.times.find("BM_Sweep32SeparateDraws");
