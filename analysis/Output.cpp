@@ -56,6 +56,12 @@ void AppendUInt(std::string& out, std::uint64_t v) {
 std::string Fixed(double v, int decimals) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    // A value that rounds to zero has no sign: "-0.00" would read as a loss.
+    const std::string_view text(buf);
+    if (text.size() > 1 && text[0] == '-' &&
+        text.find_first_not_of("-0.") == std::string_view::npos) {
+        return std::string(text.substr(1));
+    }
     return buf;
 }
 

@@ -69,7 +69,7 @@ void AppendInt(std::string& out, std::int64_t v);
 void AppendUInt(std::string& out, std::uint64_t v);
 // A JSON number that reads back as the same double.
 void AppendDouble(std::string& out, double v);
-// v with that many decimals, for tables and pictures.
+// v with that many decimals, for tables and pictures; never "-0.00" for a value that rounds to 0.
 std::string Fixed(double v, int decimals);
 
 // The JSON value of a text. Valid UTF-8 becomes a JSON string: quotes, backslashes and control

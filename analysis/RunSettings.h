@@ -57,6 +57,8 @@ std::uint64_t ParseUnsigned(std::string_view text, std::uint64_t lo, std::uint64
 inline constexpr std::uint64_t kMaxSpins = 2147483647;
 inline constexpr std::uint64_t kMaxGames = 1000000000000;
 inline constexpr unsigned kMaxThreads = 1024;
+// --spins-per-hour: far above any wheel's pace, and small enough that an hour's loss stays exact.
+inline constexpr std::uint64_t kMaxSpinsPerHour = 1000000;
 // Largest --bankroll and --target.
 inline constexpr std::int64_t kMaxLimit = 1'000'000'000'000;
 // The most spins (games x spins x combinations) a Monte Carlo run plays without --yes: about

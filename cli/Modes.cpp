@@ -306,10 +306,10 @@ void ReportMonteCarlo(const Options& o, const MonteCarloConfig& cfg, const Monte
         OutBuffer out(ctx.out);
         std::string text;
         if (o.json) {
-            AppendMonteCarloJson(text, cfg, result);
+            AppendMonteCarloJson(text, cfg, result, o.spinsPerHour);
             text += '\n';
         } else {
-            AppendMonteCarloSummary(text, cfg, result);
+            AppendMonteCarloSummary(text, cfg, result, o.spinsPerHour);
         }
         out.Append(text);
         out.Finish();

@@ -2,6 +2,7 @@
 #pragma once
 // A Monte Carlo result as its JSON writes it.
 
+#include <cstdint>
 #include <string>
 
 #include "MonteCarlo.h"
@@ -9,8 +10,10 @@
 namespace vostrel::sim {
 
 // "martingale": {...}, "modified_martingale": {...}, "max_repetitions": {...}, "flat": {...},
-// "paired": {...} of a result; without curves the survival curves are left out.
-void AppendResultFigures(std::string& out, const MonteCarloResult& r, bool curves = true);
+// "paired": {...} of a result; without curves the survival curves are left out. Each
+// progression's "headline" adds the loss per hour when spinsPerHour is not 0.
+void AppendResultFigures(std::string& out, const MonteCarloResult& r, bool curves = true,
+                         std::uint64_t spinsPerHour = 0);
 
 // The result as one JSON object.
 class JsonWriter;
@@ -22,6 +25,6 @@ void AppendRunKeys(JsonWriter& w, const MonteCarloConfig& config, bool settings 
 void AppendSettings(JsonWriter& w, const Settings& s);
 
 void AppendMonteCarloJson(std::string& out, const MonteCarloConfig& config,
-                          const MonteCarloResult& result);
+                          const MonteCarloResult& result, std::uint64_t spinsPerHour = 0);
 
 } // namespace vostrel::sim

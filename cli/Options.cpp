@@ -62,6 +62,8 @@ Monte Carlo (with --games):
   --yes                 play a run of more than 10^12 spins in all (games
                         x spins x combinations), which is refused without
                         it
+  --spins-per-hour N    the summary's loss per hour at N spins an hour
+                        (1..1000000), beside the loss per 100 spins
 
 Settings (every mode; the run starts as the program starts):
   --start-bet N         starting bet, 1..100 (default 10)
@@ -140,6 +142,13 @@ scripts may end their lines with LF, CR LF or CR and may start with a
 UTF-8 byte order mark. A regular file must not change while it is read;
 a pipe or FIFO is read as standard input is (kept in a temporary file).
 
+A Monte Carlo summary starts with a headline, one line per system: the
+share of games that end ahead, even and behind (settled; under the limits
+when limits are given), each with its exact 95% interval, the mean loss of
+a game and per 100 spins, the share ruined with --bankroll and the
+bankroll that held in 95% of games; every figure follows. Every interval
+says whether it may be trusted.
+
 Monte Carlo figures per progression: final actual win (mean with standard
 error and 95% confidence interval, not to be trusted when fewer than 20
 games had a breakdown; median, 5th/95th percentile), top win, bottom (the
@@ -196,7 +205,7 @@ constexpr KnownOption kOptions[] = {
     {"--shard", true},         {"--partial", true},        {"--merge", true},
     {"--bankroll", true},      {"--target", true},         {"--game", true},
     {"--counts", true},        {"--fairness", false},      {"--yes", false},
-    {"--plot-size", true},     {"--plot-panels", true},
+    {"--plot-size", true},     {"--plot-panels", true},    {"--spins-per-hour", true},
 };
 
 // The option that name stands for: itself, or the one option it is the start of.
@@ -270,20 +279,27 @@ void ParseRunOption(Options& o, const std::string& name, const std::string& valu
 void CheckMergeOptions(const std::set<std::string>& seen) {
     for (const std::string& n : seen) {
         if (n != "--merge" && n != "--json" && n != "--plot" && n != "--threads" &&
-            n != "--sweep-figure" && n != "--plot-size" && n != "--plot-panels") {
+            n != "--sweep-figure" && n != "--plot-size" && n != "--plot-panels" &&
+            n != "--spins-per-hour") {
             throw UsageError("--merge takes the run from its partial results; " + n +
                              " cannot be given with it (allowed: --json, --plot, --plot-size, "
-                             "--plot-panels, --threads, --sweep-figure)");
+                             "--plot-panels, --threads, --sweep-figure, --spins-per-hour)");
         }
     }
 }
 
 void CheckRunOptions(const Options& o, const std::set<std::string>& seen) {
     const bool mc = o.mode == Mode::MonteCarlo;
-    for (const char* n : {"--sweep", "--sweep-figure", "--shard", "--partial", "--yes"}) {
+    for (const char* n :
+         {"--sweep", "--sweep-figure", "--shard", "--partial", "--yes", "--spins-per-hour"}) {
         if (!mc && seen.count(n) != 0) {
             throw UsageError(std::string(n) + " is for Monte Carlo runs (--games)");
         }
+    }
+    if (seen.count("--spins-per-hour") != 0 && (!o.sweep.empty() || !o.partial.empty())) {
+        throw UsageError(std::string("--spins-per-hour scales the loss of a run's summary; ") +
+                         (o.partial.empty() ? "a sweep's table shows no loss per hour"
+                                            : "--partial writes counts only: give it to --merge"));
     }
     for (const SweepAxis& a : o.sweep) {
         if (seen.count("--" + a.name) != 0) {
@@ -449,6 +465,8 @@ Options ParseOptions(int argc, const char* const* argv) {
             o.progress = false;
         } else if (name == "--yes") {
             o.yes = true;
+        } else if (name == "--spins-per-hour") {
+            o.spinsPerHour = ParseUnsigned(value, 1, kMaxSpinsPerHour, "--spins-per-hour");
         } else if (name == "--numbers") {
             if (value.empty()) {
                 throw UsageError("--numbers: the list is empty (numbers 0 to 36, @FILE, or - "

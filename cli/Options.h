@@ -38,6 +38,8 @@ struct Options {
     std::vector<MonteCarloPanel> plotPanels; // --plot-panels; empty: the picture's own
     bool progress = true; // the Monte Carlo progress bar, when stderr is a terminal
     bool yes = false;     // a Monte Carlo run past kMaxSpinsUnasked is wanted
+    // --spins-per-hour N: the headline's loss per hour at N spins an hour (0: not shown).
+    std::uint64_t spinsPerHour = 0;
     // Settings sweep, shards and merging of Monte Carlo runs.
     std::vector<SweepAxis> sweep;
     SweepFigure sweepFigure = SweepFigure::Mean;

@@ -133,21 +133,137 @@ std::string Marked(const MarkedGame& m) {
     text += " (" + Figure(m.value) + ")";
     return text;
 }
-std::string Trusted(const ProgressionFigures& f) {
-    return !f.meanEstimate.standardError ? "n/a" : f.meanIntervalTrusted ? "yes" : "no";
+std::string Trusted(const Estimate& e) {
+    return !e.standardError ? "n/a" : e.trusted ? "yes" : "no";
 }
+std::string Trusted(const ProgressionFigures& f) {
+    return Trusted(f.meanEstimate);
+}
+std::string EdgeTrusted(const ProgressionFigures& f) {
+    return !f.edgeLow ? "n/a" : f.edgeTrusted ? "yes" : "no";
+}
+// A share's exact interval, in percent.
+std::string ShareInterval(const Share& s) {
+    return s.games != 0 ? Percent(s.low) + " to " + Percent(s.high) : "n/a";
+}
+
+// "55.32% (54.34 to 56.29)": a share with its exact interval.
+std::string ShareText(const Share& s) {
+    return Percent(s.value) + "% (" + Percent(s.low) + " to " + Percent(s.high) + ")";
+}
+
+// "(40.10 to 50.30)", or with ", not to be trusted" where the rule says so; the interval of -e
+// when negate is set.
+std::string IntervalText(const Estimate& e, bool negate, double scale = 1) {
+    if (!e.standardError) {
+        return "";
+    }
+    const double low = scale * (negate ? -e.high : e.low);
+    const double high = scale * (negate ? -e.low : e.high);
+    return " (" + Figure(low) + " to " + Figure(high) + (e.trusted ? ")" : ", not to be trusted)");
+}
+
+const char* const kSystemNames[3] = {"Martingale", "Modified Martingale", "Flat bet"};
 
 } // namespace
 
+void AppendHeadline(std::string& out, const MonteCarloResult& r, std::uint64_t spinsPerHour) {
+    const ProgressionFigures* all[3] = {&r.martingale, &r.modified, &r.flat};
+    const Headline& first = r.martingale.headline;
+    if (first.underLimits) {
+        std::string limits;
+        if (r.limits.bankroll != 0) {
+            limits += "a bankroll of " + std::to_string(r.limits.bankroll);
+        }
+        if (r.limits.target != 0) {
+            limits += std::string(limits.empty() ? "" : " and ") + "a target of " +
+                      std::to_string(r.limits.target);
+        }
+        out += "In short, the result of a game with " + limits + ":\n";
+    } else {
+        out += "In short, the result of a game (stakes still on the table at the end handed "
+               "back):\n";
+    }
+    for (int p = 0; p < 3; ++p) {
+        const Headline& h = all[p]->headline;
+        std::string line = std::string(kSystemNames[p]) + ": ahead in " + Percent(h.ahead.value) +
+                           "% of games (" + Percent(h.ahead.low) + " to " + Percent(h.ahead.high) +
+                           "), even in " + ShareText(h.even) + ", behind in " +
+                           ShareText(h.behind) + "; ";
+        // A mean win reads as a win, never as a negative loss.
+        const bool wins = h.meanLoss < 0 && Figure(-h.meanLoss) != "0.00";
+        const double sign = wins ? -1 : 1;
+        line += std::string(wins ? "a game wins " : "a game loses ") + Figure(sign * h.meanLoss) +
+                " chips on average" + IntervalText(h.meanLossEstimate, wins) +
+                // Every system loses on average: a gain can only be these games' luck.
+                (wins ? " by the luck of these games" : "") + ", " +
+                Figure(sign * h.lossPer100Spins) + " per 100 spins";
+        if (spinsPerHour != 0) {
+            line += ", " + Figure(sign * h.LossPerHour(spinsPerHour)) + " per hour at " +
+                    std::to_string(spinsPerHour) + " spins an hour";
+        }
+        if (h.ruined) {
+            line += "; ruined in " + ShareText(*h.ruined);
+        }
+        line += "; a bankroll of " + std::to_string(h.bankroll95) + " held in 95% of games.\n";
+        out += line;
+    }
+    std::string edges;
+    for (int p = 0; p < 3; ++p) {
+        const std::optional<double>& e = all[p]->headline.edgePaid;
+        edges += std::string(p == 0   ? ""
+                             : p == 1 ? ", "
+                                      : " and ") +
+                 (e ? Percent(*e) + "%" : "n/a") + " by the " +
+                 (p == 0   ? "Martingale"
+                  : p == 1 ? "modified Martingale"
+                           : "flat bet");
+    }
+    out += "Whatever the system, a chip staked loses the house edge of " + Percent(kHouseEdge) +
+           "% on average (paid here: " + edges +
+           "); a doubling system does not lose less, it "
+           "stakes more (" +
+           Figure(r.martingale.headline.stakedMean) + ", " +
+           Figure(r.modified.headline.stakedMean) + " and " + Figure(r.flat.headline.stakedMean) +
+           " chips a game).\n";
+}
+
 void AppendIntervalNotes(std::string& out, const MonteCarloResult& r) {
     out += "The bankroll that held in K% of games is the bottom's (100-K)th percentile, "
-           "negated. The interval of breakdowns is the exact Poisson interval of their count.\n";
+           "negated. The interval of breakdowns is the exact Poisson interval of their count; "
+           "shares of games have exact (Clopper-Pearson) intervals.\n";
     for (const ProgressionFigures* f : {&r.martingale, &r.modified}) {
         if (f->meanEstimate.standardError && !f->meanIntervalTrusted) {
             out += "Not to be trusted: the interval of the mean rests on fewer than " +
                    std::to_string(kMinRareGames) +
                    " games with a breakdown; in a coverage study such intervals held the true "
                    "mean in about 80% of runs, not 95%.\n";
+            break;
+        }
+    }
+    // The other intervals that rest on the normal approximation follow the same rules.
+    bool flagged = false;
+    for (const ProgressionFigures* f : {&r.martingale, &r.modified, &r.flat}) {
+        flagged = flagged || Trusted(f->settledEstimate) == "no" || EdgeTrusted(*f) == "no" ||
+                  (r.limits.Any() && Trusted(f->limitedEstimate) == "no");
+    }
+    for (const PairedFigures& p : r.paired) {
+        flagged = flagged || Trusted(p.estimate) == "no";
+    }
+    flagged = flagged || (r.flat.meanEstimate.standardError && !r.flat.meanIntervalTrusted);
+    if (flagged) {
+        out += "An interval marked not to be trusted rests on fewer than " +
+               std::to_string(kMinRareGames) +
+               " games with a breakdown (for the flat bet and the difference of the two "
+               "Martingales: fewer than " +
+               std::to_string(kMinFlatGames) +
+               " games with a bet); such intervals hold the true value less often than 95% of "
+               "the time.\n";
+    }
+    for (const ProgressionFigures* f : {&r.martingale, &r.modified, &r.flat}) {
+        if (!f->edgePaid && f->gamesSettled != 0) {
+            out += "The edge paid is n/a where fewer than " + std::to_string(kMinEdgeGames) +
+                   " games had a settled stake: from a few bets it says nothing of the edge.\n";
             break;
         }
     }
@@ -208,6 +324,8 @@ void AppendMonteCarloFigures(std::string& out, const MonteCarloResult& r,
         StandardError(f.ratePer1000Spins));
     row("  95% confidence interval", Interval(d.ratePer1000Spins), Interval(m.ratePer1000Spins),
         Interval(f.ratePer1000Spins));
+    row("  interval to be trusted", Trusted(d.ratePer1000Spins), Trusted(m.ratePer1000Spins),
+        Trusted(f.ratePer1000Spins));
     row("Spin of the first breakdown (games with one)", "", "", "");
     auto first = [](const std::optional<double>& v) { return v ? Figure(*v) : "none"; };
     auto firstP = [](const std::optional<std::int64_t>& v) { return v ? Figure(*v) : "none"; };
@@ -217,6 +335,8 @@ void AppendMonteCarloFigures(std::string& out, const MonteCarloResult& r,
         firstP(f.firstBreakdownP95));
     row("  games without a breakdown (%)", Figure(100 * d.shareWithoutBreakdown),
         Figure(100 * m.shareWithoutBreakdown), Figure(100 * f.shareWithoutBreakdown));
+    each("    95% interval (%)",
+         [](const ProgressionFigures& p) { return ShareInterval(p.withoutBreakdown); });
     row("Bets opened", std::to_string(d.betsOpened), std::to_string(m.betsOpened),
         std::to_string(f.betsOpened));
 
@@ -233,11 +353,15 @@ void AppendMonteCarloFigures(std::string& out, const MonteCarloResult& r,
          [](const ProgressionFigures& p) { return Figure(p.settledMean); });
     each("  settled result, 95% interval",
          [](const ProgressionFigures& p) { return Interval(p.settledEstimate); });
+    each("  settled interval to be trusted",
+         [](const ProgressionFigures& p) { return Trusted(p.settledEstimate); });
     each("  edge paid (% of settled stakes)",
          [](const ProgressionFigures& p) { return Optional(p.edgePaid, 100); });
     each("  edge paid, 95% interval (%)", [](const ProgressionFigures& p) {
         return p.edgeLow ? Figure(100 * *p.edgeLow) + " to " + Figure(100 * *p.edgeHigh) : "n/a";
     });
+    each("  edge interval to be trusted",
+         [](const ProgressionFigures& p) { return EdgeTrusted(p); });
     each("  house edge (%)", [](const ProgressionFigures&) { return Figure(100 * kHouseEdge); });
     each("  loss per 100 spins",
          [](const ProgressionFigures& p) { return Figure(100 * p.lossPerSpin); });
@@ -277,14 +401,22 @@ void AppendMonteCarloFigures(std::string& out, const MonteCarloResult& r,
         row("Session limits:" + limits, "", "", "");
         each("  games ruined (%)",
              [](const ProgressionFigures& p) { return Percent(p.shareRuined); });
+        each("    95% interval (%)",
+             [](const ProgressionFigures& p) { return ShareInterval(p.ruined); });
         each("  games left winning (%)",
              [](const ProgressionFigures& p) { return Percent(p.shareLeftWinning); });
+        each("    95% interval (%)",
+             [](const ProgressionFigures& p) { return ShareInterval(p.leftWinning); });
         each("  games still playing at the end (%)",
              [](const ProgressionFigures& p) { return Percent(p.shareStillPlaying); });
+        each("    95% interval (%)",
+             [](const ProgressionFigures& p) { return ShareInterval(p.stillPlaying); });
         each("  result under the limits, mean",
              [](const ProgressionFigures& p) { return Figure(p.limitedMean); });
         each("  95% confidence interval",
              [](const ProgressionFigures& p) { return Interval(p.limitedEstimate); });
+        each("  interval to be trusted",
+             [](const ProgressionFigures& p) { return Trusted(p.limitedEstimate); });
         each("  median", [](const ProgressionFigures& p) { return Figure(p.limitedMedian); });
         each("  5th percentile", [](const ProgressionFigures& p) { return Figure(p.limitedP5); });
         each("  95th percentile", [](const ProgressionFigures& p) { return Figure(p.limitedP95); });
@@ -296,19 +428,25 @@ void AppendMonteCarloFigures(std::string& out, const MonteCarloResult& r,
     out += "\nPaired on the same games: final actual win, first minus second (chips)\n";
     const char* pairNames[kPairs] = {"  Modified Martingale - Martingale",
                                      "  Martingale - Flat bet", "  Modified Martingale - Flat bet"};
-    row("", "mean", "95% interval", "better / worse (%)");
+    const std::vector<int> wp = {38, 20, 20, 20, 10};
+    Row(out, {"", "mean", "95% interval", "better / worse (%)", "trusted"}, wp);
     for (int k = 0; k < kPairs; ++k) {
         const PairedFigures& p = r.paired[k];
-        row(pairNames[k], Figure(p.mean), Interval(p.estimate),
-            Percent(p.shareFirstBetter) + " / " + Percent(p.shareSecondBetter));
+        Row(out,
+            {pairNames[k], Figure(p.mean), Interval(p.estimate),
+             Percent(p.shareFirstBetter) + " / " + Percent(p.shareSecondBetter),
+             Trusted(p.estimate)},
+            wp);
     }
 }
 
 void AppendMonteCarloSummary(std::string& out, const MonteCarloConfig& cfg,
-                             const MonteCarloResult& r) {
+                             const MonteCarloResult& r, std::uint64_t spinsPerHour) {
     out += "Monte Carlo: " + std::to_string(cfg.games) + " games of " +
            std::to_string(cfg.spinsPerGame) + " spins, seed " + std::to_string(cfg.seed) + ", " +
            std::to_string(cfg.threads) + (cfg.threads == 1 ? " thread" : " threads") + "\n\n";
+    AppendHeadline(out, r, spinsPerHour);
+    out += "\nEvery figure (chips):\n";
     AppendMonteCarloFigures(out, r, cfg.spinsPerGame);
     out += "\nLargest repetition (with 0):  Low - High " +
            std::to_string(r.counts.maxRepetitions[0]) + "   Even - Odd " +

@@ -23,7 +23,12 @@ void AppendMonteCarloFigures(std::string& out, const MonteCarloResult& r,
 // What the intervals rest on, and a warning when a mean's interval is not to be trusted.
 void AppendIntervalNotes(std::string& out, const MonteCarloResult& r);
 
+// What a player asks first, one line per system, and what every chip staked costs; the loss
+// per hour too when spinsPerHour is not 0.
+void AppendHeadline(std::string& out, const MonteCarloResult& r, std::uint64_t spinsPerHour = 0);
+
+// The headline, then every figure.
 void AppendMonteCarloSummary(std::string& out, const MonteCarloConfig& cfg,
-                             const MonteCarloResult& r);
+                             const MonteCarloResult& r, std::uint64_t spinsPerHour = 0);
 
 } // namespace vostrel::sim

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "SweepText.h"
 
+#include "Intervals.h"
 #include "Json.h"
 #include "MonteCarloJson.h"
 #include "Output.h"
@@ -16,6 +17,31 @@ std::string JsonKey(const std::string& name) {
         c = c == '-' ? '_' : c;
     }
     return k;
+}
+
+// After a mean loss's figure as a result: "*" where its interval is not to be trusted, "?"
+// where it holds 0, "!" where it is a gain all the same: every system loses on average, so a
+// gain is the luck of these games.
+const char* MeanMark(const Estimate& loss) {
+    if (!loss.standardError) {
+        return " ";
+    }
+    if (!loss.trusted) {
+        return "*";
+    }
+    if (loss.low <= 0 && 0 <= loss.high) {
+        return "?";
+    }
+    return loss.high < 0 ? "!" : " ";
+}
+
+// After an edge paid: "*" where its interval is not to be trusted, "!" where it is wholly below
+// 0, a gain on every chip that no system makes on average.
+const char* EdgeMark(const ProgressionFigures& f) {
+    if (!f.edgeTrusted) {
+        return "*";
+    }
+    return f.edgeHigh && *f.edgeHigh < 0 ? "!" : " ";
 }
 
 } // namespace
@@ -59,43 +85,54 @@ void AppendSweepTable(std::string& out, const MonteCarloConfig& base,
            " spins, seed " + std::to_string(base.seed) + ", " + std::to_string(base.threads) +
            (base.threads == 1 ? " thread" : " threads") +
            "; every combination plays the same games\n\n";
+    const bool ruin = base.limits.bankroll != 0;
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> head;
     for (const SweepAxis& a : axes) {
         head.push_back(a.name);
     }
-    for (int k = 0; k < 2; ++k) {
-        for (const char* h : {"mean", "bankroll 95%", "per 1,000"}) {
-            head.push_back(h);
-        }
-    }
-    // The flat baseline never breaks down.
-    for (const char* h : {"mean", "bankroll 95%"}) {
+    for (const char* h : {"system", "ahead %", "mean", "95% interval", "staked", "edge %",
+                          "edge 95% interval", "bankroll 95%", "per 1,000"}) {
         head.push_back(h);
     }
-    for (const char* h : {"mod-mart", "mart-flat", "mod-flat"}) {
-        head.push_back(h);
+    if (ruin) {
+        head.push_back("ruined %");
     }
     rows.push_back(head);
+    const std::size_t settingColumns = axes.size() + 1; // left-aligned: settings and system
+    constexpr const char* kSystems[3] = {"Martingale", "Modified Martingale", "Flat bet"};
     for (const SweepPoint& p : points) {
-        std::vector<std::string> row;
-        for (std::size_t a = 0; a < axes.size(); ++a) {
-            row.push_back(axes[a].labels[p.index[a]]);
-        }
-        for (int k = 0; k < 2; ++k) {
-            for (SweepFigure f :
-                 {SweepFigure::Mean, SweepFigure::Bankroll95, SweepFigure::Breakdowns}) {
-                row.push_back(Fixed(FigureOf(p.result, k, f), 2));
+        const ProgressionFigures* all[3] = {&p.result.martingale, &p.result.modified,
+                                            &p.result.flat};
+        for (int k = 0; k < 3; ++k) {
+            const ProgressionFigures& f = *all[k];
+            const Headline& h = f.headline;
+            std::vector<std::string> row;
+            for (std::size_t a = 0; a < axes.size(); ++a) {
+                // The settings once, on the first system's row.
+                row.push_back(k == 0 ? axes[a].labels[p.index[a]] : "");
             }
+            row.push_back(kSystems[k]);
+            row.push_back(Fixed(100 * h.ahead.value, 2));
+            // The mean result is the headline's (a result, not a loss), marked where its
+            // interval is not to be trusted or cannot tell a gain from a loss; the mark stands
+            // after the figure.
+            const Estimate& e = h.meanLossEstimate;
+            row.push_back(Fixed(-h.meanLoss, 2) + MeanMark(e));
+            row.push_back(e.standardError ? Fixed(-e.high, 2) + " to " + Fixed(-e.low, 2) : "n/a");
+            row.push_back(Fixed(h.stakedMean, 2));
+            row.push_back(h.edgePaid ? Fixed(100 * *h.edgePaid, 2) + EdgeMark(f) : "n/a ");
+            row.push_back(f.edgeLow
+                              ? Fixed(100 * *f.edgeLow, 2) + " to " + Fixed(100 * *f.edgeHigh, 2)
+                              : "n/a");
+            row.push_back(Fixed(static_cast<double>(h.bankroll95), 2));
+            // The flat bet never breaks down.
+            row.push_back(k == 2 ? "-" : Fixed(f.breakdownsPer1000Spins, 2));
+            if (ruin) {
+                row.push_back(h.ruined ? Fixed(100 * h.ruined->value, 2) : "n/a");
+            }
+            rows.push_back(row);
         }
-        for (SweepFigure f : {SweepFigure::Mean, SweepFigure::Bankroll95}) {
-            row.push_back(Fixed(FigureOf(p.result, 2, f), 2));
-        }
-        for (const PairedFigures& d : p.result.paired) {
-            row.push_back(Fixed(d.mean, 2));
-        }
-
-        rows.push_back(row);
     }
     std::vector<std::size_t> width(head.size(), 0);
     for (const auto& row : rows) {
@@ -103,44 +140,42 @@ void AppendSweepTable(std::string& out, const MonteCarloConfig& base,
             width[c] = std::max(width[c], row[c].size());
         }
     }
-    // Above the figures: which progression they belong to.
-    std::size_t settingsWidth = 0;
-    for (std::size_t c = 0; c < axes.size(); ++c) {
-        settingsWidth += width[c] + 2;
-    }
-    std::size_t groupWidth = 0;
-    for (std::size_t c = axes.size(); c < axes.size() + 3; ++c) {
-        groupWidth += width[c] + 2;
-    }
-    std::size_t secondWidth = 0;
-    for (std::size_t c = axes.size() + 3; c < axes.size() + 6; ++c) {
-        secondWidth += width[c] + 2;
-    }
-    std::string group = std::string(settingsWidth, ' ') + "Martingale";
-    group.append(
-        settingsWidth + groupWidth > group.size() ? settingsWidth + groupWidth - group.size() : 1,
-        ' ');
-    group += "Modified Martingale";
-    const std::size_t flatAt = settingsWidth + groupWidth + secondWidth;
-    group.append(flatAt > group.size() ? flatAt - group.size() : 1, ' ');
-    group += "Flat bet";
-    const std::size_t pairedAt = flatAt + width[axes.size() + 6] + width[axes.size() + 7] + 4;
-    group.append(pairedAt > group.size() ? pairedAt - group.size() : 1, ' ');
-    out += group + "Paired, mean difference\n";
-    for (const auto& row : rows) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const auto& row = rows[r];
         std::string line;
         for (std::size_t c = 0; c < row.size(); ++c) {
-            const std::string pad(width[c] - row[c].size(), ' ');
-            line += c < axes.size() ? row[c] + pad : pad + row[c];
+            // A heading over a marked column stands over the figures, not over the mark.
+            const std::string cell =
+                r == 0 && (head[c] == "mean" || head[c] == "edge %") ? row[c] + " " : row[c];
+            const std::string pad(width[c] > cell.size() ? width[c] - cell.size() : 0, ' ');
+            line += c < settingColumns ? cell + pad : pad + cell;
             line += c + 1 < row.size() ? "  " : "";
+        }
+        while (!line.empty() && line.back() == ' ') {
+            line.pop_back();
         }
         out += line + '\n';
     }
-    out += "\nmean: mean final actual win; bankroll 95%: the bankroll that held in 95% of games; "
-           "per 1,000: breakdowns per 1,000 spins (all in chips but the last); the flat bet plays "
-           "the same bets with the starting bet and never breaks down; mod-mart, mart-flat, "
-           "mod-flat: the mean of the final results' differences game by game (modified "
-           "Martingale minus Martingale, and so on).\n";
+    out += std::string("\nPer combination and system: ahead %: the share of games that ended "
+                       "ahead; mean: the mean ") +
+           (base.limits.Any() ? "result under the limits" : "settled result") +
+           " of a game (chips) with its 95% interval, marked * where the interval is not to be "
+           "trusted (fewer than " +
+           std::to_string(kMinRareGames) + " games with a breakdown, for the flat bet fewer than " +
+           std::to_string(kMinFlatGames) +
+           " games with a bet: such intervals hold the true mean less often than 95% of the "
+           "time), ? where it holds 0 (the games cannot tell a gain from a loss) and ! where "
+           "it lies above 0 all the same (every system loses on average: a gain is the luck of "
+           "these games); staked: chips staked per game; edge %: the settled loss per settled "
+           "chip staked with its 95% interval, marked * as the mean and ! where the interval lies "
+           "below 0 (n/a from fewer than " +
+           std::to_string(kMinEdgeGames) +
+           " games with a settled stake): the house edge 2.70% whatever the system; "
+           "bankroll 95%: the bankroll that held in 95% of games; per 1,000: breakdowns per 1,000 "
+           "spins" +
+           (ruin ? "; ruined %: the share of games that lost the bankroll" : "") +
+           ". The flat bet plays the same bets with the starting bet and never breaks down. "
+           "Every other figure, the paired differences among them, is in --json.\n";
 }
 
 } // namespace vostrel::sim

@@ -153,7 +153,7 @@ TEST(Trust, EachIntervalFollowsTheTailOfItsFigure) {
         EXPECT_TRUE(f->withoutBreakdown.trusted);
         EXPECT_TRUE(f->ratePer1000Spins.trusted);
     }
-    EXPECT_LT(r.flat.gamesWithBet, kMinRareGames);
+    EXPECT_LT(r.flat.gamesWithBet, kMinFlatGames);
     for (const PairedFigures& p : r.paired) {
         EXPECT_FALSE(p.estimate.trusted);
         EXPECT_TRUE(p.firstBetter.trusted);
@@ -182,12 +182,12 @@ TEST(Trust, EachIntervalFollowsTheTailOfItsFigure) {
     mixed.settings.StartBet = 1;
     mixed.settings.MaxBet = 32760;
     mixed.settings.Repeats = 5;
-    mixed.games = 100;
+    mixed.games = 400;
     mixed.spinsPerGame = 300;
     mixed.seed = 3;
     const MonteCarloResult m = RunMonteCarlo(mixed);
     ASSERT_LT(m.martingale.gamesWithBreakdown, kMinRareGames);
-    ASSERT_GE(m.flat.gamesWithBet, kMinRareGames);
+    ASSERT_GE(m.flat.gamesWithBet, kMinFlatGames);
     EXPECT_FALSE(m.martingale.settledEstimate.trusted);
     EXPECT_FALSE(m.martingale.edgeTrusted);
     EXPECT_TRUE(m.martingale.edgePaid.has_value());

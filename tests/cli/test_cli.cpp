@@ -678,12 +678,24 @@ TEST_F(Cli, MonteCarloJsonHasExactlyTheKeys) {
         // Numbers (and null where a figure can be missing) as N, a survival curve as [...].
         std::string shape = std::regex_replace(
             r.out, std::regex(": (-?[0-9]+(\\.[0-9]+)?([eE][-+]?[0-9]+)?|null)"), ": N");
-        shape = std::regex_replace(shape, std::regex("\"mean_ci95_trusted\": (true|false)"),
-                                   "\"mean_ci95_trusted\": B");
-        shape = std::regex_replace(shape, std::regex("\\[(\\[[0-9]+, [-+.0-9eE]+\\](, )?)*\\]"),
-                                   "[...]");
+        // Every trust flag as B, a survival curve of [n, share, low, high] as [...].
+        shape = std::regex_replace(shape, std::regex("\"([a-z0-9_]*trusted)\": (true|false)"),
+                                   "\"$1\": B");
+        shape = std::regex_replace(
+            shape, std::regex("\\[(\\[[0-9]+(, [-+.0-9eE]+){3}\\](, )?)*\\]"), "[...]");
         const std::string survival = "{\"spins_by_which\": {\"p10\": N, \"p50\": N, \"p90\": N}, "
                                      "\"share_without_after\": [...]}";
+        const std::string share =
+            "{\"count\": N, \"share\": N, \"ci95_low\": N, \"ci95_high\": N, \"ci95_trusted\": B}";
+        const std::string figure = "{\"value\": N, \"standard_error\": N, \"ci95_low\": N, "
+                                   "\"ci95_high\": N, \"ci95_trusted\": B}";
+        const std::string headline =
+            "\"headline\": {\"result\": \"" + std::string(limits ? "under_limits" : "settled") +
+            "\", \"ahead\": " + share + ", \"even\": " + share + ", \"behind\": " + share +
+            ", \"mean_loss\": " + figure + ", \"loss_per_100_spins\": " + figure +
+            (limits ? ", \"ruined\": " + share : std::string()) +
+            ", \"bankroll_held_in_95_percent\": N, \"staked_mean\": N, \"edge_paid\": N, "
+            "\"house_edge\": N}";
         const std::string prog =
             "{\"mean\": N, \"median\": N, \"p5\": N, \"p95\": N, "
             "\"games_with_breakdown\": N, \"breakdowns\": N, "
@@ -692,34 +704,42 @@ TEST_F(Cli, MonteCarloJsonHasExactlyTheKeys) {
             "\"mean_ci95_trusted\": B, "
             "\"breakdowns_per_1000_spins_standard_error\": N, "
             "\"breakdowns_per_1000_spins_ci95_low\": N, \"breakdowns_per_1000_spins_ci95_high\": "
-            "N, "
+            "N, \"breakdowns_per_1000_spins_ci95_trusted\": B, \"games_with_bet\": N, "
             "\"top_win\": {\"mean\": N, \"median\": N, \"p95\": N}, "
             "\"bottom\": {\"mean\": N, \"median\": N, \"p1\": N, \"p5\": N, \"p95\": N, "
             "\"p99\": N}, "
             "\"bankroll_needed\": {\"p50\": N, \"p90\": N, \"p95\": N, \"p99\": N}, "
             "\"first_breakdown_spin\": {\"median\": N, \"p95\": N, "
-            "\"share_of_games_without\": N}, "
+            "\"share_of_games_without\": N, \"share_of_games_without_ci95_low\": N, "
+            "\"share_of_games_without_ci95_high\": N}, "
             "\"staked\": {\"mean\": N, \"median\": N, \"p5\": N, \"p95\": N}, "
             "\"settled\": {\"mean\": N, \"mean_standard_error\": N, \"mean_ci95_low\": N, "
-            "\"mean_ci95_high\": N, \"loss_per_spin\": N, \"loss_per_100_spins\": N}, "
+            "\"mean_ci95_high\": N, \"mean_ci95_trusted\": B, \"loss_per_spin\": N, "
+            "\"loss_per_100_spins\": N}, "
             "\"edge_paid\": {\"value\": N, \"ci95_low\": N, \"ci95_high\": N, "
-            "\"house_edge\": N}, "
+            "\"ci95_trusted\": B, \"house_edge\": N, \"games_settled\": N}, "
             "\"survival\": {\"first_breakdown\": " +
             survival + (limits ? ", \"ruin\": " + survival : std::string()) + "}" +
-            (limits ? ", \"limits\": {\"share_ruined\": N, \"share_left_winning\": N, "
-                      "\"share_still_playing\": N, \"mean\": N, \"mean_standard_error\": N, "
-                      "\"mean_ci95_low\": N, \"mean_ci95_high\": N, \"median\": N, \"p5\": N, "
-                      "\"p95\": N}"
+            (limits ? ", \"limits\": {\"share_ruined\": N, \"share_ruined_ci95_low\": N, "
+                      "\"share_ruined_ci95_high\": N, \"share_left_winning\": N, "
+                      "\"share_left_winning_ci95_low\": N, \"share_left_winning_ci95_high\": N, "
+                      "\"share_still_playing\": N, \"share_still_playing_ci95_low\": N, "
+                      "\"share_still_playing_ci95_high\": N, \"mean\": N, "
+                      "\"mean_standard_error\": N, \"mean_ci95_low\": N, \"mean_ci95_high\": N, "
+                      "\"mean_ci95_trusted\": B, \"median\": N, \"p5\": N, \"p95\": N}"
                     : "") +
             ", \"lowest_bottom_game\": {\"game\": N, \"bottom\": N}, "
-            "\"highest_final_game\": {\"game\": N, \"final_win\": N}}";
+            "\"highest_final_game\": {\"game\": N, \"final_win\": N}, " +
+            headline + "}";
         std::string paired;
         for (const char* name :
              {"modified_minus_martingale", "martingale_minus_flat", "modified_minus_flat"}) {
             paired += std::string(paired.empty() ? "" : ", ") + "\"" + name +
                       "\": {\"mean\": N, \"mean_standard_error\": N, \"mean_ci95_low\": N, "
-                      "\"mean_ci95_high\": N, \"share_first_better\": N, "
-                      "\"share_second_better\": N}";
+                      "\"mean_ci95_high\": N, \"mean_ci95_trusted\": B, "
+                      "\"share_first_better\": N, \"share_first_better_ci95_low\": N, "
+                      "\"share_first_better_ci95_high\": N, \"share_second_better\": N, "
+                      "\"share_second_better_ci95_low\": N, \"share_second_better_ci95_high\": N}";
         }
         EXPECT_EQ(shape, "{\"games\": N, \"spins_per_game\": N, \"seed\": N, \"threads\": N, "
                          "\"settings\": {\"start_bet\": N, \"max_bet\": N, \"repeats\": N, "
@@ -1304,8 +1324,8 @@ TEST_F(Cli, RiskFiguresOfOneGameAreThatGamesDisplays) {
     // With one game, both intervals read "n/a" (and null in JSON, above).
     const Result single = Run({"--games", "1", "--spins", "900", "--seed", "13"});
     EXPECT_EQ(std::count(single.out.begin(), single.out.end(), '\n'),
-              std::count(text.out.begin(), text.out.end(), '\n') - 1)
-        << single.out; // the same rows, without the warning of the three games
+              std::count(text.out.begin(), text.out.end(), '\n') - 2)
+        << single.out; // the same rows, without the two warnings of the three games
     EXPECT_TRUE(std::regex_search(
         single.out, std::regex("\n  95% confidence interval +n/a +n/a +n/a\n(.*\n)*  95% "
                                "confidence interval +n/a +n/a +n/a\n")))
@@ -1491,6 +1511,53 @@ TEST_F(Cli, LimitSweepsEqualTheirSingleRuns) {
               "the sweep\n");
     EXPECT_EQ(Run({"--games", "5", "--spins", "5", "--sweep", "target=0"}).err,
               "vostrel-sim: --sweep target: 0 is out of range (allowed: 1 to 1000000000000)\n");
+}
+
+TEST_F(Cli, SweepTablesCannotMislead) {
+    // Repeats 1 to 20: from bets on most spins to a bet in a few games. Every system loses on
+    // average, so no mean may read as a gain without a mark: * (not to be trusted), ? (the
+    // interval holds 0) or ! (a gain all the same). Each combination has a row per system with
+    // its share ahead, mean and interval, stake and edge paid (n/a from too few games), and
+    // with --bankroll the share ruined; no figure reads -0.00.
+    for (const char* seed : {"1", "2", "7"}) {
+        for (const bool bankroll : {false, true}) {
+            std::vector<std::string> args = {"--games",   "10000", "--spins", "300",
+                                             "--seed",    seed,    "--sweep", "repeats=1..20",
+                                             "--threads", "4"};
+            if (bankroll) {
+                args.insert(args.end(), {"--bankroll", "2000"});
+            }
+            const Result r = Run(args);
+            ASSERT_EQ(r.code, 0) << r.err;
+            const std::vector<std::string> lines = Lines(r.out);
+            ASSERT_GE(lines.size(), 63u);
+            EXPECT_EQ(lines[2].rfind("repeats  system  ", 0), 0u) << lines[2];
+            EXPECT_NE(lines[2].find("  ahead %  "), std::string::npos) << lines[2];
+            EXPECT_NE(lines[2].find("  staked  edge %  "), std::string::npos) << lines[2];
+            EXPECT_EQ(lines[2].find("ruined %") != std::string::npos, bankroll) << lines[2];
+            EXPECT_EQ(r.out.find("-0.00"), std::string::npos) << r.out;
+            const std::regex row("^(\\d*) +(Martingale|Modified Martingale|Flat bet) +([0-9.]+) +"
+                                 "(-?[0-9.]+)([*?!]?) +(-?[0-9.]+) to (-?[0-9.]+) +([0-9.]+) +"
+                                 "(-?[0-9.]+[*!]?|n/a) .*");
+            int rows = 0, marked = 0, unknownEdge = 0;
+            for (std::size_t i = 3; i < 63; ++i) {
+                std::smatch m;
+                ASSERT_TRUE(std::regex_match(lines[i], m, row)) << lines[i];
+                EXPECT_EQ(m[1].str(), i % 3 == 0 ? std::to_string(i / 3) : "") << lines[i];
+                const double mean = std::stod(m[4].str());
+                EXPECT_TRUE(mean <= 0 || !m[5].str().empty())
+                    << "a gain without a mark: " << lines[i];
+                EXPECT_LE(std::stod(m[6].str()), mean) << lines[i];
+                EXPECT_GE(std::stod(m[7].str()), mean) << lines[i];
+                marked += !m[5].str().empty();
+                unknownEdge += m[9].str() == "n/a";
+                ++rows;
+            }
+            EXPECT_EQ(rows, 60);
+            EXPECT_GT(marked, 10) << r.out;
+            EXPECT_GT(unknownEdge, 0) << r.out; // repeats 20: a bet in a few games at most
+        }
+    }
 }
 
 TEST_F(Cli, ShardsMergedEqualOneRunByteForByte) {
@@ -1987,7 +2054,7 @@ TEST_F(Cli, SweepShardAndMergeUsage) {
     EXPECT_EQ(Run({"--merge", "a.json", "--games", "5"}).err,
               "vostrel-sim: --merge takes the run from its partial results; --games cannot be "
               "given with it (allowed: --json, --plot, --plot-size, --plot-panels, --threads, "
-              "--sweep-figure)\n");
+              "--sweep-figure, --spins-per-hour)\n");
     EXPECT_EQ(Files(), std::vector<std::string>{});
 }
 

@@ -496,13 +496,15 @@ TEST_F(CliIo, RefusedCommandLines) {
         {{"--spins", " 5"}, "--spins: ' 5' is not a whole number (allowed: 1 to 2147483647)"},
         {{"--s", "3"},
          "option '--s' is ambiguous: --spins, --script, --seed, --start-bet, --sweep, "
-         "--sweep-figure or --shard?"},
+         "--sweep-figure, --shard or --spins-per-hour?"},
         {{"--spins", "3", "--maximum=20"}, "unknown option '--maximum' (see --help)"},
         {{"--spins", "3", "-x"}, "unknown option '-x' (see --help)"},
         {{"--spins", "3", "--", "--json"}, "unexpected argument '--json' (see --help)"},
         {{"--spins", "3", "-"}, "unexpected argument '-' (see --help)"},
         {{"--spins", "3", "--js=1"}, "--json takes no value"},
-        {{"--spins", "3", "--sp", "4"}, "--spins is given twice"},
+        {{"--spins", "3", "--spins", "4"}, "--spins is given twice"},
+        // --spins is the start of --spins-per-hour: only its whole name is --spins.
+        {{"--spins", "3", "--sp", "4"}, "option '--sp' is ambiguous: --spins or --spins-per-hour?"},
         {{"--numbers", ",7"},
          "--numbers: line 1, column 1: the list starts with a comma; a number must come first"},
         {{"--numbers", " "}, "--numbers: " + noNumber},
@@ -521,7 +523,7 @@ TEST_F(CliIo, RefusedCommandLines) {
 TEST_F(CliIo, ShortFormsPrefixesAndStandardInput) {
     const Result full = Run({"--spins", "20", "--seed", "5", "--max-bet", "40", "--json"});
     ASSERT_EQ(full.code, 0) << full.err;
-    const Result prefixed = Run({"--spi", "20", "--se=5", "--max", "40", "--js"});
+    const Result prefixed = Run({"--spins", "20", "--se=5", "--max", "40", "--js"});
     EXPECT_EQ(prefixed.code, 0) << prefixed.err;
     EXPECT_EQ(prefixed.out, full.out);
     EXPECT_EQ(Run({"-h"}).out, Run({"--help"}).out);

@@ -85,7 +85,8 @@ def main(sim, schema_dir):
         mc = ["--games", "40", "--spins", "500", "--seed", "8"]
         for args in (mc, ["--games", "1", "--spins", "50", "--seed", "2"],
                      mc + ["--pairs", "none"], mc + ["--max-bet", "2", "--start-bet", "1"],
-                     mc + ["--bankroll", "300", "--target", "200"]):
+                     mc + ["--bankroll", "300", "--target", "200"],
+                     mc + ["--repeats", "20", "--spins-per-hour", "40"]):
             check("monte-carlo", json.loads(run(sim, args + ["--json"], d)), args)
         for sweep in (["--sweep", "repeats=1..3"],
                       ["--sweep", "max-bet=40,320", "--sweep", "pairs=low-high;none"]):
@@ -192,6 +193,14 @@ def main(sim, schema_dir):
         bad = copy.deepcopy(merged)
         bad["martingale"]["new_figure"] = 1
         refused("monte-carlo", bad, "an undocumented key")
+        # A share outside 0..1, a loss per hour without its pace and a curve's point without its
+        # interval are refused.
+        for change in (lambda b: b["martingale"]["headline"]["ahead"].update(share=1.5),
+                       lambda b: b["flat"]["headline"].update(loss_per_hour=b["flat"]["headline"]["mean_loss"]),
+                       lambda b: b["martingale"]["survival"]["first_breakdown"]["share_without_after"].append([5, 0.5])):
+            bad = copy.deepcopy(merged)
+            change(bad)
+            refused("monte-carlo", bad, "a malformed headline or curve")
     print(", ".join(f"{n}: {c}" for n, c in checked.items()))
 
 

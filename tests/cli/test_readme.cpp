@@ -304,3 +304,98 @@ TEST_F(Readme, TheWorkedExampleOfFairnessIsWhatTheRunGives) {
         EXPECT_NE(readme.find(claim), std::string::npos) << claim;
     }
 }
+
+namespace {
+
+// The (value, count) pairs of the tally key of the progression name in a partial file.
+std::vector<std::pair<long long, unsigned long long>>
+TallyOf(const std::string& partial, const std::string& name, const std::string& key) {
+    std::vector<std::pair<long long, unsigned long long>> pairs;
+    const std::size_t at = partial.find("\"" + name + "\": {");
+    const std::size_t from = partial.find("\"" + key + "\": [", at);
+    if (at == std::string::npos || from == std::string::npos) {
+        return pairs;
+    }
+    const std::string list = partial.substr(from, partial.find("]]", from) - from + 2);
+    const std::regex pair(R"(\[(-?[0-9]+), ([0-9]+)\])");
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), pair);
+         it != std::sregex_iterator(); ++it) {
+        pairs.emplace_back(std::stoll((*it)[1]), std::stoull((*it)[2]));
+    }
+    return pairs;
+}
+
+// 100 * count / games with two decimals, as the summary writes a share.
+std::string PercentText(unsigned long long count, unsigned long long games) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f",
+                  100.0 * static_cast<double>(count) / static_cast<double>(games));
+    return text;
+}
+
+} // namespace
+
+TEST_F(Readme, TheEveningsHeadlineIsWhatThePartialFileCounts) {
+    // The README's evening, its headline's first lines the three answers a player asks for,
+    // and each share the count of the same run's games in its partial file.
+    const std::string command =
+        "vostrel-sim --games 10000 --spins 300 --seed 7 --bankroll 2000 --threads 4";
+    const std::string readme = ReadFile(VOSTREL_README);
+    ASSERT_NE(readme.find("    $ " + command + "\n"), std::string::npos);
+    pathLine_ = blocks_[0][0];
+    const Result text = RunLine(command);
+    ASSERT_EQ(text.code, 0) << text.err;
+    const Result partial = RunLine(command + " --partial -");
+    ASSERT_EQ(partial.code, 0) << partial.err;
+    const std::vector<std::string> lines = Lines(text.out);
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines[2], "In short, the result of a game with a bankroll of 2000:");
+    const std::pair<const char*, const char*> systems[] = {
+        {"Martingale", "martingale"},
+        {"Modified Martingale", "modified_martingale"},
+        {"Flat bet", "flat"}};
+    for (std::size_t s = 0; s < 3; ++s) {
+        const auto& [shown, key] = systems[s];
+        const std::string& line = lines[3 + s];
+        ASSERT_EQ(line.rfind(std::string(shown) + ": ", 0), 0u) << line;
+        unsigned long long ahead = 0, even = 0, behind = 0, games = 0, ruined = 0;
+        for (const auto& [v, c] : TallyOf(partial.out, key, "limited_win")) {
+            (v > 0 ? ahead : v == 0 ? even : behind) += c;
+            games += c;
+        }
+        for (const auto& [spin, c] : TallyOf(partial.out, key, "ruin_spin")) {
+            ruined += spin != 0 ? c : 0;
+        }
+        ASSERT_EQ(games, 10000u) << key;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(
+            line, m,
+            std::regex("^[A-Za-z ]+: ahead in ([0-9.]+)% of games \\([0-9.]+ to [0-9.]+\\), even "
+                       "in ([0-9.]+)% \\([0-9.]+ to [0-9.]+\\), behind in ([0-9.]+)% \\([0-9.]+ "
+                       "to [0-9.]+\\); a game loses [0-9.]+ chips on average \\([0-9.]+ to "
+                       "[0-9.]+\\), [0-9.]+ per 100 spins; ruined in ([0-9.]+)% ")))
+            << line;
+        EXPECT_EQ(m[1].str(), PercentText(ahead, games)) << key;
+        EXPECT_EQ(m[2].str(), PercentText(even, games)) << key;
+        EXPECT_EQ(m[3].str(), PercentText(behind, games)) << key;
+        EXPECT_EQ(m[4].str(), PercentText(ruined, games)) << key;
+        // The README shows the same line.
+        EXPECT_NE(readme.find("    " + line + "\n"), std::string::npos) << line;
+    }
+    // The JSON's headline holds the same counts.
+    const Result json = RunLine(command + " --json");
+    ASSERT_EQ(json.code, 0) << json.err;
+    for (const auto& [shown, key] : systems) {
+        unsigned long long ahead = 0;
+        for (const auto& [v, c] : TallyOf(partial.out, key, "limited_win")) {
+            ahead += v > 0 ? c : 0;
+        }
+        const std::size_t at = json.out.find("\"" + std::string(key) + "\": {");
+        const std::string counted = "\"headline\": {\"result\": \"under_limits\", \"ahead\": "
+                                    "{\"count\": " +
+                                    std::to_string(ahead) + ", ";
+        const std::size_t headline = json.out.find("\"headline\": {", at);
+        ASSERT_NE(headline, std::string::npos) << key;
+        EXPECT_EQ(json.out.substr(headline, counted.size()), counted) << key;
+    }
+}
