@@ -464,6 +464,10 @@ int RunMergeMode(const Options& o, const ModeContext& ctx) {
     }
     if (merge.IsSweep()) {
         MergedSweep sweep = merge.FinishSweep();
+        if (o.spinsPerHour != 0) {
+            throw UsageError("--spins-per-hour scales the loss of a run's summary; a sweep's "
+                             "table shows no loss per hour");
+        }
         if (!o.plot.empty() && sweep.axes.size() > 2) {
             throw UsageError("--plot draws a sweep over one or two settings; this one sweeps " +
                              std::to_string(sweep.axes.size()));

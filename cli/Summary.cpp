@@ -225,7 +225,8 @@ void AppendHeadline(std::string& out, const MonteCarloResult& r, std::uint64_t s
            "stakes more (" +
            Figure(r.martingale.headline.stakedMean) + ", " +
            Figure(r.modified.headline.stakedMean) + " and " + Figure(r.flat.headline.stakedMean) +
-           " chips a game).\n";
+           (first.underLimits ? " chips a game, played on without the limits).\n"
+                              : " chips a game).\n");
 }
 
 void AppendIntervalNotes(std::string& out, const MonteCarloResult& r) {

@@ -85,7 +85,12 @@ void AppendSweepTable(std::string& out, const MonteCarloConfig& base,
            " spins, seed " + std::to_string(base.seed) + ", " + std::to_string(base.threads) +
            (base.threads == 1 ? " thread" : " threads") +
            "; every combination plays the same games\n\n";
-    const bool ruin = base.limits.bankroll != 0;
+    // A swept bankroll or target sets the limits of each combination.
+    bool ruin = false, limited = false;
+    for (const SweepPoint& p : points) {
+        ruin = ruin || p.result.limits.bankroll != 0;
+        limited = limited || p.result.limits.Any();
+    }
     std::vector<std::vector<std::string>> rows;
     std::vector<std::string> head;
     for (const SweepAxis& a : axes) {
@@ -158,7 +163,7 @@ void AppendSweepTable(std::string& out, const MonteCarloConfig& base,
     }
     out += std::string("\nPer combination and system: ahead %: the share of games that ended "
                        "ahead; mean: the mean ") +
-           (base.limits.Any() ? "result under the limits" : "settled result") +
+           (limited ? "result under the limits" : "settled result") +
            " of a game (chips) with its 95% interval, marked * where the interval is not to be "
            "trusted (fewer than " +
            std::to_string(kMinRareGames) + " games with a breakdown, for the flat bet fewer than " +
@@ -173,6 +178,9 @@ void AppendSweepTable(std::string& out, const MonteCarloConfig& base,
            " games with a settled stake): the house edge 2.70% whatever the system; "
            "bankroll 95%: the bankroll that held in 95% of games; per 1,000: breakdowns per 1,000 "
            "spins" +
+           (limited ? " (staked, edge, bankroll and breakdowns: of the whole game, which the "
+                      "limits do not change)"
+                    : "") +
            (ruin ? "; ruined %: the share of games that lost the bankroll" : "") +
            ". The flat bet plays the same bets with the starting bet and never breaks down. "
            "Every other figure, the paired differences among them, is in --json.\n";
