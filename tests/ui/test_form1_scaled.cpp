@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtMath>
+
 #include <cmath>
 
 #include "Cologrid.h"
@@ -144,6 +146,35 @@ TEST_F(Form1Scaled, BoardCellsAndEditsAsAScreenReaderHearsThem) {
     // Setting the value through the interface moves the up-down and the text.
     Acc(W<QLineEdit>("Edit5"))->valueInterface()->setCurrentValue(7);
     EXPECT_EQ(W<QLineEdit>("Edit5")->text(), QStringLiteral("7"));
+}
+
+} // namespace
+
+namespace {
+
+// At 1.5 too a long count is narrowed to fit its cell, every digit shown.
+TEST_F(Form1Scaled, LongCountsFitTheirCells) {
+    form->Button2Click();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form2));
+    vostrel::TMgrid* grid = form2->Mgrid2();
+    grid->SetCell(3, 1, QStringLiteral("9999999"));
+    EXPECT_EQ(grid->ShownText(3, 1), QStringLiteral("9999999"));
+    EXPECT_LT(grid->TextSqueeze(3, 1), 1.0);
+    // On the screen: the digits end inside their cell, and do not stop at its edge as a text
+    // cut by the next cell does.
+    const QImage shown = grid->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect cell = grid->CellRect(3, 1);
+    int last = -1;
+    for (int x = qFloor(cell.left() * kScale); x < qCeil((cell.right() + 1) * kScale); ++x) {
+        for (int y = qFloor(cell.top() * kScale) + 2; y < qFloor((cell.bottom() - 1) * kScale);
+             ++y) {
+            if (qGray(shown.pixel(x, y)) < 120) {
+                last = x;
+            }
+        }
+    }
+    EXPECT_GT(last, qFloor((cell.left() + 20) * kScale));
+    EXPECT_LT(last, qFloor((cell.right() - 1) * kScale));
 }
 
 } // namespace
