@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -132,7 +133,10 @@ StudyWindow::StudyWindow(QWidget* parent) : QWidget(parent) {
     resize(1100, 720);
 }
 
-StudyWindow::~StudyWindow() = default;
+StudyWindow::~StudyWindow() {
+    // Its threads end before anything they might hand over to is gone.
+    run_worker_->Cancel();
+}
 
 void StudyWindow::BuildLayout() {
     auto* outer = new QHBoxLayout(this);
@@ -258,9 +262,16 @@ void StudyWindow::BuildLayout() {
     left->addStretch(1);
 
     auto* commandLabel = new QLabel(QStringLiteral("Command &line:"), this);
-    command_ = new QLineEdit(this);
+    // Wrapped at its blanks, so that the whole command is in sight; selectable to copy a part.
+    command_ = new QLabel(this);
     command_->setObjectName(QStringLiteral("command"));
-    command_->setReadOnly(true);
+    command_->setWordWrap(true);
+    command_->setTextFormat(Qt::PlainText);
+    command_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    command_->setFocusPolicy(Qt::StrongFocus);
+    command_->setFrameShape(QFrame::StyledPanel);
+    command_->setMinimumHeight(command_->fontMetrics().height() * 3 + 8);
+    command_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     command_->setAccessibleName(QStringLiteral("Command line"));
     command_->setToolTip(QStringLiteral("The vostrel-sim command that plays this study"));
     commandLabel->setBuddy(command_);
@@ -425,8 +436,9 @@ void StudyWindow::CheckFields() {
 void StudyWindow::UpdateCommandLine() {
     try {
         const MonteCarloConfig c = ReadConfig();
-        command_->setText(Q(vostrel::sim::CommandLineText(vostrel::sim::MonteCarloArguments(c))));
-        command_->setCursorPosition(0);
+        const QString line = Q(vostrel::sim::CommandLineText(vostrel::sim::MonteCarloArguments(c)));
+        command_->setText(line);
+        command_->setAccessibleDescription(line);
     } catch (const UsageError&) {
         command_->clear();
     }

@@ -97,7 +97,7 @@ class StudyWindow : public QWidget {
     QPushButton* cancel_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* state_ = nullptr;
-    QLineEdit* command_ = nullptr;
+    QLabel* command_ = nullptr;
     QPushButton* copy_ = nullptr;
     QPushButton* savePicture_ = nullptr;
     QPushButton* saveResults_ = nullptr;

@@ -361,7 +361,7 @@ TEST_F(StudyTest, SettingsOutOfRangeSayWhatVostrelSimSays) {
                                       QLatin1String(c.option) + QLatin1Char(')') +
                                       message.mid(QString::fromLatin1(c.option).size());
         EXPECT_EQ(In<QLabel>(study, "error")->text(), expectedWhole);
-        EXPECT_TRUE(In<QLineEdit>(study, "command")->text().isEmpty());
+        EXPECT_TRUE(In<QLabel>(study, "command")->text().isEmpty());
         boxes.clear();
         QTest::mouseClick(In<QPushButton>(study, "run"), Qt::LeftButton);
         EXPECT_FALSE(study->Running());
@@ -373,7 +373,7 @@ TEST_F(StudyTest, SettingsOutOfRangeSayWhatVostrelSimSays) {
     // Mended, the error goes and the command line comes back.
     Type(study, "seed", QStringLiteral("7"));
     EXPECT_TRUE(In<QLabel>(study, "error")->text().isEmpty());
-    EXPECT_FALSE(In<QLineEdit>(study, "command")->text().isEmpty());
+    EXPECT_FALSE(In<QLabel>(study, "command")->text().isEmpty());
 }
 
 TEST_F(StudyTest, SavesPicturesInEveryFormatAndTellsThemToAScreenReader) {
@@ -430,7 +430,8 @@ TEST_F(StudyTest, EveryControlIsNamedAndReachedByTab) {
     for (QWidget* w : study->findChildren<QWidget*>()) {
         if (w->isVisibleTo(study) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
             (qobject_cast<QAbstractButton*>(w) != nullptr ||
-             qobject_cast<QLineEdit*>(w) != nullptr)) {
+             qobject_cast<QLineEdit*>(w) != nullptr || qobject_cast<QLabel*>(w) != nullptr ||
+             qobject_cast<QTableWidget*>(w) != nullptr)) {
             controls.push_back(w);
             QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
             ASSERT_NE(a, nullptr);
@@ -438,7 +439,7 @@ TEST_F(StudyTest, EveryControlIsNamedAndReachedByTab) {
                 << w->objectName().toStdString();
         }
     }
-    EXPECT_GE(controls.size(), 17u);
+    EXPECT_GE(controls.size(), 19u);
     // Tab visits each of them.
     In<QLineEdit>(study, "repeats")->setFocus();
     std::vector<QWidget*> seen;
