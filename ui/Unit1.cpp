@@ -184,7 +184,6 @@ StudyWindow* TForm1::Study() {
 
 void TForm1::OpenStudy() {
     RunHandler([this] {
-        SyncSettings();
         Study()->TakeSettings(engine_.Settings());
         Study()->ShowStudy();
     });
