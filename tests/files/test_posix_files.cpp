@@ -722,44 +722,70 @@ TEST_F(TwoUsers, AnotherUsersLinkAnywhereInThePathIsNotFollowed) {
 }
 
 TEST_F(TwoUsers, AFolderSwappedForALinkDuringSavesNeverLeadsIntoTheSaversFolder) {
-    // B swaps shared/sub between a folder of his and a link to A's private folder, in one step,
-    // while A saves to shared/sub/t.rdat.
-    const std::string inside = home + "/t.rdat";
-    PlantAs(kUserA, inside, 0600);
-    const std::string sub = shared + "/sub", other = shared + "/other";
-    ASSERT_EQ(::mkdir(sub.c_str(), 0777), 0);
-    ASSERT_EQ(::chmod(sub.c_str(), 0777), 0);
-    ASSERT_EQ(::chown(sub.c_str(), kUserB, kUserB), 0);
-    ASSERT_EQ(::symlink(home.c_str(), other.c_str()), 0);
-    ASSERT_EQ(::lchown(other.c_str(), kUserB, kUserB), 0);
-    const pid_t b = StartAs(kUserB, [&] {
-        ::renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
-    });
-    ASSERT_GT(b, 0);
+    // B swaps a folder of his and a link to A's private folder, in one step, while A saves
+    // through the name: the swapped name at several depths of the path, with folders of B's
+    // above it and folders below it (the same in B's folder and in A's).
+    struct Case {
+        int above, below;
+    } cases[] = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 2}};
     const int rounds = RaceRounds();
-    const std::string got = RunAs(kUserA, [&] {
-        PosixFileSystem files;
-        CountRows rows;
-        int saved = 0, refused = 0;
-        // Until both states of the swap were met, however the two processes are scheduled.
-        for (int i = 0; i < rounds || ((saved == 0 || refused == 0) && i < 100 * rounds); ++i) {
-            rows.AddOne(static_cast<std::uint32_t>(i % 37));
-            const std::string e = ErrorOf([&] { SaveStatistics(files, sub + "/t.rdat", rows); });
-            saved += e.empty();
-            refused += e.find("another user's link") != std::string::npos;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.above) + " above, " + std::to_string(c.below) + " below");
+        const auto folderOf = [](const std::string& path, uid_t owner) {
+            ASSERT_EQ(::mkdir(path.c_str(), 0777), 0);
+            ASSERT_EQ(::chmod(path.c_str(), owner == kUserA ? 0700 : 0777), 0);
+            ASSERT_EQ(::chown(path.c_str(), owner, owner), 0);
+        };
+        std::string base = shared + "/case" + std::to_string(n++);
+        folderOf(base, kUserB);
+        for (int k = 0; k < c.above; ++k) {
+            base += "/up" + std::to_string(k);
+            folderOf(base, kUserB);
         }
-        return std::string(saved > 0 ? "saved" : "never saved") + "|" +
-               (refused > 0 ? "refused" : "never refused");
-    });
-    Stop(b);
-    EXPECT_EQ(got, "saved|refused");
-    EXPECT_EQ(Read(inside), "planted");
-    EXPECT_EQ(ModeOf(inside), 0600u);
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(home)) {
-        names.insert(e.path().filename().string());
+        const std::string sub = base + "/sub", other = base + "/other";
+        const std::string privateDir = home + "/case" + std::to_string(n);
+        folderOf(privateDir, kUserA);
+        folderOf(sub, kUserB);
+        std::string below, inside = privateDir;
+        for (int k = 0; k < c.below; ++k) {
+            below += "/down" + std::to_string(k);
+            folderOf(sub + below, kUserB);
+            folderOf(privateDir + below, kUserA);
+        }
+        inside += below + "/t.rdat";
+        PlantAs(kUserA, inside, 0600);
+        ASSERT_EQ(::symlink(privateDir.c_str(), other.c_str()), 0);
+        ASSERT_EQ(::lchown(other.c_str(), kUserB, kUserB), 0);
+        const pid_t b = StartAs(kUserB, [&] {
+            ::renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+        });
+        ASSERT_GT(b, 0);
+        const std::string target = sub + below + "/t.rdat";
+        const std::string got = RunAs(kUserA, [&] {
+            PosixFileSystem files;
+            CountRows rows;
+            int saved = 0, refused = 0;
+            // Until both states of the swap were met, however the two processes are scheduled.
+            for (int i = 0; i < rounds || ((saved == 0 || refused == 0) && i < 100 * rounds); ++i) {
+                rows.AddOne(static_cast<std::uint32_t>(i % 37));
+                const std::string e = ErrorOf([&] { SaveStatistics(files, target, rows); });
+                saved += e.empty();
+                refused += e.find("another user's link") != std::string::npos;
+            }
+            return std::string(saved > 0 ? "saved" : "never saved") + "|" +
+                   (refused > 0 ? "refused" : "never refused");
+        });
+        Stop(b);
+        EXPECT_EQ(got, "saved|refused");
+        EXPECT_EQ(Read(inside), "planted");
+        EXPECT_EQ(ModeOf(inside), 0600u);
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(privateDir + below)) {
+            names.insert(e.path().filename().string());
+        }
+        EXPECT_EQ(names, (std::set<std::string>{"t.rdat"}));
     }
-    EXPECT_EQ(names, (std::set<std::string>{"profile", "t.rdat"}));
 }
 
 } // namespace
