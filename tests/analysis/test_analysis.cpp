@@ -687,6 +687,7 @@ TEST(PartialResults, RandomRealShardSetsReadAndMergeToTheirRun) {
         const std::uint64_t shards = 1 + draw(std::min<std::uint64_t>(cfg.games, 6));
         std::vector<Partial> parts;
         std::vector<std::string> names;
+        vostrel::sim::PartialMerge merge;
         // Built piece by piece: GCC 12 warns of an overlap (falsely) in one long expression.
         std::string run = "set " + std::to_string(set) + ": ";
         run += std::to_string(cfg.games) + " games of " + std::to_string(cfg.spinsPerGame);
@@ -705,13 +706,17 @@ TEST(PartialResults, RandomRealShardSetsReadAndMergeToTheirRun) {
             const std::string bytes = vostrel::sim::PartialJson(p);
             ASSERT_EQ(ReadError(bytes), "") << run;
             parts.push_back(vostrel::sim::ReadPartial(bytes, names.back()));
+            vostrel::sim::ByteReader in = vostrel::sim::ByteReader::FromText(bytes);
+            merge.Add(in, names.back());
         }
         Partial whole;
         whole.run = cfg;
         whole.counts = vostrel::sim::PlayMonteCarlo(cfg, 0, cfg.games);
-        EXPECT_EQ(vostrel::sim::PartialJson(vostrel::sim::MergePartials(parts, names)),
-                  vostrel::sim::PartialJson(whole))
+        const std::string expected = vostrel::sim::PartialJson(whole);
+        // All files held at once, and each added to the others as it is read.
+        EXPECT_EQ(vostrel::sim::PartialJson(vostrel::sim::MergePartials(parts, names)), expected)
             << run;
+        EXPECT_EQ(vostrel::sim::PartialJson(merge.Finish()), expected) << run;
     }
 }
 
