@@ -259,7 +259,18 @@ int RunSingleGame(const Options& o, std::uint64_t runSeed, const ModeContext& ct
         out.Append(text);
     }
     out.Finish();
-    if (!o.plot.empty()) {
+    if (!o.plot.empty() && o.fairness) {
+        // The lesson of --fairness: the counts against a fair wheel's, drawn.
+        PlotEnvironment env;
+        const std::string played = NumberText(static_cast<double>(result.events), 0);
+        FairnessPlot plot = FairnessPlotOf(FairnessOf(e.Counts(), "--fairness"),
+                                           o.mode == Mode::Spins
+                                               ? "a game of " + played + " drawn spins" +
+                                                     (draws ? ", seed " + std::to_string(seed) : "")
+                                               : "the " + played + " numbers of --numbers");
+        plot.size = o.plotSize;
+        WriteFairnessPlot(o.plot, plot);
+    } else if (!o.plot.empty()) {
         PlotEnvironment env;
         GamePlot plot;
         const std::string played = o.mode == Mode::Script
@@ -504,16 +515,24 @@ int RunCountsMode(const Options& o, const ModeContext& ctx) {
         throw UsageError("--counts: cannot read " + name + ": " + e.what());
     }
     const FairnessFigures f = FairnessOf(rows, "--counts: " + name);
-    std::string text;
-    if (o.json) {
-        AppendFairnessJson(text, f);
-        text += '\n';
-    } else {
-        AppendFairnessText(text, f);
+    if (o.plot != "-") {
+        std::string text;
+        if (o.json) {
+            AppendFairnessJson(text, f);
+            text += '\n';
+        } else {
+            AppendFairnessText(text, f);
+        }
+        OutBuffer out(ctx.out);
+        out.Append(text);
+        out.Finish();
     }
-    OutBuffer out(ctx.out);
-    out.Append(text);
-    out.Finish();
+    if (!o.plot.empty()) {
+        PlotEnvironment env;
+        FairnessPlot plot = FairnessPlotOf(f, "the statistics file " + name);
+        plot.size = o.plotSize;
+        WriteFairnessPlot(o.plot, plot);
+    }
     return 0;
 }
 

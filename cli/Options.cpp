@@ -113,7 +113,7 @@ Output (on standard output):
   --fairness            with --numbers or --spins: the counts of the
                         numbers played against a fair wheel, as --counts
                         gives them, after the summary or in the JSON (as
-                        "fairness")
+                        "fairness"); --plot then draws them
   --no-progress         no progress bar on stderr during a Monte Carlo
                         run (there is none either when stderr is not a
                         terminal or TERM is dumb)
@@ -367,6 +367,8 @@ void CheckPlotOptions(const Options& o, const std::set<std::string>& seen) {
     std::size_t panels = 1;
     if (mcPicture) {
         panels = o.plotPanels.empty() ? 3 : o.plotPanels.size();
+    } else if (o.mode == Mode::Counts || o.fairness) {
+        panels = 2; // the numbers and the chances
     } else if (o.sweep.size() == 2) {
         // Maps of the figure and of the differences; the edge's charts, one per system.
         panels = o.sweepFigure == SweepFigure::Edge ? 3 : 2;
@@ -541,12 +543,18 @@ Options ParseOptions(int argc, const char* const* argv) {
 
     if (!o.counts.empty()) {
         for (const std::string& n : seen) {
-            if (n != "--counts" && n != "--json") {
+            if (n != "--counts" && n != "--json" && n != "--plot" && n != "--plot-size") {
                 throw UsageError("--counts reads the counts of a statistics file; " + n +
-                                 " cannot be given with it (allowed: --json)");
+                                 " cannot be given with it (allowed: --json, --plot, "
+                                 "--plot-size)");
             }
         }
+        if (o.plot == "-" && o.json) {
+            throw UsageError("--plot - writes the picture to standard output; --json cannot go "
+                             "there as well");
+        }
         o.mode = Mode::Counts;
+        CheckPlotOptions(o, seen);
         return o;
     }
     if (!o.merge.empty()) {

@@ -38,5 +38,11 @@ void WriteMonteCarloPlot(const std::string&, const MonteCarloPlot&) {
 void WriteSweepPlot(const std::string&, const SweepPlot&) {
     Refuse();
 }
+std::string RenderFairnessPlot(const FairnessPlot&, PlotFormat, PlotLayout*) {
+    Refuse();
+}
+void WriteFairnessPlot(const std::string&, const FairnessPlot&) {
+    Refuse();
+}
 
 } // namespace vostrel::sim

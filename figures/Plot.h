@@ -54,11 +54,14 @@ std::string RenderGamePlot(const GamePlot& plot, PlotFormat format, PlotLayout* 
 std::string RenderMonteCarloPlot(const MonteCarloPlot& plot, PlotFormat format,
                                  PlotLayout* layout = nullptr);
 std::string RenderSweepPlot(const SweepPlot& plot, PlotFormat format, PlotLayout* layout = nullptr);
+std::string RenderFairnessPlot(const FairnessPlot& plot, PlotFormat format,
+                               PlotLayout* layout = nullptr);
 
 // Each picture into a file, in the format its name asks for; through the same writer as a
 // statistics file, so it replaces the file whole or not at all. Throw UsageError.
 void WriteGamePlot(const std::string& file, const GamePlot& plot);
 void WriteMonteCarloPlot(const std::string& file, const MonteCarloPlot& plot);
 void WriteSweepPlot(const std::string& file, const SweepPlot& plot);
+void WriteFairnessPlot(const std::string& file, const FairnessPlot& plot);
 
 } // namespace vostrel::sim

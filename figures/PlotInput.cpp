@@ -455,4 +455,23 @@ SweepPlot SweepPlotOf(const MonteCarloConfig& base, const std::vector<SweepAxis>
     return plot;
 }
 
+FairnessPlot FairnessPlotOf(const FairnessFigures& f, const std::string& what) {
+    FairnessPlot plot;
+    plot.figures = f;
+    plot.bands = FairBands(f);
+    auto test = [](const char* name, const ChiSquareTest& t) {
+        std::string out = std::string(name) + " chi-square " + NumberText(t.statistic, 2) + " (" +
+                          NumberText(t.degreesOfFreedom, 0) + " degrees of freedom), p = " +
+                          (t.pValue ? NumberText(*t.pValue, 4) : std::string("n/a"));
+        if (t.pValue && !t.expectedAtLeast5) {
+            out += ", rough: an expected count below 5";
+        }
+        return out;
+    };
+    plot.title = {"Counts of " + Count(f.spins, " number", " numbers") + " against a fair wheel",
+                  "Counted: " + what + "; " + test("numbers", f.numbersTest) + "; " +
+                      test("chances", f.chancesTest)};
+    return plot;
+}
+
 } // namespace vostrel::sim

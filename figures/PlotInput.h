@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "Fairness.h"
+#include "FairnessBands.h"
 #include "MonteCarlo.h"
 #include "SeriesRecorder.h"
 #include "Sweep.h"
@@ -178,6 +180,20 @@ struct SweepPlot {
     // "Modified Martingale - Martingale" (and "- flat baseline") are drawn from these.
     std::vector<SweepPanel> panels;
 };
+
+// --- The picture of fairness ---
+
+// Each number's count and each chance's against what a fair wheel gives, with the bands a fair
+// wheel stays in.
+struct FairnessPlot {
+    std::vector<std::string> title;
+    FairnessFigures figures;
+    std::optional<FairWheelBands> bands;
+    std::optional<PlotSize> size;
+};
+
+// what: what was counted ("the statistics file 'x.rdat'", "a game of 3,700 drawn spins").
+FairnessPlot FairnessPlotOf(const FairnessFigures& f, const std::string& what);
 
 // --- The pictures of the program's results ---
 

@@ -27,7 +27,8 @@ plot plot-sweep-map.png --games 2000 --spins 1000 --seed 7 --sweep repeats=2..5 
   --sweep max-bet=160,320 --sweep-figure bankroll-95
 plot plot-sweep-edge.png --games 2000 --spins 1000 --seed 7 --sweep repeats=2..5 \
   --sweep max-bet=160,320,640,10240 --sweep-figure edge
-echo "screenshots: $out/plot-game.png $out/plot-monte-carlo.png $out/plot-sweep-chart.png" \
+plot plot-fairness.png --spins 3700 --seed 1 --fairness
+echo "screenshots: $out/plot-fairness.png $out/plot-game.png $out/plot-monte-carlo.png $out/plot-sweep-chart.png" \
   "$out/plot-sweep-map.png $out/plot-sweep-edge.png"
 [ -z "$plots_only" ] || exit 0
 

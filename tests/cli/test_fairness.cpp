@@ -281,7 +281,7 @@ TEST_F(Counting, BadFilesAndOptionsAreRefused) {
          "--counts: cannot read '" + Path("none.rdat") + "': File not found"},
         {{"--counts", Path("fresh.rdat"), "--seed", "1"},
          "--counts reads the counts of a statistics file; --seed cannot be given with it "
-         "(allowed: --json)"},
+         "(allowed: --json, --plot, --plot-size)"},
         {{"--script", Path("s.txt"), "--fairness"},
          "--fairness is for the numbers of one game (--numbers or --spins); use --counts FILE "
          "for a statistics file"},

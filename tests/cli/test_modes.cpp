@@ -135,6 +135,11 @@ TEST_F(Modes, PicturesDrawnHereAreThoseOfTheProgram) {
          "--plot"},
         {"--games", "20", "--spins", "200", "--seed", "3", "--threads", "2", "--sweep",
          "repeats=1..3", "--plot"},
+        {"--spins", "300", "--seed", "3", "--fairness", "--plot"},
+        {"--games", "60", "--spins", "300", "--seed", "3", "--threads", "2", "--bankroll", "300",
+         "--plot-size", "1920x1080", "--plot-panels", "results,unlimited,survival", "--plot"},
+        {"--games", "20", "--spins", "200", "--seed", "3", "--threads", "2", "--sweep",
+         "repeats=1..3", "--sweep", "max-bet=160,10240", "--sweep-figure", "edge", "--plot"},
     };
     for (const std::vector<std::string>& args : table) {
         std::vector<std::string> a = args, b = args;
@@ -183,3 +188,37 @@ TEST_F(Modes, AStopAskedBeforeTheGameEndsItAfterTheFirstEvent) {
 }
 
 } // namespace
+
+TEST_F(Modes, PictureOptionsAreCheckedBeforeTheRun) {
+    const std::string png = Path("picture.png");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--spins", "10", "--plot-size", "1920x1080"},
+         "--plot-size shapes the picture; it needs --plot FILE"},
+        {{"--spins", "10", "--plot", png, "--plot-size", "1920by1080"},
+         "--plot-size: '1920by1080' is not a size WxH in pixels (such as 1920x1080), from 640x400 "
+         "to 7680 on a side and 33,177,600 pixels"},
+        {{"--spins", "10", "--plot", png, "--plot-panels", "results"},
+         "--plot-panels chooses the panels of the picture of a Monte Carlo run (--games without "
+         "--sweep, or --merge)"},
+        {{"--games", "10", "--spins", "10", "--plot", png, "--plot-size", "1920x999"},
+         "--plot-size: 1920x999 is too low for this picture; it needs 1000 pixels of height "
+         "(fewer panels with --plot-panels need less)"},
+        {{"--games", "10", "--spins", "10", "--plot", png, "--plot-panels", "results,nothing"},
+         "--plot-panels: 'nothing' is not a panel (results, unlimited, bankroll, survival)"},
+        {{"--games", "10", "--spins", "10", "--sweep", "repeats=1..3", "--sweep-figure", "ruined",
+          "--plot", png},
+         "--sweep-figure ruined needs a bankroll to be ruined of: give --bankroll B or --sweep "
+         "bankroll=LIST"},
+    };
+    for (const Case& c : cases) {
+        const Result r = RunHere(c.args);
+        EXPECT_EQ(r.code, 2) << c.message;
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_TRUE(r.out.empty()) << c.message;
+        EXPECT_FALSE(std::filesystem::exists(png)) << c.message;
+    }
+}

@@ -883,3 +883,59 @@ TEST_F(Plots, TheEdgeOfAFourByFourSweepShowsEveryCellAgainstTheHouseEdge) {
     }
     EXPECT_TRUE(HasText(layout, "Repeats before a bet"));
 }
+
+// Each number's count against a fair wheel's, with the bands, and the chances: for a fair run,
+// a wheel that favours one number, few numbers and none.
+TEST_F(Plots, FairnessPicturesDrawEveryCountAgainstItsBand) {
+    std::array<std::uint64_t, 37> fair{}, biased{}, few{};
+    for (std::size_t n = 0; n < 37; ++n) {
+        fair[n] = 90 + (n * 7919) % 21;
+        biased[n] = 100;
+        few[n] = n % 5 == 0 ? 1 : 0;
+    }
+    biased[17] = 400;
+    auto chancesOf = [](const std::array<std::uint64_t, 37>& numbers) {
+        std::array<std::uint64_t, 6> chances{};
+        for (std::uint32_t n = 1; n <= 36; ++n) {
+            const bool red = n == 1 || n == 3 || n == 5 || n == 7 || n == 9 || n == 12 || n == 14 ||
+                             n == 16 || n == 18 || n == 19 || n == 21 || n == 23 || n == 25 ||
+                             n == 27 || n == 30 || n == 32 || n == 34 || n == 36;
+            chances[red ? 0 : 1] += numbers[n];
+            chances[n % 2 == 0 ? 2 : 3] += numbers[n];
+            chances[n < 19 ? 4 : 5] += numbers[n];
+        }
+        return chances;
+    };
+    struct Case {
+        std::string what;
+        std::array<std::uint64_t, 37> numbers;
+    };
+    const std::vector<Case> cases = {
+        {"fair", fair}, {"biased", biased}, {"few", few}, {"none", {}}};
+    for (const Case& c : cases) {
+        const FairnessFigures f = Fairness(c.numbers, chancesOf(c.numbers));
+        FairnessPlot plot = FairnessPlotOf(f, "a test");
+        PlotLayout layout;
+        Keep("fairness " + c.what, RenderFairnessPlot(plot, PlotFormat::Png, &layout));
+        ExpectClean(layout, "fairness " + c.what);
+        std::size_t bars = 0;
+        for (const TextBox& m : layout.marks) {
+            bars += m.text == "bar";
+        }
+        EXPECT_EQ(bars, 37u + 6u) << c.what << ": every number and chance";
+        EXPECT_TRUE(HasText(layout, "expected " + NumberText(f.expectedNumber, 2))) << c.what;
+        EXPECT_EQ(HasText(layout, "in 95% of runs"), f.spins != 0) << c.what;
+        if (plot.bands) {
+            EXPECT_TRUE(HasText(
+                layout, "one number's count on a fair wheel: " +
+                            NumberText(static_cast<double>(plot.bands->number.low), 0) + " to "))
+                << c.what;
+        }
+        for (const char* name : {"Red", "Black", "Even", "Odd", "Low", "High", "36"}) {
+            EXPECT_TRUE(HasText(layout, name)) << c.what << name;
+        }
+        plot.size = PlotSize{640, static_cast<int>(MinimumPlotHeight(2))};
+        Keep("fairness small " + c.what, RenderFairnessPlot(plot, PlotFormat::Png, &layout));
+        ExpectClean(layout, "fairness at the smallest size " + c.what);
+    }
+}
