@@ -213,9 +213,12 @@ QAccessibleInterface* MgridAccessibleCell::parent() const {
     return grid_ != nullptr ? QAccessible::queryAccessibleInterface(grid_) : table_;
 }
 
+// The header cells of a column are its fixed cells, for every cell of it, a header cell too:
+// a screen reader's bridge asks the cell at row 0 for the column's header, and row 0 of a grid
+// with a fixed row is the header itself.
 QList<QAccessibleInterface*> MgridAccessibleCell::columnHeaderCells() const {
     QList<QAccessibleInterface*> result;
-    if (isValid() && row_ >= grid_->FixedRows())
+    if (isValid())
         for (int r = 0; r < grid_->FixedRows(); ++r)
             result.append(table_->cellAt(r, col_));
     return result;
@@ -223,7 +226,7 @@ QList<QAccessibleInterface*> MgridAccessibleCell::columnHeaderCells() const {
 
 QList<QAccessibleInterface*> MgridAccessibleCell::rowHeaderCells() const {
     QList<QAccessibleInterface*> result;
-    if (isValid() && col_ >= grid_->FixedCols())
+    if (isValid())
         for (int c = 0; c < grid_->FixedCols(); ++c)
             result.append(table_->cellAt(row_, c));
     return result;

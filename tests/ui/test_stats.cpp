@@ -502,6 +502,11 @@ TEST_F(StatsWindow, LongCountsShowEveryDigitOrASignAndTheWholeCount) {
     const QList<QAccessibleInterface*> headers = cell->tableCellInterface()->columnHeaderCells();
     ASSERT_EQ(headers.size(), 1);
     EXPECT_EQ(headers.front()->text(QAccessible::Name), QStringLiteral("7"));
+    // Asked of the header row itself (as the bridge asks for a column's header), the same.
+    QAccessibleInterface* head = table->tableInterface()->cellAt(0, 7);
+    ASSERT_EQ(head->tableCellInterface()->columnHeaderCells().size(), 1);
+    EXPECT_EQ(head->tableCellInterface()->columnHeaderCells().front(), head);
+    EXPECT_TRUE(cell->tableCellInterface()->rowHeaderCells().isEmpty()); // no fixed column
 }
 
 // The window keeps its size, as the main window does: made smaller it would hide Load and Save.
