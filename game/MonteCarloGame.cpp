@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
 
 #include "Engine.h"
 #include "Limits.h"
@@ -52,63 +53,77 @@ void MoneyWatch::Fill(ProgressionOutcome& o) const {
     o.stop = stop_;
 }
 
-GameOutcome PlayGameOnEngine(const Settings& settings, std::uint64_t seed, std::uint64_t spins,
-                             const SessionLimits& limits) {
-    Engine e(settings, seed);
-    e.SetUndoEnabled(false);
-    GameOutcome g;
-    MoneyWatch watch[3] = {MoneyWatch(limits), MoneyWatch(limits), MoneyWatch(limits)};
-    // The flat stake is the first stake of every bet, as the progressions place it.
-    const auto flatStake = static_cast<std::int64_t>(
-        static_cast<std::uint32_t>(static_cast<std::int32_t>(settings.StartBet)));
-    std::int64_t flat = 0;
-    for (std::uint64_t s = 1; s <= spins; ++s) {
-        const bool wasOpen = e.State().BetOpen;
-        const char kind = e.State().BetKind;
-        e.SpinDrawn();
-        const GameState& st = e.State();
-        if (g.martingale.firstBreakdownSpin == 0 && st.MartingaleRecord().Breakdowns != 0) {
-            g.martingale.firstBreakdownSpin = s;
-        }
-        if (g.modified.firstBreakdownSpin == 0 && st.ModifiedMartingaleRecord().Breakdowns != 0) {
-            g.modified.firstBreakdownSpin = s;
-        }
-        const std::uint32_t n = st.CurrentNumber;
-        if (wasOpen && ((kWinMaskByKind.mask[static_cast<unsigned char>(kind)] >> n) & 1u) != 0) {
-            flat += 2 * flatStake;
-        }
-        const std::int64_t flatPlaced = st.BetOpen ? flatStake : 0;
-        flat -= flatPlaced;
-        g.flat.topWin = std::max(g.flat.topWin, flat);
-        g.flat.bottom = std::min(g.flat.bottom, flat);
-        const std::int64_t placedD = st.BetOpen ? st.MartingaleRecord().Placed() : 0;
-        const std::int64_t placedR = st.BetOpen ? st.ModifiedMartingaleRecord().Placed() : 0;
-        watch[0].AfterSpin(s, placedD, e.LabelValue(Label::martingaleActualWin));
-        watch[1].AfterSpin(s, placedR, e.LabelValue(Label::modifiedActualWin));
-        watch[2].AfterSpin(s, flatPlaced, flat);
+WatchedGame::WatchedGame(const Settings& settings, std::uint64_t seed, const SessionLimits& limits)
+    : engine_(settings, seed), watch_{MoneyWatch(limits), MoneyWatch(limits), MoneyWatch(limits)},
+      // The flat stake is the first stake of every bet, as the progressions place it.
+      flatStake_(static_cast<std::int64_t>(
+          static_cast<std::uint32_t>(static_cast<std::int32_t>(settings.StartBet)))) {
+    engine_.SetUndoEnabled(false);
+}
+
+void WatchedGame::Spin(std::optional<std::uint32_t> number) {
+    const bool wasOpen = engine_.State().BetOpen;
+    const char kind = engine_.State().BetKind;
+    if (number) {
+        engine_.SpinNumber(*number);
+    } else {
+        engine_.SpinDrawn();
     }
+    const std::uint64_t s = ++spins_;
+    const GameState& st = engine_.State();
+    if (firstBreakdown_ == 0 && st.Bet.Breakdowns != 0) {
+        firstBreakdown_ = s;
+    }
+    const std::uint32_t n = st.CurrentNumber;
+    if (wasOpen && ((kWinMaskByKind.mask[static_cast<unsigned char>(kind)] >> n) & 1u) != 0) {
+        flat_ += 2 * flatStake_;
+    }
+    const std::int64_t flatPlaced = st.BetOpen ? flatStake_ : 0;
+    flat_ -= flatPlaced;
+    flatTop_ = std::max(flatTop_, flat_);
+    flatBottom_ = std::min(flatBottom_, flat_);
+    const std::int64_t placedD = st.BetOpen ? st.MartingaleRecord().Placed() : 0;
+    const std::int64_t placedR = st.BetOpen ? st.ModifiedMartingaleRecord().Placed() : 0;
+    watch_[0].AfterSpin(s, placedD, engine_.LabelValue(Label::martingaleActualWin));
+    watch_[1].AfterSpin(s, placedR, engine_.LabelValue(Label::modifiedActualWin));
+    watch_[2].AfterSpin(s, flatPlaced, flat_);
+}
+
+GameOutcome WatchedGame::Outcome() const {
+    GameOutcome g;
     const Label labels[2][3] = {
         {Label::martingaleActualWin, Label::martingaleTopWin, Label::martingaleBottom},
         {Label::modifiedActualWin, Label::modifiedTopWin, Label::modifiedBottom}};
     ProgressionOutcome* p[2] = {&g.martingale, &g.modified};
     for (int i = 0; i < 2; ++i) {
-        p[i]->finalWin = e.LabelValue(labels[i][0]);
-        p[i]->topWin = e.LabelValue(labels[i][1]);
-        p[i]->bottom = e.LabelValue(labels[i][2]);
+        p[i]->finalWin = engine_.LabelValue(labels[i][0]);
+        p[i]->topWin = engine_.LabelValue(labels[i][1]);
+        p[i]->bottom = engine_.LabelValue(labels[i][2]);
+        p[i]->breakdowns = engine_.State().Bet.Breakdowns;
+        p[i]->firstBreakdownSpin = firstBreakdown_;
     }
-    g.flat.finalWin = flat;
-    watch[0].Fill(g.martingale);
-    watch[1].Fill(g.modified);
-    watch[2].Fill(g.flat);
-    g.martingale.breakdowns = e.State().MartingaleRecord().Breakdowns;
-    g.modified.breakdowns = e.State().ModifiedMartingaleRecord().Breakdowns;
-    g.betsOpened = e.BetsOpened();
+    g.flat.finalWin = flat_;
+    g.flat.topWin = flatTop_;
+    g.flat.bottom = flatBottom_;
+    watch_[0].Fill(g.martingale);
+    watch_[1].Fill(g.modified);
+    watch_[2].Fill(g.flat);
+    g.betsOpened = engine_.BetsOpened();
     const Label maxima[3] = {Label::maxLowHighRepeats, Label::maxEvenOddRepeats,
                              Label::maxRedBlackRepeats};
     for (int i = 0; i < 3; ++i) {
-        g.maxRepetitions[i] = e.LabelValue(maxima[i]);
+        g.maxRepetitions[i] = engine_.LabelValue(maxima[i]);
     }
     return g;
+}
+
+GameOutcome PlayGameOnEngine(const Settings& settings, std::uint64_t seed, std::uint64_t spins,
+                             const SessionLimits& limits) {
+    WatchedGame game(settings, seed, limits);
+    for (std::uint64_t s = 0; s < spins; ++s) {
+        game.Spin();
+    }
+    return game.Outcome();
 }
 
 GameOutcome PlayGame(const Settings& settings, std::uint64_t seed, std::uint64_t spins,

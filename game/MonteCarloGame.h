@@ -9,8 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <span>
 
+#include "Engine.h"
 #include "GameState.h"
 #include "Rules.h"
 
@@ -123,7 +125,8 @@ GameOutcome PlayGameOnEngine(const Settings& settings, std::uint64_t seed, std::
                              const SessionLimits& limits = {});
 
 // Why a progression stops once a spin is settled at settled, before it places place anew
-// (rules::StopAfter): it reached its target, or cannot cover the placement; None when it plays on.
+// (docs/rules.md, "Session limits and the flat bet"): it reached its target, or cannot cover
+// the placement; None when it plays on.
 constexpr StopReason StopAfter(const SessionLimits& limits, std::int64_t settled,
                                std::int64_t place) {
     // No result comes near 2^62, so a limit held within it means the same and cannot overflow.
@@ -155,6 +158,26 @@ class MoneyWatch {
     std::int64_t staked_ = 0, onTable_ = 0, limited_ = 0;
     std::uint64_t stopSpin_ = 0;
     StopReason stop_ = StopReason::None;
+};
+
+// A game on the engine with its session limits and the flat bet followed spin by spin, from the
+// state of a program start: PlayGameOnEngine's game, and the rule book's worked examples.
+class WatchedGame {
+  public:
+    WatchedGame(const Settings& settings, std::uint64_t seed, const SessionLimits& limits = {});
+    // One spin: the number given, or a drawn one.
+    void Spin(std::optional<std::uint32_t> number = std::nullopt);
+    Engine& Game() { return engine_; }
+    const Engine& Game() const { return engine_; }
+    // The figures so far.
+    GameOutcome Outcome() const;
+
+  private:
+    Engine engine_;
+    MoneyWatch watch_[3]; // Martingale, modified, flat
+    std::int64_t flatStake_;
+    std::int64_t flat_ = 0, flatTop_ = 0, flatBottom_ = 0;
+    std::uint64_t spins_ = 0, firstBreakdown_ = 0;
 };
 
 } // namespace vostrel

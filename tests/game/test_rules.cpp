@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The worked examples of docs/rules.md, read from the rule book itself and played through the
-// engine: every cell of every example must be what the engine shows, so the book cannot drift
-// from the game.
+// engine (with the session limits and the flat bet followed beside it): every cell of every
+// example must be what the game shows, so the book cannot drift from the game.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Engine.h"
+#include "MonteCarloGame.h"
 #include "Play.h"
 
 namespace vostrel {
@@ -22,6 +23,7 @@ struct Example {
     std::string section;
     int line = 0; // of its "Settings:" line
     Settings settings;
+    SessionLimits limits;
     std::vector<std::string> columns;
     std::vector<std::vector<std::string>> rows;
 };
@@ -72,9 +74,9 @@ std::int16_t Number(const std::string& s) {
     return static_cast<std::int16_t>(std::stoi(s));
 }
 
-// "Settings: repeats 1; starting bet 15; maximum 310; pairs Low/High, Red/Black." Settings not
-// named keep their defaults.
-Settings ParseSettings(const std::string& text) {
+// "Settings: repeats 1; starting bet 15; maximum 310; pairs Low/High, Red/Black; bankroll 100;
+// target 10." Settings not named keep their defaults; limits not named are none.
+Settings ParseSettings(const std::string& text, SessionLimits& limits) {
     Settings s;
     std::string body = Trim(text.substr(text.find(':') + 1));
     if (!body.empty() && body.back() == '.') {
@@ -87,6 +89,10 @@ Settings ParseSettings(const std::string& text) {
             s.StartBet = Number(item.substr(13));
         } else if (item.rfind("maximum ", 0) == 0) {
             s.MaxBet = Number(item.substr(8));
+        } else if (item.rfind("bankroll ", 0) == 0) {
+            limits.bankroll = Number(item.substr(9));
+        } else if (item.rfind("target ", 0) == 0) {
+            limits.target = Number(item.substr(7));
         } else if (item.rfind("pairs ", 0) == 0) {
             s.LowHigh = s.EvenOdd = s.RedBlack = false;
             for (const std::string& pair : Split(item.substr(6), ',')) {
@@ -124,7 +130,9 @@ std::vector<Example> ReadExamples() {
             section = line.substr(3);
             stage = 0;
         } else if (line.rfind("Settings:", 0) == 0) {
-            examples.push_back({section, number, ParseSettings(line), {}, {}});
+            SessionLimits limits;
+            const Settings settings = ParseSettings(line, limits);
+            examples.push_back({section, number, settings, limits, {}, {}});
             stage = 1;
         } else if (stage == 1 && tableLine) {
             examples.back().columns = Cells(line);
@@ -140,11 +148,17 @@ std::vector<Example> ReadExamples() {
     return examples;
 }
 
-// What the engine shows under a column's name.
-using Reading = std::function<std::string(const Engine&)>;
+// What the game shows under a column's name.
+using Reading = std::function<std::string(const WatchedGame&)>;
 
 Reading Of(Label l) {
-    return [l](const Engine& e) { return e.LabelText(l); };
+    return [l](const WatchedGame& w) { return w.Game().LabelText(l); };
+}
+Reading OfEngine(std::function<std::string(const Engine&)> f) {
+    return [f](const WatchedGame& w) { return f(w.Game()); };
+}
+Reading OfOutcome(std::int64_t (*f)(const GameOutcome&)) {
+    return [f](const WatchedGame& w) { return std::to_string(f(w.Outcome())); };
 }
 
 const std::map<std::string, Reading>& Readings() {
@@ -171,25 +185,32 @@ const std::map<std::string, Reading>& Readings() {
         {"Modified bottom", Of(Label::modifiedBottom)},
         // Both progressions always show the same breakdowns; a cell that showed only one of the
         // two displays would hide a difference.
-        {"Breakdowns",
-         [](const Engine& e) {
+        {"Breakdowns", OfEngine([](const Engine& e) {
              const std::string d = e.LabelText(Label::martingaleBreakdowns),
                                r = e.LabelText(Label::modifiedBreakdowns);
              return d == r ? d : d + " and " + r;
-         }},
-        {"Stake", [](const Engine& e) { return std::to_string(e.State().Bet.Stake); }},
-        {"Hedge",
-         [](const Engine& e) { return std::to_string(e.State().ModifiedMartingale.Hedge); }},
+         })},
+        {"Stake", OfEngine([](const Engine& e) { return std::to_string(e.State().Bet.Stake); })},
+        {"Hedge", OfEngine([](const Engine& e) {
+             return std::to_string(e.State().ModifiedMartingale.Hedge);
+         })},
         {"Martingale bankroll",
-         [](const Engine& e) { return std::to_string(e.State().Martingale.Bankroll); }},
-        {"Modified bankroll",
-         [](const Engine& e) { return std::to_string(e.State().ModifiedMartingale.Bankroll); }},
+         OfEngine([](const Engine& e) { return std::to_string(e.State().Martingale.Bankroll); })},
+        {"Modified bankroll", OfEngine([](const Engine& e) {
+             return std::to_string(e.State().ModifiedMartingale.Bankroll);
+         })},
+        {"Martingale limited",
+         OfOutcome([](const GameOutcome& o) { return o.martingale.limitedWin; })},
+        {"Modified limited", OfOutcome([](const GameOutcome& o) { return o.modified.limitedWin; })},
+        {"Flat", OfOutcome([](const GameOutcome& o) { return o.flat.finalWin; })},
+        {"Flat limited", OfOutcome([](const GameOutcome& o) { return o.flat.limitedWin; })},
     };
     return readings;
 }
 
 // A row's "Number": a number to spin, or a change of a setting between spins.
-void PlayRow(Engine& e, const std::string& what) {
+void PlayRow(WatchedGame& w, const std::string& what) {
+    Engine& e = w.Game();
     const std::string maximum = "maximum set to ", start = "starting bet set to ";
     if (what.rfind(maximum, 0) == 0) {
         e.SetMaxBet(Number(what.substr(maximum.size())));
@@ -201,7 +222,10 @@ void PlayRow(Engine& e, const std::string& what) {
         if (used != what.size()) {
             throw std::invalid_argument("not a number or a change of a setting: '" + what + "'");
         }
-        e.SpinNumber(static_cast<std::uint32_t>(n));
+        if (n >= kNumberCount) {
+            throw std::invalid_argument("not a roulette number: '" + what + "'");
+        }
+        w.Spin(static_cast<std::uint32_t>(n));
     }
 }
 
@@ -238,8 +262,8 @@ TEST(RuleBook, WorkedExamplesPlayAsWritten) {
                 << "no reading for the column \"" << x.columns[c] << "\"";
         }
         // A game as the window starts it: a Reset after the program start.
-        Engine e(x.settings, 1);
-        e.Reset(Engine::Reseed::Keep);
+        WatchedGame e(x.settings, 1, x.limits);
+        e.Game().Reset(Engine::Reseed::Keep);
         for (const std::vector<std::string>& row : x.rows) {
             ASSERT_EQ(row.size(), x.columns.size()) << "a row with another number of cells";
             SCOPED_TRACE("row " + row[0] + " " + row[1]);
