@@ -14,14 +14,8 @@ using namespace partial;
 
 using Pairs = std::vector<std::pair<std::int64_t, std::uint64_t>>;
 
-// Two ascending lists as one, counts of equal values added.
-Tally Added(const Tally& a, const Tally& b) {
-    const Pairs& x = a.Sorted();
-    const Pairs& y = b.Sorted();
-    if (x.empty() || y.empty()) {
-        return x.empty() ? b : a;
-    }
-    // The size first, so that no more memory is taken than the list needs.
+// The distinct values of two ascending lists together.
+std::size_t UnionSize(const Pairs& x, const Pairs& y) {
     std::size_t size = 0;
     for (std::size_t i = 0, j = 0; i < x.size() || j < y.size(); ++size) {
         if (j == y.size() || (i < x.size() && x[i].first < y[j].first)) {
@@ -33,6 +27,18 @@ Tally Added(const Tally& a, const Tally& b) {
             ++j;
         }
     }
+    return size;
+}
+
+// Two ascending lists as one, counts of equal values added.
+Tally Added(const Tally& a, const Tally& b) {
+    const Pairs& x = a.Sorted();
+    const Pairs& y = b.Sorted();
+    if (x.empty() || y.empty()) {
+        return x.empty() ? b : a;
+    }
+    // The size first, so that no more memory is taken than the list needs.
+    const std::size_t size = UnionSize(x, y);
     Pairs out;
     out.reserve(size);
     std::size_t i = 0, j = 0;
@@ -89,17 +95,22 @@ void PartialMerge::Add(Partial p, const std::string& name) {
     if (lists == nullptr) {
         lists = &lists_.emplace_back(Lists{p.run.settings, p.run.limits, {}});
     }
-    EachList(lists->counts, p.counts, [this](Tally& all, Tally& one) {
-        const std::uint64_t before = all.Sorted().size();
-        all = Added(all, one);
-        one = Tally();
-        values_ += all.Sorted().size() - before;
+    // What the lists would hold, before any is added: a file that passes the bound is
+    // refused without taking the memory it would need.
+    std::uint64_t after = values_;
+    EachList(lists->counts, p.counts, [&after](Tally& all, Tally& one) {
+        after += UnionSize(all.Sorted(), one.Sorted()) - all.Sorted().size();
     });
-    if (values_ > max_) {
+    if (after > max_) {
         throw UsageError("--merge: '" + name + "' and the files before it hold more than " +
                          std::to_string(max_) +
                          " distinct values together, more than one merge holds");
     }
+    EachList(lists->counts, p.counts, [](Tally& all, Tally& one) {
+        all = Added(all, one);
+        one = Tally();
+    });
+    values_ = after;
     parts_.push_back(std::move(p));
     names_.push_back(name);
 }

@@ -930,6 +930,7 @@ TEST(PartialResults, AMergeIsBoundedByTheDistinctValuesOfAllItsFiles) {
                                  " distinct values together, more than one merge holds"),
                       std::string::npos)
                 << error;
+            EXPECT_LE(merge.Values(), bound); // refused before the file was added
         }
     }
 }
