@@ -11,6 +11,7 @@
 #include "Intervals.h"
 #include "MonteCarlo.h"
 #include "MonteCarloGame.h"
+#include "Output.h"
 
 using namespace vostrel::sim;
 
@@ -227,4 +228,20 @@ TEST(Survival, SharesCarryTheirExactIntervals) {
         EXPECT_EQ(s->WithoutAfter(0).count, cfg.games);
     }
     EXPECT_EQ(r.martingale.ruined.count, cfg.games - r.martingale.ruinSurvival.curve.back().second);
+}
+
+TEST(Fixed, NeverWritesANegativeZero) {
+    // A loss that rounds to nothing must not read as "-0.00", a loss all the same.
+    struct Case {
+        double v;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {-0.001, 2, "0.00"}, {-0.0, 2, "0.00"},        {0.004, 2, "0.00"}, {-0.006, 2, "-0.01"},
+        {-1.5, 2, "-1.50"},  {-0.4, 0, "0"},           {-0.6, 0, "-1"},    {-0.00004, 4, "0.0000"},
+        {-10.0, 1, "-10.0"}, {-100.004, 2, "-100.00"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Fixed(c.v, c.decimals), c.text) << c.v;
+    }
 }

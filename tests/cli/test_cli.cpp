@@ -185,6 +185,19 @@ TEST_F(Cli, BadUsageGivesOneMessageAndStatus2) {
          "--no-progress is for Monte Carlo runs (--games): a single game shows no progress bar"},
         {{"--numbers", "@"},
          "--numbers: '@' must be followed by a file name, or by - for standard input"},
+        {{"--spins", "5", "--spins-per-hour", "40"},
+         "--spins-per-hour is for Monte Carlo runs (--games)"},
+        {{"--games", "5", "--spins", "5", "--spins-per-hour", "0"},
+         "--spins-per-hour: 0 is out of range (allowed: 1 to 1000000)"},
+        {{"--games", "5", "--spins", "5", "--spins-per-hour", "1000001"},
+         "--spins-per-hour: 1000001 is out of range (allowed: 1 to 1000000)"},
+        {{"--games", "5", "--spins", "5", "--spins-per-hour", "40", "--sweep", "repeats=1..2"},
+         "--spins-per-hour scales the loss of a run's summary; a sweep's table shows no loss per "
+         "hour"},
+        {{"--games", "5", "--spins", "5", "--seed", "1", "--spins-per-hour", "40", "--partial",
+          "p.json"},
+         "--spins-per-hour scales the loss of a run's summary; --partial writes counts only: give "
+         "it to --merge"},
     };
     for (const Case& c : cases) {
         const Result r = Run(c.args);
@@ -1511,6 +1524,55 @@ TEST_F(Cli, LimitSweepsEqualTheirSingleRuns) {
               "the sweep\n");
     EXPECT_EQ(Run({"--games", "5", "--spins", "5", "--sweep", "target=0"}).err,
               "vostrel-sim: --sweep target: 0 is out of range (allowed: 1 to 1000000000000)\n");
+}
+
+TEST_F(Cli, TheLossPerHourScalesTheLossPer100Spins) {
+    // The loss per hour is the loss per 100 spins at that pace, in the text and in JSON, for a
+    // run and for the merge of its shards; without --spins-per-hour neither shows it.
+    const std::vector<std::string> run = {"--games", "400", "--spins",   "300",
+                                          "--seed",  "4",   "--threads", "3"};
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), run.begin(), run.end());
+        return more;
+    };
+    const Result plain = Run(with({}));
+    ASSERT_EQ(plain.code, 0) << plain.err;
+    EXPECT_EQ(plain.out.find("per hour"), std::string::npos);
+    const Result text = Run(with({"--spins-per-hour", "45"}));
+    ASSERT_EQ(text.code, 0) << text.err;
+    const std::regex line("\\n(Martingale|Modified Martingale|Flat bet): .*; a game (loses|wins) "
+                          "[0-9.]+ chips on average[^,]*, ([0-9.]+) per 100 spins, ([0-9.]+) per "
+                          "hour at 45 spins an hour;");
+    int lines = 0;
+    for (auto it = std::sregex_iterator(text.out.begin(), text.out.end(), line);
+         it != std::sregex_iterator(); ++it) {
+        EXPECT_NEAR(std::stod((*it)[4].str()), std::stod((*it)[3].str()) * 0.45, 0.006)
+            << (*it)[0].str();
+        ++lines;
+    }
+    EXPECT_EQ(lines, 3) << text.out;
+    const Result json = Run(with({"--spins-per-hour", "45", "--json"}));
+    ASSERT_EQ(json.code, 0) << json.err;
+    const std::regex figures("\"loss_per_100_spins\": \\{\"value\": (-?[0-9.e+-]+), [^}]*\\}, "
+                             "\"spins_per_hour\": 45, \"loss_per_hour\": \\{\"value\": "
+                             "(-?[0-9.e+-]+), ");
+    int objects = 0;
+    for (auto it = std::sregex_iterator(json.out.begin(), json.out.end(), figures);
+         it != std::sregex_iterator(); ++it) {
+        EXPECT_NEAR(std::stod((*it)[2].str()), std::stod((*it)[1].str()) * 0.45, 1e-9);
+        ++objects;
+    }
+    EXPECT_EQ(objects, 3);
+    EXPECT_EQ(Run(with({"--json"})).out.find("loss_per_hour"), std::string::npos);
+    for (const char* k : {"0", "1"}) {
+        const Result shard = Run(with(
+            {"--shard", std::string(k) + "/2", "--partial", Path(std::string("h") + k + ".json")}));
+        ASSERT_EQ(shard.code, 0) << shard.err;
+    }
+    const Result merged = Run(
+        {"--merge", Path("h0.json"), Path("h1.json"), "--threads", "3", "--spins-per-hour", "45"});
+    ASSERT_EQ(merged.code, 0) << merged.err;
+    EXPECT_EQ(merged.out.substr(merged.out.find("\n\n")), text.out.substr(text.out.find("\n\n")));
 }
 
 TEST_F(Cli, SweepTablesCannotMislead) {
