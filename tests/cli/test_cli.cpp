@@ -1339,10 +1339,14 @@ TEST_F(Cli, RiskFiguresOfOneGameAreThatGamesDisplays) {
     EXPECT_EQ(std::count(single.out.begin(), single.out.end(), '\n'),
               std::count(text.out.begin(), text.out.end(), '\n') - 2)
         << single.out; // the same rows, without the two warnings of the three games
-    EXPECT_TRUE(std::regex_search(
-        single.out, std::regex("\n  95% confidence interval +n/a +n/a +n/a\n(.*\n)*  95% "
-                               "confidence interval +n/a +n/a +n/a\n")))
-        << single.out;
+    // Counted line by line: a pattern across the whole summary recurses too deep for std::regex
+    // under the sanitizers' larger frames.
+    const std::regex none(" {2}95% confidence interval +n/a +n/a +n/a");
+    int noInterval = 0;
+    for (const std::string& line : Lines(single.out)) {
+        noInterval += std::regex_match(line, none) ? 1 : 0;
+    }
+    EXPECT_GE(noInterval, 2) << single.out;
     // One number format: every figure that is not a count has two decimals.
     EXPECT_TRUE(std::regex_search(text.out, std::regex("\n  median +-?[0-9]+\\.[0-9]{2} ")));
     EXPECT_FALSE(std::regex_search(text.out, std::regex("percentile +-?[0-9]+ ")));
