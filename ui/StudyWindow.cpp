@@ -426,7 +426,9 @@ void StudyWindow::CheckFields() {
             QAccessibleEvent alert(error_, QAccessible::Alert);
             QAccessible::updateAccessibility(&alert);
         }
+        commandLine_.clear();
         command_->clear();
+        command_->setAccessibleDescription(QString());
         return;
     }
     error_->clear();
@@ -436,11 +438,37 @@ void StudyWindow::CheckFields() {
 void StudyWindow::UpdateCommandLine() {
     try {
         const MonteCarloConfig c = ReadConfig();
-        const QString line = Q(vostrel::sim::CommandLineText(vostrel::sim::MonteCarloArguments(c)));
-        command_->setText(line);
-        command_->setAccessibleDescription(line);
+        const std::vector<std::string> args = vostrel::sim::MonteCarloArguments(c);
+        commandLine_ = Q(vostrel::sim::CommandLineText(args));
+        // Shown in lines continued with a backslash, as a shell takes them pasted: a line
+        // wrapped at a hyphen of "--pairs" or "low-high" would read as part of the command.
+        // The run, the seed, the game's settings, the pairs, the limits.
+        const auto group = [](const std::string& option) {
+            for (const auto& [name, g] :
+                 {std::pair{"--seed", 1}, std::pair{"--start-bet", 2}, std::pair{"--max-bet", 2},
+                  std::pair{"--repeats", 2}, std::pair{"--pairs", 3}, std::pair{"--bankroll", 4},
+                  std::pair{"--target", 4}, std::pair{"--yes", 4}}) {
+                if (option == name) {
+                    return g;
+                }
+            }
+            return 0;
+        };
+        QString shown = QStringLiteral("vostrel-sim");
+        int line = 0;
+        for (const std::string& a : args) {
+            if (a.rfind("--", 0) == 0 && group(a) != line) {
+                line = group(a);
+                shown += QStringLiteral(" \\\n ");
+            }
+            shown += QLatin1Char(' ') + Q(a);
+        }
+        command_->setText(shown);
+        command_->setAccessibleDescription(commandLine_);
     } catch (const UsageError&) {
+        commandLine_.clear();
         command_->clear();
+        command_->setAccessibleDescription(QString());
     }
 }
 
@@ -739,11 +767,11 @@ void StudyWindow::SaveResultsClick() {
 
 void StudyWindow::CopyCommandClick() {
     CheckFields();
-    if (command_->text().isEmpty()) {
+    if (commandLine_.isEmpty()) {
         ShowError(error_->text(), nullptr);
         return;
     }
-    QApplication::clipboard()->setText(command_->text());
+    QApplication::clipboard()->setText(commandLine_);
     state_->setText(QStringLiteral("The command line is on the clipboard."));
 }
 

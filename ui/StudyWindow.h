@@ -98,6 +98,7 @@ class StudyWindow : public QWidget {
     QProgressBar* progress_ = nullptr;
     QLabel* state_ = nullptr;
     QLabel* command_ = nullptr;
+    QString commandLine_; // what command_ shows, as a shell takes it
     QPushButton* copy_ = nullptr;
     QPushButton* savePicture_ = nullptr;
     QPushButton* saveResults_ = nullptr;

@@ -12,6 +12,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -155,6 +157,22 @@ TEST_F(StudyTest, OpensByItsKeyAndAnswersAsVostrelSimDoes) {
         args.removeFirst();
         const Sim json = RunSim(args + QStringList{QStringLiteral("--json")});
         ASSERT_EQ(json.code, 0) << json.err.toStdString();
+        // The command as the window shows it, in lines continued with backslashes, pasted
+        // into a shell plays the same.
+        {
+            QProcess shell;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("PATH"),
+                       QFileInfo(QStringLiteral(VOSTREL_SIM)).absolutePath() +
+                           QStringLiteral(":/usr/bin:/bin"));
+            shell.setProcessEnvironment(env);
+            const QString shown = In<QLabel>(study, "command")->text();
+            EXPECT_TRUE(shown.contains(QStringLiteral(" \\\n  --pairs "))) << shown.toStdString();
+            shell.start(QStringLiteral("/bin/sh"),
+                        {QStringLiteral("-c"), shown + QStringLiteral(" --json")});
+            ASSERT_TRUE(shell.waitForFinished(120000));
+            EXPECT_EQ(shell.readAllStandardOutput(), json.out);
+        }
         const QString partialPath = dir.filePath(QStringLiteral("p.json"));
         ASSERT_EQ(RunSim(args + QStringList{QStringLiteral("--partial"), partialPath}).code, 0);
         QFile partialFile(partialPath);
