@@ -82,6 +82,9 @@ class StudyTest : public MainWindowTest {
   protected:
     // Ctrl+T on the main window, as a player opens it.
     StudyWindow* Open() {
+        // The key works in the active window, as the player's is.
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
         QTest::keyClick(form.get(), Qt::Key_T, Qt::ControlModifier);
         auto* study = form->findChild<StudyWindow*>();
         EXPECT_NE(study, nullptr);
@@ -469,6 +472,69 @@ TEST_F(StudyTest, EveryControlIsNamedAndReachedByTab) {
         EXPECT_NE(std::find(seen.begin(), seen.end(), w), seen.end())
             << w->objectName().toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StudyTest, UntrustedIntervalsAreMarkedAndReopeningTakesTheSettings) {
+    // Bets after 12 repeats are rare: few evenings with a breakdown, whose intervals are not to
+    // be trusted.
+    W<QLineEdit>("Edit5")->setText(QStringLiteral("12"));
+    StudyWindow* study = Open();
+    ASSERT_NE(study, nullptr);
+    Type(study, "spins", QStringLiteral("200"));
+    Type(study, "games", QStringLiteral("300"));
+    Type(study, "seed", QStringLiteral("11"));
+    ASSERT_TRUE(RunAndWait(study));
+    const vostrel::sim::MonteCarloResult& r = *study->Shown();
+    const vostrel::sim::ProgressionFigures* systems[3] = {&r.martingale, &r.modified, &r.flat};
+    int marked = 0;
+    for (int k = 0; k < 3; ++k) {
+        const auto& loss = systems[k]->headline.meanLossEstimate;
+        ASSERT_TRUE(loss.standardError.has_value());
+        EXPECT_EQ(Cell(study, 3, k).endsWith(QStringLiteral(" *")), !loss.trusted) << k;
+        EXPECT_EQ(Cell(study, 4, k).endsWith(QStringLiteral(" *")),
+                  !systems[k]->headline.lossPer100SpinsEstimate.trusted)
+            << k;
+        const bool edgeInterval = systems[k]->edgeLow.has_value();
+        EXPECT_EQ(Cell(study, 8, k).endsWith(QStringLiteral(" *")),
+                  edgeInterval && !systems[k]->edgeTrusted)
+            << k;
+        marked += loss.trusted ? 0 : 1;
+        // A screen reader hears it in words.
+        EXPECT_EQ(In<QTableWidget>(study, "answers")
+                      ->item(3, k)
+                      ->data(Qt::AccessibleTextRole)
+                      .toString()
+                      .endsWith(QStringLiteral("not to be trusted")),
+                  !loss.trusted);
+    }
+    ASSERT_GT(marked, 0) << "the case no longer has an interval not to be trusted";
+    EXPECT_TRUE(In<QLabel>(study, "notes")->text().contains(QStringLiteral("Not to be trusted")));
+
+    // Opened again it takes the main window's settings anew and keeps its own.
+    study->close();
+    W<QLineEdit>("Edit2")->setText(QStringLiteral("5"));
+    W<QCheckBox>("CheckBox2")->setChecked(false);
+    ASSERT_EQ(Open(), study);
+    EXPECT_EQ(In<QLineEdit>(study, "startBet")->text(), QStringLiteral("5"));
+    EXPECT_FALSE(In<QCheckBox>(study, "evenOdd")->isChecked());
+    EXPECT_EQ(In<QLineEdit>(study, "spins")->text(), QStringLiteral("200"));
+    EXPECT_EQ(In<QLineEdit>(study, "seed")->text(), QStringLiteral("11"));
+
+    // While a study plays, the settings it plays stay on show.
+    Type(study, "spins", QStringLiteral("1000000"));
+    Type(study, "games", QStringLiteral("1000000"));
+    QTest::mouseClick(In<QPushButton>(study, "run"), Qt::LeftButton);
+    ASSERT_TRUE(study->Running());
+    W<QLineEdit>("Edit2")->setText(QStringLiteral("7"));
+    ASSERT_EQ(Open(), study);
+    EXPECT_EQ(In<QLineEdit>(study, "startBet")->text(), QStringLiteral("5"));
+    // Closing the window stops the study.
+    study->close();
+    EXPECT_FALSE(study->Running());
 }
 
 } // namespace
