@@ -77,10 +77,15 @@ UpDown::UpDown(QWidget* parent)
     : QWidget(parent), up_(new QToolButton(this)), down_(new QToolButton(this)) {
     // A screen reader hears the bound edit box's new value as it changes.
     connect(this, &UpDown::PositionChanged, this, [this](int position) {
-        if (edit_ != nullptr && QAccessible::isActive()) {
-            QAccessibleValueChangeEvent event(edit_.data(), position);
-            QAccessible::updateAccessibility(&event);
+        if (edit_ == nullptr) {
+            return;
         }
+        QAccessibleValueChangeEvent event(edit_.data(), position);
+        if (const auto& observer = AccessibleEventObserver()) {
+            observer(event);
+        }
+        // Passed on only while assistive technology listens.
+        QAccessible::updateAccessibility(&event);
     });
     const struct {
         QToolButton* button;
@@ -114,6 +119,11 @@ UpDown::~UpDown() {
         edit_->removeEventFilter(this);
         edit_->setProperty(kBoundUpDown, QVariant());
     }
+}
+
+std::function<void(const QAccessibleEvent&)>& UpDown::AccessibleEventObserver() {
+    static std::function<void(const QAccessibleEvent&)> observer;
+    return observer;
 }
 
 UpDown* UpDown::BoundTo(const QWidget* edit) {

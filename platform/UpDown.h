@@ -15,7 +15,9 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 
+class QAccessibleEvent;
 class QLineEdit;
 class QToolButton;
 
@@ -71,6 +73,9 @@ class UpDown : public QWidget {
 
     // The control bound to an edit box, or null.
     static UpDown* BoundTo(const QWidget* edit);
+    // Sees every accessibility event the controls send (a new value of the bound edit box),
+    // whether or not assistive technology is listening (tests install one).
+    static std::function<void(const QAccessibleEvent&)>& AccessibleEventObserver();
 
     QToolButton* UpButton() const { return up_; }
     QToolButton* DownButton() const { return down_; }

@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "UpDown.h"
 
@@ -237,6 +239,36 @@ TEST_F(UpDownTest, ArrowsSitInsideTheControlAndAreAccessible) {
     EXPECT_EQ(ud->Position(), 330);
     down->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(ud->Position(), 320);
+}
+
+// A screen reader hears the bound edit box's new value on every change of the position.
+std::vector<std::pair<QObject*, int>>& ValueEvents() {
+    static std::vector<std::pair<QObject*, int>> events;
+    return events;
+}
+
+TEST_F(UpDownTest, EveryNewPositionIsToldAsTheEditBoxsValue) {
+    Make(kIsmbe);
+    EXPECT_EQ(UpDown::BoundTo(edit), ud);
+    EXPECT_EQ(UpDown::BoundTo(window.get()), nullptr);
+    ValueEvents().clear();
+    UpDown::AccessibleEventObserver() = [](const QAccessibleEvent& event) {
+        if (event.type() == QAccessible::ValueChanged) {
+            ValueEvents().emplace_back(
+                event.object(),
+                static_cast<const QAccessibleValueChangeEvent&>(event).value().toInt());
+        }
+    };
+    ud->StepUp();                      // 4
+    QTest::keyClick(edit, Qt::Key_Up); // 5
+    edit->setText(QStringLiteral("12"));
+    edit->setText(QStringLiteral("x")); // no number: the position stays, nothing is told
+    UpDown::AccessibleEventObserver() = nullptr;
+    EXPECT_EQ(ValueEvents(),
+              (std::vector<std::pair<QObject*, int>>{{edit, 4}, {edit, 5}, {edit, 12}}));
+    // Unbound, the edit box names no control.
+    ud->SetAssociate(nullptr);
+    EXPECT_EQ(UpDown::BoundTo(edit), nullptr);
 }
 
 TEST(UpDownStored, PropertiesInAnyOrderAndAssociateByName) {
