@@ -699,6 +699,28 @@ std::string Render(QSizeF logical, double scale, PlotFormat format, const std::s
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
+void Paint(QPainter& painter, QSizeF size, double minHeight,
+           const std::function<void(Canvas&)>& draw, PlotLayout* layout) {
+    if (!(size.width() > 0) || !(size.height() > 0)) {
+        return;
+    }
+    const double w = std::max(size.width(), static_cast<double>(kSmallestPlot.width));
+    const double h = std::max(size.height(), std::max(minHeight, 1.0 * kSmallestPlot.height));
+    const PlotFrame frame = FrameFor(
+        PlotSize{static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h))}, h, minHeight);
+    const double shrink = std::min(size.width() / w, size.height() / h);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(QRectF(QPointF(0, 0), size), Qt::white);
+    painter.scale(frame.scale * shrink, frame.scale * shrink);
+    Canvas c(painter, frame.width, frame.height);
+    draw(c);
+    painter.restore();
+    if (layout != nullptr) {
+        *layout = c.Layout();
+    }
+}
+
 void Write(const std::string& file, const std::function<std::string(PlotFormat)>& render) {
     // Standard output takes a PNG, the one format a pipe's reader can't be told otherwise.
     const std::optional<PlotFormat> format = file == "-" ? PlotFormat::Png : PlotFormatOf(file);

@@ -263,6 +263,11 @@ void DrawTitle(Canvas& c, const std::vector<std::string>& title);
 std::string Render(QSizeF size, double scale, PlotFormat format, const std::string& name,
                    const std::function<void(Canvas&)>& draw, PlotLayout* layout);
 
+// Draws on a painter to fill size: the picture as a file of that size would have it; a size
+// below what the picture needs is drawn at that and scaled down. Layout in the picture's pixels.
+void Paint(QPainter& painter, QSizeF size, double minHeight,
+           const std::function<void(Canvas&)>& draw, PlotLayout* layout);
+
 void Write(const std::string& file, const std::function<std::string(PlotFormat)>& render);
 
 } // namespace vostrel::sim::plot

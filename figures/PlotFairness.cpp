@@ -4,6 +4,7 @@
 
 #include "Numbers.h"
 #include "PlotCanvas.h"
+#include "PlotPainter.h"
 
 namespace vostrel::sim {
 
@@ -143,6 +144,12 @@ std::string RenderFairnessPlot(const FairnessPlot& plot, PlotFormat format, Plot
     return Render(
         QSizeF(frame.width, frame.height), frame.scale, format,
         plot.title.empty() ? "" : plot.title[0], [&](Canvas& c) { DrawFairness(c, plot); }, layout);
+}
+
+void DrawFairnessPlot(QPainter& painter, QSizeF size, const FairnessPlot& plot,
+                      PlotLayout* layout) {
+    Paint(
+        painter, size, MinimumPlotHeight(2), [&](Canvas& c) { DrawFairness(c, plot); }, layout);
 }
 
 void WriteFairnessPlot(const std::string& file, const FairnessPlot& plot) {

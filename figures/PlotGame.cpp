@@ -3,6 +3,7 @@
 // each progression.
 
 #include "PlotCanvas.h"
+#include "PlotPainter.h"
 
 namespace vostrel::sim {
 
@@ -205,6 +206,11 @@ std::string RenderGamePlot(const GamePlot& plot, PlotFormat format, PlotLayout* 
     return Render(
         QSizeF(frame.width, frame.height), frame.scale, format,
         plot.title.empty() ? "" : plot.title[0], [&](Canvas& c) { DrawGame(c, plot); }, layout);
+}
+
+void DrawGamePlot(QPainter& painter, QSizeF size, const GamePlot& plot, PlotLayout* layout) {
+    Paint(
+        painter, size, MinimumPlotHeight(1), [&](Canvas& c) { DrawGame(c, plot); }, layout);
 }
 
 void WriteGamePlot(const std::string& file, const GamePlot& plot) {

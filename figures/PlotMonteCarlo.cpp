@@ -120,6 +120,12 @@ void DrawDistribution(Canvas& c, const QRectF& panel, const std::vector<Distribu
     if (targetLine) {
         hi = std::max(hi, static_cast<long double>(plot.limits.target));
     }
+    // A limit's line a little inside the strips, not on their axis.
+    if (bankrollLine || targetLine) {
+        const long double room = (hi - lo) * 0.02L;
+        lo -= bankrollLine ? room : 0;
+        hi += targetLine ? room : 0;
+    }
     const Bins bins = PlanBins(series, lo, hi);
     const double x0 = static_cast<double>(bins.start);
     const double x1 =
@@ -500,6 +506,13 @@ void DrawMonteCarloPlot(QPainter& painter, const MonteCarloPlot& plot, PlotLayou
     if (layout != nullptr) {
         *layout = c.Layout();
     }
+}
+
+void DrawMonteCarloPlot(QPainter& painter, QSizeF size, const MonteCarloPlot& plot,
+                        PlotLayout* layout) {
+    Paint(
+        painter, size, MinimumPlotHeight(Shown(plot).size()),
+        [&](Canvas& c) { DrawMonteCarlo(c, plot); }, layout);
 }
 
 void WriteMonteCarloPlot(const std::string& file, const MonteCarloPlot& plot) {

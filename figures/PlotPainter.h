@@ -19,4 +19,16 @@ QSizeF MonteCarloPlotSize(const MonteCarloPlot& plot);
 void DrawMonteCarloPlot(QPainter& painter, const MonteCarloPlot& plot,
                         PlotLayout* layout = nullptr);
 
+// Each picture drawn to fill size on painter from (0, 0), as a file of that size (--plot-size)
+// has it; a size below what the picture needs is drawn at that and scaled down. The layout is in
+// the picture's own pixels.
+void DrawMonteCarloPlot(QPainter& painter, QSizeF size, const MonteCarloPlot& plot,
+                        PlotLayout* layout = nullptr);
+void DrawGamePlot(QPainter& painter, QSizeF size, const GamePlot& plot,
+                  PlotLayout* layout = nullptr);
+void DrawSweepPlot(QPainter& painter, QSizeF size, const SweepPlot& plot,
+                   PlotLayout* layout = nullptr);
+void DrawFairnessPlot(QPainter& painter, QSizeF size, const FairnessPlot& plot,
+                      PlotLayout* layout = nullptr);
+
 } // namespace vostrel::sim

@@ -2,6 +2,7 @@
 // The picture of a sweep: a figure over the combinations of its settings.
 
 #include "PlotCanvas.h"
+#include "PlotPainter.h"
 
 namespace vostrel::sim {
 
@@ -537,6 +538,11 @@ std::string RenderSweepPlot(const SweepPlot& plot, PlotFormat format, PlotLayout
     return Render(
         QSizeF(frame.width, frame.height), frame.scale, format,
         plot.title.empty() ? "" : plot.title[0], [&](Canvas& c) { DrawSweep(c, plot); }, layout);
+}
+
+void DrawSweepPlot(QPainter& painter, QSizeF size, const SweepPlot& plot, PlotLayout* layout) {
+    Paint(
+        painter, size, SweepMinimumHeight(plot), [&](Canvas& c) { DrawSweep(c, plot); }, layout);
 }
 
 void WriteSweepPlot(const std::string& file, const SweepPlot& plot) {

@@ -939,3 +939,73 @@ TEST_F(Plots, FairnessPicturesDrawEveryCountAgainstItsBand) {
         ExpectClean(layout, "fairness at the smallest size " + c.what);
     }
 }
+
+// A window draws every picture at its own size with the same code as a file of that size; a
+// size smaller than the picture needs is the picture scaled down, its layout held.
+TEST_F(Plots, EveryPictureOnAPainterAtAnySizeIsTheFileOfThatSize) {
+    MonteCarloConfig cfg = Config(200, 300);
+    cfg.limits.bankroll = 400;
+    const MonteCarloResult run = RunMonteCarlo(cfg);
+    const SeriesRecorder series = Recorded(Walk(500, 10), 100, "set repeats");
+    GamePlot game;
+    game.title = {"Actual win of one game over 500 spins", "seed 3"};
+    game.xLabel = "Spins played";
+    game.series = &series;
+    const MonteCarloPlot mc = MonteCarloPlotOf(cfg, run);
+    const SweepPlot map =
+        SweepOf({Axis("repeats=1..3"), Axis("max-bet=160,320")}, SweepFigure::Mean, 10);
+    std::array<std::uint64_t, 37> numbers{};
+    numbers.fill(10);
+    const FairnessPlot fair =
+        FairnessPlotOf(Fairness(numbers, {180, 180, 180, 180, 180, 180}), "a test");
+    using Draw = std::function<void(QPainter&, QSizeF, PlotLayout*)>;
+    using File = std::function<std::string(PlotSize, PlotLayout*)>;
+    const std::vector<std::tuple<std::string, Draw, File>> pictures = {
+        {"game", [&](QPainter& p, QSizeF s, PlotLayout* l) { DrawGamePlot(p, s, game, l); },
+         [&](PlotSize s, PlotLayout* l) {
+             GamePlot g = game;
+             g.size = s;
+             return RenderGamePlot(g, PlotFormat::Png, l);
+         }},
+        {"monte carlo",
+         [&](QPainter& p, QSizeF s, PlotLayout* l) { DrawMonteCarloPlot(p, s, mc, l); },
+         [&](PlotSize s, PlotLayout* l) {
+             MonteCarloPlot m = mc;
+             m.size = s;
+             return RenderMonteCarloPlot(m, PlotFormat::Png, l);
+         }},
+        {"sweep", [&](QPainter& p, QSizeF s, PlotLayout* l) { DrawSweepPlot(p, s, map, l); },
+         [&](PlotSize s, PlotLayout* l) {
+             SweepPlot m = map;
+             m.size = s;
+             return RenderSweepPlot(m, PlotFormat::Png, l);
+         }},
+        {"fairness", [&](QPainter& p, QSizeF s, PlotLayout* l) { DrawFairnessPlot(p, s, fair, l); },
+         [&](PlotSize s, PlotLayout* l) {
+             FairnessPlot f = fair;
+             f.size = s;
+             return RenderFairnessPlot(f, PlotFormat::Png, l);
+         }},
+    };
+    for (const auto& [name, draw, file] : pictures) {
+        for (const QSize size : {QSize(1920, 1080), QSize(2400, 2400), QSize(320, 200)}) {
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            PlotLayout layout;
+            {
+                QPainter p(&image);
+                draw(p, QSizeF(size), &layout);
+            }
+            const std::string what =
+                name + " at " + std::to_string(size.width()) + "x" + std::to_string(size.height());
+            ExpectClean(layout, what, name != "sweep");
+            EXPECT_NE(image.pixelColor(size.width() - 1, size.height() - 1), QColor(Qt::red))
+                << what << ": filled";
+            if (size.width() >= kSmallestPlot.width && size.height() >= 1100) {
+                PlotLayout fileLayout;
+                file(PlotSize{size.width(), size.height()}, &fileLayout);
+                EXPECT_EQ(Texts(layout), Texts(fileLayout)) << what;
+            }
+        }
+    }
+}
