@@ -4,14 +4,18 @@
 // settings out of range (held to vostrel-sim's), the files it saves, and what a screen reader
 // and the keyboard reach.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QCompleter>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -535,6 +539,82 @@ TEST_F(StudyTest, UntrustedIntervalsAreMarkedAndReopeningTakesTheSettings) {
     // Closing the window stops the study.
     study->close();
     EXPECT_FALSE(study->Running());
+}
+
+} // namespace
+
+namespace {
+
+// Runs action on the save dialog once it is shown and active; closes it after about five
+// seconds without one, so that a test fails rather than hangs.
+void WhenDialogShown(std::function<void(QFileDialog*)> action, int triesLeft = 500) {
+    QTimer::singleShot(10, [action = std::move(action), triesLeft]() mutable {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<QFileDialog*>(w); d != nullptr && d->isVisible()) {
+                EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+                action(d);
+                return;
+            }
+        }
+        if (triesLeft <= 0) {
+            ADD_FAILURE() << "no file dialog was shown";
+            return;
+        }
+        WhenDialogShown(std::move(action), triesLeft - 1);
+    });
+}
+
+// Picks the filter as a player does, in the dialog's list of file types, then types the name.
+void ChooseAndSave(QFileDialog* d, int filter, const QString& name) {
+    auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    types->setFocus();
+    for (int i = types->currentIndex(); i < filter; ++i) {
+        QTest::keyClick(types, Qt::Key_Down);
+    }
+    auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, name);
+    if (edit->completer() != nullptr && edit->completer()->popup()->isVisible()) {
+        edit->completer()->popup()->hide();
+    }
+    QTest::keyClick(edit, Qt::Key_Return);
+    if (d->isVisible()) {
+        ADD_FAILURE() << "the dialog did not take " << name.toStdString();
+        d->reject();
+    }
+}
+
+TEST_F(StudyTest, TheSaveButtonsAddTheChosenTypesExtension) {
+    StudyWindow* study = Open();
+    ASSERT_NE(study, nullptr);
+    Type(study, "spins", QStringLiteral("50"));
+    Type(study, "games", QStringLiteral("200"));
+    ASSERT_TRUE(RunAndWait(study));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* button;
+        int filter;
+        const char* name;
+        const char* file;
+        QByteArray start;
+    };
+    const Case cases[] = {{"savePicture", 1, "drawing", "drawing.svg", "<?xml"},
+                          {"savePicture", 2, "print", "print.pdf", "%PDF"},
+                          {"savePicture", 0, "shown.png", "shown.png", "\x89PNG"},
+                          {"saveResults", 0, "figures", "figures.json", "{"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = dir.filePath(QLatin1String(c.name));
+        WhenDialogShown([&](QFileDialog* d) { ChooseAndSave(d, c.filter, name); });
+        QTest::mouseClick(In<QPushButton>(study, c.button), Qt::LeftButton);
+        QFile file(dir.filePath(QLatin1String(c.file)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().startsWith(c.start));
+    }
 }
 
 } // namespace
