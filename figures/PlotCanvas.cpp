@@ -580,12 +580,24 @@ void ChartWithLegend(Canvas& c, const QRectF& panel,
         DrawLegendAt(c, *spot, shape, chart.items);
         return;
     }
-    // Below the chart: the panel's width less the room left of the plot area.
     QPicture none;
     QPainter pp(&none);
     Canvas dry(pp, c.Width(), c.Height());
     const Chart guess = draw(dry, panel);
     pp.end();
+    // A wide, low chart keeps its height: the legend right of it, when a third of the width
+    // holds it.
+    if (panel.width() > 2.5 * panel.height()) {
+        shape = ShapeLegend(guess.items, panel.width() / 3, 0, true);
+        if (shape.height <= panel.height() - 20) {
+            const QRectF inner = panel.adjusted(0, 0, -(shape.width + 12), 0);
+            const Chart chart = draw(c, inner);
+            DrawLegendAt(c, QRectF(inner.right() + 12, chart.area.top(), shape.width, shape.height),
+                         shape, chart.items);
+            return;
+        }
+    }
+    // Below the chart: the panel's width less the room left of the plot area.
     const double left = guess.area.left();
     shape = ShapeLegend(guess.items, panel.right() - left, 0, true);
     const QRectF inner = panel.adjusted(0, 0, 0, -(shape.height + 10));

@@ -803,6 +803,8 @@ TEST_F(Plots, PicturesHoldTheirLayoutAtEverySize) {
         {{MonteCarloPanel::Results, MonteCarloPanel::Bankroll, MonteCarloPanel::Survival},
          {1920, 1080}},
         {{MonteCarloPanel::Results, MonteCarloPanel::Survival}, {7680, 4320}},
+        {{MonteCarloPanel::Results, MonteCarloPanel::Survival}, {1920, 1080}},
+        {{MonteCarloPanel::Survival, MonteCarloPanel::Bankroll}, {3840, 1000}},
     };
     for (const Case& c : cases) {
         const std::string what = std::to_string(c.size.width) + "x" +
