@@ -523,7 +523,10 @@ void DrawLegendAt(Canvas& c, const QRectF& at, const LegendShape& shape,
             DrawMarker(p, QPointF(left + 22, y - 5), color);
             break;
         case Swatch::Bar:
+            // Edged, so that a pale band's colour reads on the legend's white.
             p.fillRect(QRectF(left + 12, y - 6, 20, 12), color);
+            p.setPen(QPen(color.darker(125), 1));
+            p.drawRect(QRectF(left + 12, y - 6, 20, 12));
             break;
         case Swatch::Dot:
             p.setPen(QPen(color.darker(130), 1.5));

@@ -13,7 +13,7 @@ namespace {
 using namespace plot;
 
 const QColor kRed(200, 30, 30), kBlack(45, 45, 45), kZero(30, 130, 60), kChance(70, 110, 160);
-const QColor kBand(215, 215, 215), kWideBand(238, 238, 238);
+const QColor kBand(205, 205, 205), kWideBand(236, 236, 236);
 
 QColor NumberColour(std::uint32_t n) {
     return n == 0 ? kZero : IsRed(n) ? kRed : kBlack;
@@ -54,7 +54,7 @@ Chart DrawNumbers(Canvas& c, const QRectF& panel, const FairnessPlot& plot) {
              kBand, Swatch::Bar});
         items.push_back({"all 37 at once: " + Num(static_cast<double>(wide.low), 0) + " to " +
                              Num(static_cast<double>(wide.high), 0) + " in 95% of runs",
-                         kWideBand.darker(108), Swatch::Bar});
+                         kWideBand, Swatch::Bar});
     }
     for (std::uint32_t n = 0; n <= 36; ++n) {
         const double cx = a.X(static_cast<double>(n));
