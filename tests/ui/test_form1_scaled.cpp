@@ -6,6 +6,9 @@
 #include <QAccessibleValueInterface>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QWindow>
 
@@ -15,6 +18,7 @@
 
 #include <cmath>
 
+#include "AccessiblePixels.h"
 #include "Cologrid.h"
 #include "MainWindowTest.h"
 
@@ -175,6 +179,58 @@ TEST_F(Form1Scaled, LongCountsFitTheirCells) {
     }
     EXPECT_GT(last, qFloor((cell.left() + 20) * kScale));
     EXPECT_LT(last, qFloor((cell.right() - 1) * kScale));
+}
+
+} // namespace
+
+namespace {
+
+// Qt's own children that are no widgets (a table's cells, a tab bar's tabs) stand where they
+// are reported too, in any window of the program.
+TEST(ScaledChildren, CellsAndTabsOfQtsViewsInScreenPixels) {
+    ASSERT_TRUE(kScaleSet);
+    vostrel::InstallScreenPixelAccessibility();
+    QWidget window;
+    auto* tabs = new QTabWidget(&window);
+    auto* cells = new QTableWidget(3, 2);
+    tabs->addTab(cells, QStringLiteral("Answers"));
+    tabs->addTab(new QWidget, QStringLiteral("Pictures"));
+    tabs->setGeometry(10, 10, 300, 200);
+    cells->setItem(1, 1, new QTableWidgetItem(QStringLiteral("42")));
+    window.resize(330, 230);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_EQ(window.windowHandle()->devicePixelRatio(), kScale);
+
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(cells);
+    ASSERT_NE(table, nullptr);
+    QAccessibleInterface* cell = nullptr;
+    for (int i = 0; i < table->childCount() && cell == nullptr; ++i) {
+        QAccessibleInterface* c = table->child(i);
+        if (c != nullptr && c->text(QAccessible::Name) == QStringLiteral("42")) {
+            cell = c;
+        }
+    }
+    ASSERT_NE(cell, nullptr);
+    const QRect visual = cells->visualItemRect(cells->item(1, 1));
+    const QRect global(cells->viewport()->mapToGlobal(visual.topLeft()), visual.size());
+    EXPECT_EQ(cell->rect(), ToScreen(global));
+    EXPECT_EQ(table->indexOfChild(cell) >= 0, true);
+    EXPECT_EQ(cell->parent(), table);
+    const QPoint middle = cell->rect().center();
+    QAccessibleInterface* found = table->childAt(middle.x(), middle.y());
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->text(QAccessible::Name), QStringLiteral("42"));
+
+    QTabBar* bar = tabs->tabBar();
+    QAccessibleInterface* barAcc = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_NE(barAcc, nullptr);
+    ASSERT_GE(barAcc->childCount(), 2);
+    QAccessibleInterface* second = barAcc->child(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->text(QAccessible::Name), QStringLiteral("Pictures"));
+    const QRect tab = bar->tabRect(1);
+    EXPECT_EQ(second->rect(), ToScreen(QRect(bar->mapToGlobal(tab.topLeft()), tab.size())));
 }
 
 } // namespace
