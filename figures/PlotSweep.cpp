@@ -225,8 +225,27 @@ MapGeometry MapLayout(const SweepPlot& plot, const std::vector<MapRow>& mapRows,
     return g;
 }
 
+// Every value of every map printed or none: a picture that prints some reads as if the others
+// were missing.
+bool PrintValues(const SweepPlot& plot, const std::vector<MapRow>& rows, const MapGeometry& g) {
+    const Metrics& tm = TickFont();
+    if (tm.Height() > g.ch - 2) {
+        return false;
+    }
+    for (const MapRow& row : rows) {
+        for (const std::vector<double>& values : row.values) {
+            for (const double v : values) {
+                if (tm.Width(Num(v, plot.decimals)) > g.cw - 6) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
 void DrawMapRow(Canvas& c, const SweepPlot& plot, const MapRow& row, const MapGeometry& g,
-                double rowTop, const QString& unit) {
+                double rowTop, const QString& unit, bool print) {
     const Metrics& tm = TickFont();
     const Metrics& nm = NameFont();
     const std::size_t cols = plot.xLabels.size(), rows = plot.yLabels.size();
@@ -244,12 +263,6 @@ void DrawMapRow(Canvas& c, const SweepPlot& plot, const MapRow& row, const MapGe
             c.Centred(area.center().x(),
                       area.top() - 6 - static_cast<double>(name.size() - l) * PanelFont().Height(),
                       name[l], PanelFont());
-        }
-        // Every value printed or none: a map that prints some reads as if the others were
-        // missing.
-        bool print = tm.Height() <= g.ch - 2;
-        for (std::size_t i = 0; print && i < rows * cols; ++i) {
-            print = tm.Width(Num(row.values[k][i], plot.decimals)) <= g.cw - 6;
         }
         for (std::size_t y = 0; y < rows; ++y) {
             for (std::size_t x = 0; x < cols; ++x) {
@@ -525,9 +538,10 @@ void DrawSweep(Canvas& c, const SweepPlot& plot) {
     const std::vector<MapRow> rows = MapRows(plot);
     const MapGeometry g = MapLayout(plot, rows, c.Width(),
                                     (c.Height() - top - 16) / static_cast<double>(rows.size()));
+    const bool print = PrintValues(plot, rows, g);
     for (std::size_t r = 0; r < rows.size(); ++r) {
         DrawMapRow(c, plot, rows[r], g, top + static_cast<double>(r) * g.height,
-                   r == 0 ? unit : "difference, " + unit);
+                   r == 0 ? unit : "difference, " + unit, print);
     }
 }
 

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -493,6 +494,22 @@ TEST_F(Plots, SweepPicturesFitLongLabelsAndManyValues) {
                       c.figure != SweepFigure::Bankroll95 && c.figure != SweepFigure::Staked)
                 << c.what;
         } else {
+            // Every cell's value printed, or none.
+            std::set<std::string> texts;
+            for (const std::string& t : Texts(layout)) {
+                texts.insert(t);
+            }
+            std::size_t shown = 0, cells = 0;
+            for (const SweepPanel& panel : plot.panels) {
+                for (const double v : panel.values) {
+                    if (std::isfinite(v)) {
+                        ++cells;
+                        shown += texts.count(NumberText(v, plot.decimals));
+                    }
+                }
+            }
+            EXPECT_TRUE(shown == 0 || shown == cells)
+                << c.what << ": " << shown << " of " << cells << " values printed";
             // Maps with the colour bar's unit and the difference.
             EXPECT_TRUE(HasText(layout, "better")) << c.what;
             EXPECT_TRUE(HasText(layout, "difference, " + plot.unit)) << c.what;
