@@ -429,3 +429,64 @@ TEST_F(HotImageWidget, WhileHeldOutsideTheWidgetNoSpotIsHotEvenOneReachingBeyond
     Release(QPoint(65, 2));
     EXPECT_TRUE(clicks.empty());
 }
+
+namespace {
+
+// Pictures for a finer screen are shown pixel for pixel where the screen has their scale, the
+// highlight composed from their mask at the same place; elsewhere the picture is enlarged.
+TEST(HotImageScaled, PicturesForTheScreensScaleAreShownPixelForPixel) {
+    // A 6 x 4 picture; at 2 every pixel tells where it is, so any shift or doubling shows.
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(kPicture);
+    QImage fine(12, 8, QImage::Format_RGB32);
+    QImage fineMask(12, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            fine.setPixel(x, y, qRgb(10 * x, 20 * y, 50));
+            fineMask.setPixel(x, y, qRgb(10 * x, 20 * y, 250));
+        }
+    }
+    QImage mask(6, 4, QImage::Format_RGB32);
+    mask.fill(Qt::white);
+    THotImage image;
+    image.SetPicture(picture);
+    image.SetMaskPicture(mask);
+    image.AddScaledPictures(2.0, fine, fineMask);
+    EXPECT_EQ(image.ScaledPictureCount(), 1);
+    auto spot = std::make_unique<TSpot>(TSpot::kRectangle);
+    spot->ID = 1;
+    spot->SetRect(2, 1, 4, 3); // picture pixels (2..3, 1..2)
+    spot->SetMaskItem(Item(1, QPoint(2, 1)));
+    TSpot* s = spot.get();
+    image.HotSpots().Add(std::move(spot));
+    image.HighlightSpot(s, 0);
+    ASSERT_TRUE(image.HighlightVisible());
+
+    const auto render = [&image](double scale) {
+        QImage shown((QSizeF(image.size()) * scale).toSize(), QImage::Format_RGB32);
+        shown.setDevicePixelRatio(scale);
+        shown.fill(Qt::black);
+        image.render(&shown);
+        return shown;
+    };
+    const QImage at2 = render(2.0);
+    EXPECT_EQ(image.PaintedScale(), 2.0);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            const bool highlighted = x >= 4 && x < 8 && y >= 2 && y < 6;
+            EXPECT_EQ(at2.pixel(x, y), (highlighted ? fineMask : fine).pixel(x, y))
+                << x << "," << y;
+        }
+    }
+    // No pictures for 3: the small picture, enlarged.
+    const QImage at3 = render(3.0);
+    EXPECT_EQ(image.PaintedScale(), 1.0);
+    EXPECT_EQ(at3.pixel(0, 0), kPicture);
+    // A new picture drops the pictures drawn for the old one.
+    image.SetPicture(picture);
+    EXPECT_EQ(image.ScaledPictureCount(), 0);
+    render(2.0);
+    EXPECT_EQ(image.PaintedScale(), 1.0);
+}
+
+} // namespace
