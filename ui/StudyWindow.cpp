@@ -733,7 +733,14 @@ QString ChooseFile(QWidget* parent, const QString& title, const QStringList& fil
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }
-    return dialog.selectedFiles().front();
+    // The dialog adds its default suffix only in some cases (not with a single type, say): a
+    // name without an extension gets the chosen type's here.
+    QString chosen = dialog.selectedFiles().front();
+    if (QFileInfo(chosen).suffix().isEmpty()) {
+        chosen += QLatin1Char('.') +
+                  suffixes[std::max<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter()))];
+    }
+    return chosen;
 }
 
 } // namespace
