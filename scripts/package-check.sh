@@ -38,6 +38,23 @@ check() {
   shift
   if out=$("$@" 2>&1); then pass "$name"; else fail "$name" "$out"; fi
 }
+# hardening_faults PROGRAM: what is missing of the marks Debian's hardening flags leave
+# (position-independent, relocations read-only from the start, a stack protector, fortified
+# calls); empty when none is.
+hardening_faults() {
+  local elf=$1 faults=() header segments dynamic symbols
+  # Read whole first: grep -q stops early, and under pipefail readelf's broken pipe would count.
+  header=$(readelf -h "$elf" 2>&1)
+  segments=$(readelf -l -W "$elf" 2>&1)
+  dynamic=$(readelf -d -W "$elf" 2>&1)
+  symbols=$(readelf --dyn-syms -W "$elf" 2>&1)
+  grep -q 'Type: *DYN' <<<"$header" || faults+=("not position-independent")
+  grep -q GNU_RELRO <<<"$segments" || faults+=("no RELRO")
+  grep -q 'BIND_NOW' <<<"$dynamic" || faults+=("no BIND_NOW")
+  grep -q ' __stack_chk_fail' <<<"$symbols" || faults+=("no stack protector")
+  grep -Eq ' __[a-z]+printf_chk| __mem[a-z]+_chk' <<<"$symbols" || faults+=("no fortified calls")
+  echo "${faults[*]}"
+}
 finish() {
   echo
   if [ "$failed" -ne 0 ]; then
@@ -281,9 +298,14 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 expect_files "$deb" 'usr/games/vostrel|usr/share/applications/vostrel(-study)?\.desktop|usr/share/mime/packages/vostrel\.xml|usr/share/icons/hicolor/[^/]+/apps/vostrel\.(png|svg)|usr/share/man/man6/vostrel\.6\.gz|usr/share/metainfo/org\.example\.vostrel\.metainfo\.xml|usr/share/doc/vostrel/(copyright|changelog\.gz|README\.md\.gz|examples/statistics\.rdat)' \
   "${wanted[@]}"
-expect_files "$sim_deb" 'usr/bin/vostrel-sim|usr/share/man/man1/vostrel-sim\.1\.gz|usr/share/doc/vostrel-sim/(copyright|changelog\.gz|README\.md\.gz|[^/]+\.json(\.gz)?)' \
+# The JSON schemas, as they are, in the tool's data folder.
+schemas=()
+for file in "$source_dir"/docs/schemas/*.schema.json; do
+  schemas+=("usr/share/vostrel-sim/schemas/$(basename "$file")")
+done
+expect_files "$sim_deb" 'usr/bin/vostrel-sim|usr/share/man/man1/vostrel-sim\.1\.gz|usr/share/doc/vostrel-sim/(copyright|changelog\.gz|README\.md\.gz)|usr/share/vostrel-sim/schemas/[a-z-]+\.schema\.json' \
   usr/bin/vostrel-sim usr/share/man/man1/vostrel-sim.1.gz usr/share/doc/vostrel-sim/copyright \
-  usr/share/doc/vostrel-sim/changelog.gz usr/share/doc/vostrel-sim/README.md.gz
+  usr/share/doc/vostrel-sim/changelog.gz usr/share/doc/vostrel-sim/README.md.gz "${schemas[@]}"
 for file in "$deb" "$sim_deb"; do
   echo "      $(basename "$file"): Installed-Size $(field "$file" Installed-Size) KiB"
 done
@@ -301,6 +323,11 @@ for program in "$sim" "$app"; do
   else fail "$name is an ELF program" "$info"; fi
   if [[ $info == *"not stripped"* ]]; then fail "$name is stripped" "$info"; else
     pass "$name is stripped"; fi
+  if [ "$name" = vostrel-sim ]; then
+    faults=$(hardening_faults "$program")
+    if [ -z "$faults" ]; then pass "$name is built with Debian's hardening flags"; else
+      fail "$name is built with Debian's hardening flags" "$faults"; fi
+  fi
   if libs=$(ldd "$program" 2>&1) && ! grep -q 'not found' <<<"$libs"; then
     pass "$name: ldd resolves every library"
   else fail "$name: ldd resolves every library" "$libs"; fi
@@ -437,6 +464,18 @@ check "dpkg --root -i both packages" "${dpkg_root[@]}" -i "$deb" "$sim_deb"
 check "dpkg -L lists the installed files" \
   sh -c "dpkg --root='$droot' -L vostrel-sim | grep -qx /usr/bin/vostrel-sim &&
          dpkg --root='$droot' -L vostrel | grep -qx /usr/games/vostrel"
+listed=$(dpkg --root="$droot" -L vostrel-sim 2>&1)
+missing=""
+for path in "${schemas[@]}"; do
+  if ! grep -qx "/$path" <<<"$listed" ||
+    ! cmp -s "$droot/$path" "$source_dir/docs/schemas/$(basename "$path")"; then
+    missing+=" /$path"
+  fi
+done
+if [ -z "$missing" ] && ! grep -q 'schema.*\.gz$' <<<"$listed"; then
+  pass "dpkg -L vostrel-sim lists the ${#schemas[@]} schemas, uncompressed, as they are"
+else fail "dpkg -L vostrel-sim lists the schemas, uncompressed, as they are" "missing:$missing
+$listed"; fi
 check "dpkg --root -r both packages" "${dpkg_root[@]}" -r vostrel vostrel-sim
 left=$(find "$droot/usr" -type f 2>/dev/null)
 if [ -z "$left" ]; then pass "removal leaves no file behind"; else
@@ -574,7 +613,11 @@ while IFS= read -r instruction && [ $ok -eq 1 ]; do
     if [[ $rest =~ ^--from=([a-z0-9_-]+)\ +([^ ]+)\ +([^ ]+)$ ]]; then
       from=${stage_root[${BASH_REMATCH[1]}]}
       mkdir -p "$(dirname "$root_now${BASH_REMATCH[3]}")"
-      cp -a "$from${BASH_REMATCH[2]}" "$root_now${BASH_REMATCH[3]}" || ok=0
+      # A folder's contents go into the target, as an engine copies them.
+      if [ -d "$from${BASH_REMATCH[2]}" ]; then
+        mkdir -p "$root_now${BASH_REMATCH[3]}" &&
+          cp -a "$from${BASH_REMATCH[2]}/." "$root_now${BASH_REMATCH[3]}" || ok=0
+      else cp -a "$from${BASH_REMATCH[2]}" "$root_now${BASH_REMATCH[3]}" || ok=0; fi
     elif [ "$rest" = ". ." ]; then
       ignored=$(sed 's|/$||' "$source_dir/.dockerignore" | paste -sd'|')
       (cd "$source_dir" && git ls-files -z -co --exclude-standard | grep -zEv "^($ignored)/" |
@@ -605,6 +648,27 @@ if [ $ok -eq 1 ] && [ -n "$entrypoint" ]; then
   if chroot "$image" /usr/bin/ldd "/usr/bin/$entrypoint" | grep -q 'not found'; then
     fail "the image has every library of $entrypoint" "$(chroot "$image" /usr/bin/ldd "/usr/bin/$entrypoint")"
   else pass "the image has every library of $entrypoint"; fi
+  program=$image/usr/bin/$entrypoint
+  info=$(file -b "$program" 2>&1)
+  if [[ $info == *"not stripped"* ]]; then fail "the image's $entrypoint is stripped" "$info"
+  else pass "the image's $entrypoint is stripped"; fi
+  faults=$(hardening_faults "$program")
+  if [ -z "$faults" ]; then pass "the image's $entrypoint is built with Debian's hardening flags"
+  else fail "the image's $entrypoint is built with Debian's hardening flags" "$faults"; fi
+  missing=""
+  for path in "${schemas[@]}"; do
+    cmp -s "$image/$path" "$source_dir/docs/schemas/$(basename "$path")" || missing+=" /$path"
+  done
+  if [ -z "$missing" ]; then pass "the image holds the ${#schemas[@]} schemas, as they are"
+  else fail "the image holds the schemas, as they are" "missing or changed:$missing"; fi
+  for path in usr/share/man/man1/vostrel-sim.1 usr/share/doc/vostrel-sim/copyright; do
+    [ -s "$image/$path" ] && pass "the image holds /$path" || fail "the image holds /$path"
+  done
+  # The schemas are read as the user the image runs as.
+  out=$(chroot --userspec="$spec" "$image" /bin/sh -c \
+    'cat /usr/share/vostrel-sim/schemas/*.schema.json' 2>&1 | head -c 100)
+  [[ $out == "{"* ]] && pass "the image's user reads the schemas" ||
+    fail "the image's user reads the schemas" "$out"
 else fail "the Containerfile makes an image with an entry point"; fi
 
 finish
