@@ -18,17 +18,48 @@ namespace vostrel::sim {
 
 namespace {
 
-std::optional<std::string> ReadSmallFile(const std::string& path) {
+// The first `limit` bytes of a file. Control files and the list of cgroups are short; a mount
+// table may have thousands of lines.
+std::optional<std::string> ReadSmallFile(const std::string& path, std::size_t limit = 65536) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return std::nullopt;
     }
     std::string text;
-    // Control files and the list of cgroups are short; more is not one of them.
-    text.resize(65536);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    // Files of /proc tell no size: read until the end.
+    for (std::size_t chunk = 65536; text.size() < limit && in;) {
+        const std::size_t had = text.size();
+        text.resize(std::min(limit, had + chunk));
+        in.read(text.data() + had, static_cast<std::streamsize>(text.size() - had));
+        text.resize(had + static_cast<std::size_t>(in.gcount()));
+    }
     return text;
+}
+
+std::vector<std::string> Split(const std::string& text, char by) {
+    std::vector<std::string> parts;
+    std::istringstream in(text);
+    for (std::string part; std::getline(in, part, by);) {
+        parts.push_back(part);
+    }
+    return parts;
+}
+
+// A path of the mount table, whose blanks, line ends and backslashes stand as octal escapes.
+std::string Unescaped(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto octal = [&](std::size_t k, char top) { return s[k] >= '0' && s[k] <= top; };
+        if (s[i] == '\\' && i + 3 < s.size() && octal(i + 1, '3') && octal(i + 2, '7') &&
+            octal(i + 3, '7')) {
+            out +=
+                static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
 }
 
 std::optional<std::uint64_t> ParseCount(std::string_view s) {
@@ -70,8 +101,7 @@ unsigned LimitV1(const std::string& dir) {
     return q && p && *p != 0 ? WholeCpus(*q, *p) : 0;
 }
 
-// The smallest limit of the cgroup at path below mount and of its ancestors. Inside a container
-// the path may name a cgroup above the mounted one; then only the mount's own root is found.
+// The smallest limit of the cgroup at path below mount and of its ancestors up to the mount.
 unsigned SmallestOnPath(const std::string& mount, std::string path,
                         unsigned (*limit)(const std::string&)) {
     unsigned smallest = 0;
@@ -114,9 +144,78 @@ unsigned AffinityCpus() {
     return 0;
 }
 
+// Where a cgroup of the path is under the mount: the path below the mount's root cgroup. A path
+// outside it (a cgroup namespace entered after the mount) shows only the mount's own cgroup.
+std::optional<std::string> BelowRoot(const CgroupMount& m, const std::string& path) {
+    if (m.root == "/") {
+        return path;
+    }
+    if (path == m.root) {
+        return std::string("/");
+    }
+    if (path.size() > m.root.size() && path.compare(0, m.root.size(), m.root) == 0 &&
+        path[m.root.size()] == '/') {
+        return path.substr(m.root.size());
+    }
+    return std::nullopt;
+}
+
+// The smallest limit of the cgroup at path and its ancestors under the mounts of one hierarchy.
+unsigned SmallestUnder(const std::vector<const CgroupMount*>& mounts, const std::string& path,
+                       unsigned (*limit)(const std::string&)) {
+    for (const CgroupMount* m : mounts) {
+        if (const std::optional<std::string> below = BelowRoot(*m, path)) {
+            return SmallestOnPath(m->point, *below, limit);
+        }
+    }
+    return mounts.empty() ? 0 : SmallestOnPath(mounts.front()->point, "/", limit);
+}
+
 } // namespace
 
-unsigned CgroupCpuLimit(const std::string& cgroupRoot, const std::string& selfCgroup) {
+std::vector<CgroupMount> CgroupMounts(const std::string& mountinfo) {
+    std::vector<CgroupMount> mounts;
+    std::istringstream in(mountinfo);
+    for (std::string line; std::getline(in, line);) {
+        // "ID PARENT MAJOR:MINOR ROOT POINT OPTIONS [OPTIONAL...] - TYPE SOURCE SUPER-OPTIONS"
+        const std::vector<std::string> f = Split(line, ' ');
+        const auto dash = std::find(f.begin(), f.end(), "-");
+        if (dash - f.begin() < 6 || f.end() - dash < 4) {
+            continue;
+        }
+        const std::string& type = dash[1];
+        if (type != "cgroup" && type != "cgroup2") {
+            continue;
+        }
+        CgroupMount m;
+        m.root = Unescaped(f[3]);
+        m.point = Unescaped(f[4]);
+        m.unified = type == "cgroup2";
+        if (m.root.empty() || m.root[0] != '/' || m.point.empty() || m.point[0] != '/') {
+            continue;
+        }
+        while (m.point.size() > 1 && m.point.back() == '/') {
+            m.point.pop_back();
+        }
+        if (m.point == "/") {
+            m.point.clear(); // so that the point and a cgroup's path join with one slash
+        }
+        // A version 1 hierarchy's controllers stand among its options: "rw,cpu,cpuacct".
+        m.options = Split(dash[3], ',');
+        mounts.push_back(std::move(m));
+    }
+    return mounts;
+}
+
+unsigned CgroupCpuLimit(const std::vector<CgroupMount>& mounts, const std::string& selfCgroup) {
+    std::vector<const CgroupMount*> unified, cpu;
+    for (const CgroupMount& m : mounts) {
+        if (m.unified) {
+            unified.push_back(&m);
+        } else if (std::find(m.options.begin(), m.options.end(), "cpu") != m.options.end()) {
+            cpu.push_back(&m);
+        }
+    }
     unsigned smallest = 0;
     const auto take = [&smallest](unsigned l) {
         if (l != 0 && (smallest == 0 || l < smallest)) {
@@ -138,24 +237,12 @@ unsigned CgroupCpuLimit(const std::string& cgroupRoot, const std::string& selfCg
             continue;
         }
         if (id == "0" && controllers.empty()) {
-            take(SmallestOnPath(cgroupRoot, path, LimitV2));
+            take(SmallestUnder(unified, path, LimitV2));
             continue;
         }
-        std::vector<std::string> names;
-        std::istringstream list(controllers);
-        for (std::string c; std::getline(list, c, ',');) {
-            names.push_back(c);
-        }
-        if (std::find(names.begin(), names.end(), "cpu") == names.end()) {
-            continue;
-        }
-        // The hierarchy is mounted under the joined controller names, and often also as "cpu".
-        for (const std::string& dir : {controllers, std::string("cpu")}) {
-            const unsigned l = SmallestOnPath(cgroupRoot + "/" + dir, path, LimitV1);
-            if (l != 0) {
-                take(l);
-                break;
-            }
+        const std::vector<std::string> names = Split(controllers, ',');
+        if (std::find(names.begin(), names.end(), "cpu") != names.end()) {
+            take(SmallestUnder(cpu, path, LimitV1));
         }
     }
     return smallest;
@@ -167,7 +254,8 @@ unsigned UsableCpus() {
         cpus = std::thread::hardware_concurrency();
     }
     const std::string self = ReadSmallFile("/proc/self/cgroup").value_or("");
-    const unsigned quota = CgroupCpuLimit("/sys/fs/cgroup", self);
+    const std::string table = ReadSmallFile("/proc/self/mountinfo", 16u << 20).value_or("");
+    const unsigned quota = CgroupCpuLimit(CgroupMounts(table), self);
     if (quota != 0 && (cpus == 0 || quota < cpus)) {
         cpus = quota;
     }

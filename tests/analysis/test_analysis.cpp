@@ -18,6 +18,7 @@
 #include <random>
 #include <regex>
 #include <sched.h>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -356,6 +357,30 @@ class CgroupTree : public ::testing::Test {
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p) << text;
     }
+    // The mount table systemd makes, under the test's folder: version 2 at the top, each
+    // version 1 hierarchy of the list of cgroups in a folder named after its controllers.
+    std::string SystemdLayout(const std::string& self) const {
+        std::string table = "30 1 0:26 / " + root_.string() +
+                            " rw,nosuid shared:4 - cgroup2 cgroup2 rw,nsdelegate\n";
+        std::istringstream in(self);
+        int id = 31;
+        for (std::string line; std::getline(in, line);) {
+            const std::size_t a = line.find(':'), b = line.find(':', a + 1);
+            const std::string controllers = line.substr(a + 1, b - a - 1);
+            if (!controllers.empty()) {
+                table += std::to_string(id) + " 1 0:" + std::to_string(id) + " / " +
+                         root_.string() + "/" + controllers +
+                         " rw,nosuid shared:" + std::to_string(id) + " - cgroup cgroup rw," +
+                         controllers + "\n";
+                ++id;
+            }
+        }
+        return table;
+    }
+    // A mount table written with @ for the test's folder.
+    std::string Table(const std::string& text) const {
+        return std::regex_replace(text, std::regex("@"), root_.string());
+    }
     std::filesystem::path root_;
 };
 
@@ -423,8 +448,124 @@ TEST_F(CgroupTree, QuotaInWholeCpusOfTheCgroupAndItsAncestors) {
         for (const File& f : c.files) {
             Put(f.path, f.text);
         }
-        EXPECT_EQ(CgroupCpuLimit(root_.string(), c.self), c.cpus) << c.what;
+        EXPECT_EQ(CgroupCpuLimit(CgroupMounts(SystemdLayout(c.self)), c.self), c.cpus) << c.what;
     }
+}
+
+// The cgroups are where the mount table says, in either version or both, wherever mounted.
+TEST_F(CgroupTree, QuotaWhereTheMountTablePutsTheCgroups) {
+    struct File {
+        std::string path, text;
+    };
+    struct Case {
+        const char* what;
+        std::string table; // /proc/self/mountinfo, @ for the test's folder
+        std::vector<File> files;
+        std::string self;
+        unsigned cpus;
+    } cases[] = {
+        {"v2 mounted elsewhere",
+         "30 1 0:26 / @/cg2 rw,nosuid,nodev shared:4 - cgroup2 cgroup2 rw,nsdelegate\n",
+         {{"/cg2/job/cpu.max", "200000 100000\n"}},
+         "0::/job\n",
+         2},
+        {"v2 where nothing is mounted counts for nothing",
+         "30 1 0:26 / @/cg2 rw - cgroup2 cgroup2 rw\n",
+         {{"/job/cpu.max", "200000 100000\n"}},
+         "0::/job\n",
+         0},
+        {"a mount point with a blank, escaped in the table",
+         "30 1 0:26 / @/my\\040cgroups rw - cgroup2 cgroup2 rw\n",
+         {{"/my cgroups/job/cpu.max", "300000 100000\n"}},
+         "0::/job\n",
+         3},
+        {"a container without a cgroup namespace: its cgroup is the mount's root",
+         "40 30 0:26 /kubepods/pod1/c1 @/sys rw - cgroup2 cgroup2 rw\n",
+         {{"/sys/cpu.max", "150000 100000\n"}, {"/sys/sub/cpu.max", "max 100000\n"}},
+         "0::/kubepods/pod1/c1/sub\n",
+         2},
+        {"a root that only starts the cgroup's name is not its ancestor",
+         "30 1 0:26 /job @/a rw - cgroup2 cgroup2 rw\n"
+         "31 1 0:26 / @/b rw - cgroup2 cgroup2 rw\n",
+         {{"/a/s/x/cpu.max", "100000 100000\n"}, {"/b/jobs/x/cpu.max", "400000 100000\n"}},
+         "0::/jobs/x\n",
+         4},
+        {"a cgroup outside every mount: the mount's own cgroup",
+         "30 1 0:26 /ns @/c rw - cgroup2 cgroup2 rw\n",
+         {{"/c/cpu.max", "200000 100000\n"}},
+         "0::/other\n",
+         2},
+        {"hybrid: version 2 without the cpu controller, the quota in version 1",
+         "30 1 0:26 / @/unified rw,nosuid shared:4 - cgroup2 cgroup2 rw,nsdelegate\n"
+         "31 1 0:27 / @/cpu,cpuacct rw,nosuid shared:5 - cgroup cgroup rw,cpu,cpuacct\n"
+         "32 1 0:28 / @/memory rw,nosuid shared:6 - cgroup cgroup rw,memory\n",
+         {{"/cpu,cpuacct/job/cpu.cfs_quota_us", "300000\n"},
+          {"/cpu,cpuacct/job/cpu.cfs_period_us", "100000\n"}},
+         "2:memory:/job\n1:cpu,cpuacct:/job\n0::/job\n",
+         3},
+        {"v1 controllers in another order, beside a named hierarchy",
+         "31 1 0:27 / @/x rw - cgroup cgroup rw,nosuid,nodev,noexec,relatime,cpuacct,cpu\n"
+         "32 1 0:28 / @/systemd rw - cgroup cgroup rw,xattr,name=systemd\n",
+         {{"/x/job/cpu.cfs_quota_us", "100000\n"},
+          {"/x/job/cpu.cfs_period_us", "100000\n"},
+          {"/systemd/job/cpu.cfs_quota_us", "100000\n"}},
+         "3:cpuacct,cpu:/job\n1:name=systemd:/job\n",
+         1},
+        {"v1 in a container: the hierarchy's root is the container's cgroup",
+         "50 40 0:27 /docker/abc @/cpu ro,nosuid - cgroup cgroup rw,cpu,cpuacct\n",
+         {{"/cpu/cpu.cfs_quota_us", "200000\n"}, {"/cpu/cpu.cfs_period_us", "100000\n"}},
+         "3:cpu,cpuacct:/docker/abc\n",
+         2},
+        {"other file systems count for nothing",
+         "30 1 0:26 / @ rw - tmpfs cgroup2 rw\n",
+         {{"/job/cpu.max", "100000 100000\n"}},
+         "0::/job\n",
+         0},
+        {"damaged lines are passed over",
+         "30 1 0:26 / @/d rw cgroup2 cgroup2 rw\n"
+         "31 1 - cgroup2 cgroup2 rw\n"
+         "32 1 0:26 / @/e rw -\n"
+         "\n"
+         "33 1 0:26 relative @/f rw - cgroup2 cgroup2 rw\n"
+         "34 1 0:26 / @/g rw - cgroup2 cgroup2 rw\n",
+         {{"/d/job/cpu.max", "100000 100000\n"},
+          {"/e/job/cpu.max", "100000 100000\n"},
+          {"/f/job/cpu.max", "100000 100000\n"},
+          {"/g/job/cpu.max", "500000 100000\n"}},
+         "0::/job\n",
+         5},
+        {"no mount table", "", {{"/job/cpu.max", "100000 100000\n"}}, "0::/job\n", 0},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directory(root_);
+        for (const File& f : c.files) {
+            Put(f.path, f.text);
+        }
+        EXPECT_EQ(CgroupCpuLimit(CgroupMounts(Table(c.table)), c.self), c.cpus) << c.what;
+    }
+}
+
+TEST(CgroupMounts, ReadFromAMountTable) {
+    const std::vector<CgroupMount> m = CgroupMounts(
+        "22 1 0:21 / /proc rw,nosuid shared:12 - proc proc rw\n"
+        "25 1 0:22 / /sys/fs/cgroup ro,nosuid shared:9 - tmpfs tmpfs ro,mode=755\n"
+        "26 25 0:23 / /sys/fs/cgroup/unified rw,nosuid shared:10 - cgroup2 cgroup2 rw\n"
+        "27 25 0:24 / /sys/fs/cgroup/cpu,cpuacct rw shared:11 master:2 - cgroup cgroup "
+        "rw,cpu,cpuacct\n"
+        "28 25 0:25 /a\\134x2db /sys/fs/cgroup/odd\\011name/ rw - cgroup cgroup rw,pids\n"
+        "29 1 0:26 / / rw - cgroup2 none rw\n");
+    ASSERT_EQ(m.size(), 4u);
+    EXPECT_EQ(m[0].point, "/sys/fs/cgroup/unified");
+    EXPECT_EQ(m[0].root, "/");
+    EXPECT_TRUE(m[0].unified);
+    EXPECT_EQ(m[1].point, "/sys/fs/cgroup/cpu,cpuacct");
+    EXPECT_FALSE(m[1].unified);
+    EXPECT_EQ(m[1].options, (std::vector<std::string>{"rw", "cpu", "cpuacct"}));
+    // Backslashes and tabs stand as octal escapes; a folder's own name keeps its \x2d.
+    EXPECT_EQ(m[2].root, "/a\\x2db");
+    EXPECT_EQ(m[2].point, "/sys/fs/cgroup/odd\tname");
+    EXPECT_EQ(m[3].point, ""); // the root folder, joined with a cgroup's path by one slash
 }
 
 TEST(UsableCpus, AtLeastOneAndNoMoreThanTheAffinityMask) {
