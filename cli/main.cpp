@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // vostrel-sim: the game on the command line.
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,12 +76,71 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 std::atomic<int> stopSignal{0};
 std::atomic<bool> stopGently{false};
 
+// The Monte Carlo run under way, for the message of a signal that ends it: its spins played
+// so far and in all, and whether its progress bar is on the terminal's last line.
+std::atomic<std::atomic<std::uint64_t>*> runDone{nullptr};
+std::atomic<std::uint64_t> runTotal{0};
+std::atomic<bool> barShown{false};
+
+// Decimal digits of v at the end of buf; where they start. Safe in a signal handler.
+char* Digits(std::uint64_t v, char* end) {
+    do {
+        *--end = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    return end;
+}
+
+// "vostrel-sim: stopped by SIGTERM after 1200 of 50000 spins", on stderr with write() alone, as
+// a signal handler may.
+void SayRunStopped(int sig) {
+    std::atomic<std::uint64_t>* done = runDone.load();
+    if (done == nullptr) {
+        return;
+    }
+    const std::uint64_t total = runTotal.load();
+    const std::uint64_t played = std::min(done->load(std::memory_order_relaxed), total);
+    char text[160];
+    char* at = text;
+    const auto add = [&at, &text](const char* from, const char* to) {
+        while (from != to && at != text + sizeof text) {
+            *at++ = *from++;
+        }
+    };
+    const auto addText = [&add](const char* s) { add(s, s + std::strlen(s)); };
+    char number[24];
+    char* const numberEnd = number + sizeof number;
+    if (barShown.load()) {
+        addText("\r\033[K");
+    }
+    addText("vostrel-sim: stopped by ");
+    addText(sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "SIGHUP");
+    addText(" after ");
+    add(Digits(played, numberEnd), numberEnd);
+    addText(" of ");
+    add(Digits(total, numberEnd), numberEnd);
+    addText(" spins\n");
+    for (const char* p = text; p < at;) {
+        const ssize_t n = ::write(2, p, static_cast<std::size_t>(at - p));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        p += n;
+    }
+}
+
 extern "C" void OnStopSignal(int sig) {
     if (stopGently.load()) {
         stopSignal.store(sig);
         return;
     }
+    const int savedErrno = errno;
+    SayRunStopped(sig);
     RemoveTempFilesNow();
+    errno = savedErrno;
     ::signal(sig, SIG_DFL);
     ::raise(sig);
 }
@@ -159,13 +220,19 @@ class Progress {
     Progress(std::atomic<std::uint64_t>& done, std::uint64_t total, bool wanted,
              const MonteCarloConfig& cfg)
         : done_(done), total_(total) {
+        runTotal.store(total);
+        runDone.store(&done);
         const char* term = std::getenv("TERM");
         if (wanted && ::isatty(2) == 1 && (term == nullptr || std::strcmp(term, "dumb") != 0)) {
             guess_ = GuessRate(cfg);
+            barShown.store(true);
             thread_ = std::thread([this] { Loop(); });
         }
     }
-    ~Progress() { Stop(); }
+    ~Progress() {
+        Stop();
+        runDone.store(nullptr);
+    }
     void Stop() {
         if (!thread_.joinable()) {
             return;
@@ -178,6 +245,7 @@ class Progress {
         thread_.join();
         std::fputs("\r\033[K", stderr);
         std::fflush(stderr);
+        barShown.store(false);
     }
 
   private:

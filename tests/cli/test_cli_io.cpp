@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <grp.h>
 #include <poll.h>
 #include <regex>
@@ -17,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "CliProcess.h"
@@ -663,6 +666,98 @@ TEST_F(CliIo, LargeRunsAskFirstAndShowTheirTimeLeftAtOnce) {
         << seen;
     EXPECT_GT(std::stod(m[1].str()), 0.0) << seen;
     EXPECT_NE(m[2].str(), "0:00") << seen;
+}
+
+// The number of threads of a running process, from its status in /proc (0 once it is gone).
+int ThreadsOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("Threads:", 0) == 0) {
+            return std::stoi(line.substr(8));
+        }
+    }
+    return 0;
+}
+
+// A Monte Carlo run stopped by a signal says so on stderr, with how far it came, and then ends
+// by that signal: in a log (a cluster's job) and on a terminal, where the progress bar's line is
+// cleared first. A shard's partial file is not left half written.
+TEST_F(CliIo, AMonteCarloRunStoppedByASignalSaysSo) {
+    const std::vector<std::string> run = {"--games", "1000",  "--spins",   "2147483647", "--seed",
+                                          "1",       "--yes", "--threads", "2"};
+    struct Case {
+        int sig;
+        std::vector<std::string> extra;
+        const char* total;
+    } cases[] = {
+        {SIGTERM, {}, "2147483647000"},
+        {SIGHUP, {"--shard", "0/2", "--partial", Path("part.json")}, "1073741823500"},
+        {SIGINT, {"--sweep", "repeats=2,3"}, "4294967294000"},
+    };
+    for (const Case& c : cases) {
+        Launch l;
+        l.args = run;
+        l.args.insert(l.args.end(), c.extra.begin(), c.extra.end());
+        l.stderrPath = Path("err");
+        const pid_t pid = Start(l, scratch_);
+        ASSERT_GT(pid, 0);
+        // Once the games play on their threads, the run is under way.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (ThreadsOf(pid) < 2 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::yield();
+        }
+        ASSERT_GE(ThreadsOf(pid), 2);
+        ::kill(pid, c.sig);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << status;
+        const std::string err = ReadFile(Path("err"));
+        const std::string name = c.sig == SIGTERM ? "TERM" : c.sig == SIGINT ? "INT" : "HUP";
+        EXPECT_TRUE(std::regex_match(err, std::regex("vostrel-sim: stopped by SIG" + name +
+                                                     " after [0-9]+ of " + c.total + " spins\n")))
+            << err;
+        fs::remove(Path("err"));
+        EXPECT_EQ(Files(), std::vector<std::string>{}); // no partial file, not even a temporary
+    }
+
+    // On a terminal, below the progress bar.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    Launch l;
+    l.args = run;
+    l.env = {"TERM=xterm"};
+    l.stderrPath = ::ptsname(master);
+    const pid_t pid = Start(l, scratch_);
+    ASSERT_GT(pid, 0);
+    std::string seen;
+    char buf[4096];
+    bool signalled = false;
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 20000) != 1) {
+            break;
+        }
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0) {
+            break; // the terminal's other end is closed: the program has ended
+        }
+        seen.append(buf, static_cast<std::size_t>(n));
+        if (!signalled && seen.find(" left") != std::string::npos) {
+            ::kill(pid, SIGINT);
+            signalled = true;
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::close(master);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    // A terminal writes "\r\n" for a line end.
+    EXPECT_TRUE(std::regex_search(
+        seen, std::regex("left(\033\\[K)?\r\033\\[Kvostrel-sim: stopped by SIGINT after [0-9]+ "
+                         "of 2147483647000 spins\r\n$")))
+        << seen;
 }
 
 TEST_F(CliIo, ATraceThatCannotBeWrittenStopsTheRunAtOnce) {
