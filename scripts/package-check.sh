@@ -296,7 +296,7 @@ wanted=(usr/games/vostrel usr/share/applications/vostrel.desktop
 for size in 16 22 24 32 48 64 128 256; do
   wanted+=("usr/share/icons/hicolor/${size}x${size}/apps/vostrel.png")
 done
-expect_files "$deb" 'usr/games/vostrel|usr/share/applications/vostrel(-study)?\.desktop|usr/share/mime/packages/vostrel\.xml|usr/share/icons/hicolor/[^/]+/apps/vostrel\.(png|svg)|usr/share/man/man6/vostrel\.6\.gz|usr/share/metainfo/org\.example\.vostrel\.metainfo\.xml|usr/share/doc/vostrel/(copyright|changelog\.gz|README\.md\.gz|examples/statistics\.rdat)' \
+expect_files "$deb" 'usr/games/vostrel|usr/share/applications/vostrel(-study)?\.desktop|usr/share/mime/packages/vostrel\.xml|usr/share/icons/hicolor/[^/]+/apps/vostrel\.(png|svg)|usr/share/man/man6/vostrel\.6\.gz|usr/share/metainfo/org\.example\.vostrel\.metainfo\.xml|usr/share/doc/vostrel/(copyright|changelog\.gz|README\.md\.gz|rules\.md(\.gz)?|examples/statistics\.rdat)' \
   "${wanted[@]}"
 # The JSON schemas, as they are, in the tool's data folder.
 schemas=()
