@@ -55,6 +55,11 @@ constexpr std::int64_t kNarrowLongestRepetition = INT16_MAX - 2 * kNarrowRunSpin
 // beside the run's spins.
 std::atomic<std::int64_t> g_longestNarrowRepetition{kNarrowLongestRepetition};
 std::atomic<std::uint64_t> g_narrowFallbacks{0};
+std::atomic<bool> g_narrowLanes{true};
+
+bool NarrowLanesAllowed() {
+    return g_narrowLanes.load(std::memory_order_relaxed);
+}
 
 std::int64_t LongestNarrowRepetition() {
     return g_longestNarrowRepetition.load(std::memory_order_relaxed);
@@ -182,6 +187,10 @@ void SetNarrowRepetitionLimit(std::int64_t longest) {
     g_longestNarrowRepetition.store(longest > 0 ? std::min(longest, kNarrowLongestRepetition)
                                                 : kNarrowLongestRepetition,
                                     std::memory_order_relaxed);
+}
+
+void UseNarrowLanes(bool on) {
+    g_narrowLanes.store(on, std::memory_order_relaxed);
 }
 
 std::uint64_t NarrowFallbacks() {

@@ -48,6 +48,9 @@ namespace testing {
 // NarrowFallbacks counts the fallbacks taken since the program started.
 void SetNarrowRepetitionLimit(std::int64_t longest);
 std::uint64_t NarrowFallbacks();
+// Whether games with small stakes may play in 16-bit lanes (by default they do): off, every
+// game plays in 32-bit lanes, so that the two can be compared on the same games.
+void UseNarrowLanes(bool on);
 } // namespace testing
 
 // Longest game the kernel plays: up to here no counter of the engine wraps and no count cell

@@ -86,26 +86,29 @@ void BM_MonteCarloOnEngine(benchmark::State& state) {
 
 // A kernel benchmark's label: its path, the spins of its games where they are not kGameSpins,
 // and whether they play under session limits.
-std::string KernelLabel(vostrel::kernel::Path path, std::uint64_t spins, bool limits) {
-    char label[64];
-    std::snprintf(label, sizeof label, spins != kGameSpins ? "%s %llu spins%s" : "%s%.0llu%s",
+std::string KernelLabel(vostrel::kernel::Path path, std::uint64_t spins, bool limits,
+                        bool wide = false) {
+    char label[80];
+    std::snprintf(label, sizeof label, spins != kGameSpins ? "%s %llu spins%s%s" : "%s%.0llu%s%s",
                   vostrel::kernel::PathName(path),
                   static_cast<unsigned long long>(spins != kGameSpins ? spins : 0),
-                  limits ? " limits" : "");
+                  limits ? " limits" : "", wide ? " 32-bit lanes" : "");
     return label;
 }
 
 // The limits of an evening: 2000 chips, and a wish to win 500.
 constexpr vostrel::SessionLimits kEveningLimits{2000, 500};
 
-// Arguments: the path, the spins of each game (kGameSpins by default) and, when 1, the evening's
-// session limits.
+// Arguments: the path, the spins of each game (kGameSpins by default), 1 for the evening's session
+// limits, and 1 to keep the games out of 16-bit lanes (which their small stakes would take).
 void BM_MonteCarloKernel(benchmark::State& state) {
     const auto path = static_cast<vostrel::kernel::Path>(state.range(0));
     const auto gameSpins =
         state.range(1) > 0 ? static_cast<std::uint64_t>(state.range(1)) : kGameSpins;
     const bool withLimits = state.range(2) != 0;
-    state.SetLabel(KernelLabel(path, gameSpins, withLimits));
+    const bool wide = state.range(3) != 0;
+    state.SetLabel(KernelLabel(path, gameSpins, withLimits, wide));
+    vostrel::kernel::testing::UseNarrowLanes(!wide);
     if (!vostrel::kernel::PathSupported(path)) {
         state.SkipWithError("not supported by this processor");
         return;
@@ -125,6 +128,7 @@ void BM_MonteCarloKernel(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
         spins += kGames * gameSpins;
     }
+    vostrel::kernel::testing::UseNarrowLanes(true);
     ReportSpins(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(),
                 spins);
 }
@@ -386,16 +390,20 @@ BENCHMARK(BM_Spin<false>)->Name("BM_SpinNoSnapshot");
 BENCHMARK(BM_MonteCarloOnEngine);
 // Every path on long games; on the two widest, evenings of 300 spins and games of 2000, each with
 // and without the evening's limits, against floors of the same games.
-void KernelArgs(benchmark::internal::Benchmark* b, bool limits) {
+// On those two, the kernel also keeps the games in 32-bit lanes, to weigh the 16-bit ones.
+void KernelArgs(benchmark::internal::Benchmark* b, bool kernel) {
     for (const vostrel::kernel::Path p : vostrel::kernel::kAllPaths) {
-        b->Args({static_cast<int>(p), 0, 0});
+        b->Args({static_cast<int>(p), 0, 0, 0});
         const bool wide = p == vostrel::kernel::Path::Avx2 || p == vostrel::kernel::Path::Avx512;
         for (const int spins : {300, 2000, 0}) {
             if (wide && spins != 0) {
-                b->Args({static_cast<int>(p), spins, 0});
+                b->Args({static_cast<int>(p), spins, 0, 0});
             }
-            if (wide && limits) {
-                b->Args({static_cast<int>(p), spins, 1});
+            if (wide && kernel) {
+                b->Args({static_cast<int>(p), spins, 1, 0});
+                if (spins != 2000) {
+                    b->Args({static_cast<int>(p), spins, 0, 1});
+                }
             }
         }
     }
@@ -535,20 +543,25 @@ void PrintSummary(const Collector& c, int cpu, std::FILE* to) {
                              : "");
         }
     }
-    std::fprintf(to, "\nSession limits (bankroll 2000, target 500): speed with them as a share of "
-                     "the speed without (without ns / with ns, repetition by repetition)\n");
-    for (const auto& [name, ns] : c.times) {
-        const std::string suffix = " limits";
-        if (name.rfind(kernelName, 0) == 0 && name.size() > suffix.size() &&
-            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-            const std::string free = name.substr(0, name.size() - suffix.size());
-            const std::vector<double> v = shares(name, free);
-            if (!v.empty()) {
-                std::fprintf(to, "  %-22s %s\n", free.substr(kernelName.size()).c_str(),
-                             Spread(v, "%.3f").c_str());
+    // Each kernel figure whose label ends in suffix, against the one without it.
+    const auto against = [&](const std::string& suffix, const char* title) {
+        std::fprintf(to, "\n%s\n", title);
+        for (const auto& [name, ns] : c.times) {
+            if (name.rfind(kernelName, 0) == 0 && name.size() > suffix.size() &&
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                const std::string plain = name.substr(0, name.size() - suffix.size());
+                const std::vector<double> v = shares(name, plain);
+                if (!v.empty()) {
+                    std::fprintf(to, "  %-22s %s\n", plain.substr(kernelName.size()).c_str(),
+                                 Spread(v, "%.3f").c_str());
+                }
             }
         }
-    }
+    };
+    against(" limits", "Session limits (bankroll 2000, target 500): speed with them as a share of "
+                       "the speed without (without ns / with ns, repetition by repetition)");
+    against(" 32-bit lanes", "Games of small stakes kept in 32-bit lanes: speed as a share of the "
+                             "16-bit lanes' (16-bit ns / 32-bit ns, repetition by repetition)");
     const auto shared = c.times.find("BM_Sweep32SharedDraw");
     const auto separate = c.times.find("BM_Sweep32SeparateDraws");
     if (shared != c.times.end() && separate != c.times.end()) {
