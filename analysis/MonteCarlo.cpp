@@ -350,11 +350,12 @@ MonteCarloCounts PlayMonteCarlo(const MonteCarloConfig& cfg, std::uint64_t first
                                 std::uint64_t endGame, std::atomic<std::uint64_t>* spinsDone,
                                 const std::atomic<bool>* cancel) {
     const std::uint64_t games = endGame > firstGame ? endGame - firstGame : 0;
-    // No more threads than keep the kernel's lanes full: a thread of a few long games would
-    // play them in lanes that are mostly empty, at the cost of a whole core each.
+    // Every thread given plays, up to one a game: a few long games are shared out among them,
+    // each thread's share in the narrowest lanes that hold it, so that they end sooner even
+    // where each thread's lanes are less full than one thread's would be.
     const std::uint64_t lanes = GamesSideBySide(cfg.settings);
-    const unsigned threads = static_cast<unsigned>(std::clamp<std::uint64_t>(
-        cfg.threads, 1, std::max<std::uint64_t>((games + lanes - 1) / lanes, 1)));
+    const unsigned threads = static_cast<unsigned>(
+        std::clamp<std::uint64_t>(cfg.threads, 1, std::max<std::uint64_t>(games, 1)));
     // Games are handed out in small chunks so that threads finish together, in whole groups of
     // the kernel's lanes so that they are full (in pairs of groups, which play side by side,
     // where there are games enough); with fewer games than a group a thread, each thread takes

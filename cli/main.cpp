@@ -191,9 +191,9 @@ double GuessRate(const MonteCarloConfig& cfg) {
     PlayGames(cfg.settings, std::span(seeds, games), spins, std::span(out, games));
     const double secs =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const std::uint64_t lanes = GamesSideBySide(cfg.settings);
+    // As many threads as the run plays on: every one given, up to one a game.
     const std::uint64_t threads =
-        std::clamp<std::uint64_t>((cfg.games + lanes - 1) / lanes, 1, std::max(1u, cfg.threads));
+        std::clamp<std::uint64_t>(cfg.games, 1, std::max(1u, cfg.threads));
     return static_cast<double>(games * spins) / std::max(secs, 1e-6) * static_cast<double>(threads);
 }
 
