@@ -54,8 +54,9 @@ void UseNarrowLanes(bool on);
 } // namespace testing
 
 // Longest game the kernel plays: up to here no counter of the engine wraps and no count cell
-// overflows, so the engine's game reduces exactly to the kernel's arithmetic.
-inline constexpr std::uint64_t kMaxKernelSpins = 0x7FFFFFFFu;
+// overflows, so the engine's game reduces exactly to the kernel's arithmetic; and every spin
+// stays below the lanes' mark of no breakdown yet.
+inline constexpr std::uint64_t kMaxKernelSpins = 0x7FFFFFFEu;
 inline constexpr std::int64_t kMaxLimit = 1'000'000'000'000;
 
 // Plays count games of spins numbers each (spins <= kMaxKernelSpins): game i with settings[i]
