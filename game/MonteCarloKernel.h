@@ -38,7 +38,7 @@ void UsePath(Path p);
 // enough.
 unsigned GroupLanes(Path p, const Settings& settings);
 
-// The spins of a run in 16-bit lanes for these settings (8 to 32, the more the smaller their
+// The spins of a run in 16-bit lanes for these settings (16 to 32, the more the smaller their
 // stakes), or 0 where they play only in 32-bit lanes.
 std::uint64_t NarrowRun(const Settings& settings);
 

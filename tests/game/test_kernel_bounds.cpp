@@ -88,7 +88,7 @@ TEST_P(KernelPath, LongGamesWaitAfterEveryZeroOnOneDrawAndOnTheirOwn) {
 }
 
 TEST_P(KernelPath, RunsEndAtEverySixteenBitBound) {
-    // For every run length that stakes allow in 16-bit lanes (8 to 32 spins), the largest
+    // For every run length that stakes allow in 16-bit lanes (16 to 32 spins), the largest
     // maximum with that length for starting bets of 1, 55 and 100, whose results swing the most
     // a run can hold; games of a whole number of runs, one spin more and one less; and the
     // first maxima past the shortest run, which play in 32-bit lanes beside the last ones that
@@ -130,7 +130,8 @@ TEST_P(KernelPath, RunsEndAtEverySixteenBitBound) {
         ExpectSameAsEngine(settings, seeds, spins, limits[batch % 5], Path());
         ++batch;
     };
-    for (std::uint64_t run = 8; run <= 32; ++run) {
+    EXPECT_TRUE(byRun[15].empty()) << "runs of 15 spins, shorter than any the lanes play";
+    for (std::uint64_t run = 16; run <= 32; ++run) {
         ASSERT_FALSE(byRun[run].empty()) << "no stakes give runs of " << run;
         for (std::uint64_t spins : {1 + 60 * run, 60 * run, 2 + 60 * run}) {
             play(byRun[run], spins);

@@ -261,9 +261,9 @@ TEST(MonteCarloKernel, GamesOfSmallStakesPlayTheEnginesGame) {
     // Games whose stakes keep the money of a short run small play twice as many to a vector
     // where the processor has the lanes for it: batches of 32 to 100 such games (one or two
     // groups side by side, the rest in wider lanes; every fourth batch on one seed's draw,
-    // from 17 games), with stakes up to the largest that fit runs of 32, 16 and 8 spins (twice
-    // the larger of maximum and starting bet, plus a starting bet, at most 1023, 2047 and
-    // 4095), some games longer than a money block, some with a draw to reject, with random
+    // from 17 games), with stakes up to the largest that fit runs of 32, 20 and 16 spins (twice
+    // the larger of maximum and starting bet, plus a starting bet, at most 1007, 1612 and
+    // 2015), some games longer than a money block, some with a draw to reject, with random
     // session limits.
     Random r(20270102);
     std::uint64_t engineSpins = 0;
@@ -277,7 +277,7 @@ TEST(MonteCarloKernel, GamesOfSmallStakesPlayTheEnginesGame) {
         } else if (group % 16 == 9) {
             spins = r.Below(4);
         }
-        constexpr std::int32_t kLargestMove[3] = {1023, 2047, 4095};
+        constexpr std::int32_t kLargestMove[3] = {1007, 1612, 2015};
         std::vector<Settings> settings;
         std::vector<std::uint64_t> seeds;
         for (std::size_t g = 0; g < games; ++g) {
