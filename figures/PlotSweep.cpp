@@ -512,7 +512,9 @@ void DrawSweep(Canvas& c, const SweepPlot& plot) {
     const double height = c.Height();
     if (plot.yLabels.empty()) {
         // One setting: a chart of the figure with its 95% intervals.
-        const auto [lo, hi] = ValueRange(plot);
+        // Plain variables: the lambda below captures them, which clang 14 refuses for bindings.
+        const std::pair<double, double> range = ValueRange(plot);
+        const double lo = range.first, hi = range.second;
         AxisSpec x;
         for (const std::string& l : plot.xLabels) {
             x.names.push_back(Q(l));
@@ -523,7 +525,8 @@ void DrawSweep(Canvas& c, const SweepPlot& plot) {
         return;
     }
     if (plot.intervalCharts) {
-        const auto [lo, hi] = ValueRange(plot);
+        const std::pair<double, double> range = ValueRange(plot);
+        const double lo = range.first, hi = range.second;
         const double each = (c.Height() - top - 16) / static_cast<double>(plot.panels.size());
         for (std::size_t k = 0; k < plot.panels.size(); ++k) {
             const QRectF panel(16, top + each * static_cast<double>(k), c.Width() - 32, each - 12);
