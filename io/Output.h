@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Output of the command-line tool: a buffer written to a file descriptor in large pieces, and
+// Output of every writer: a buffer written to a file descriptor in large pieces, and
 // the JSON and CSV forms of numbers and texts. Texts here are bytes as the engine holds them
 // (a loaded statistics file can put any byte into a count cell), so both forms must cope with
 // control characters and with bytes that are not UTF-8.
