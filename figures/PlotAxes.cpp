@@ -61,8 +61,8 @@ const Metrics& LegendFont() {
     return m;
 }
 
-AxisSpec Range(double lo, double hi, bool integer, bool log) {
-    AxisSpec a;
+AxisRange Range(double lo, double hi, bool integer, bool log) {
+    AxisRange a;
     a.lo = lo;
     a.hi = hi;
     a.integer = integer;
@@ -120,7 +120,7 @@ double Widest(const std::vector<Lines>& labels, const Metrics& m) {
     return w;
 }
 
-Ticks FitXTicks(const AxisSpec& x, double width, std::vector<Lines>* texts) {
+Ticks FitXTicks(const AxisRange& x, double width, std::vector<Lines>* texts) {
     const Metrics& m = TickFont();
     texts->clear();
     if (!x.names.empty()) {
@@ -169,7 +169,7 @@ Ticks FitXTicks(const AxisSpec& x, double width, std::vector<Lines>* texts) {
     return Ticks{};
 }
 
-Axes DrawAxes(Canvas& c, const QRectF& panel, const AxisSpec& x, const AxisSpec& y,
+Axes DrawAxes(Canvas& c, const QRectF& panel, const AxisRange& x, const AxisRange& y,
               const QString& xName, const QString& yName, bool zeroLine) {
     const Metrics& tm = TickFont();
     const Metrics& nm = NameFont();
@@ -190,7 +190,7 @@ Axes DrawAxes(Canvas& c, const QRectF& panel, const AxisSpec& x, const AxisSpec&
     widen(a.x0, a.x1);
     widen(a.y0, a.y1);
     a.logX = x.log;
-    AxisSpec xs = x;
+    AxisRange xs = x;
     xs.lo = a.x0;
     xs.hi = a.x1;
     const double top = panel.top() + tm.Height() / 2 + 2;

@@ -165,7 +165,7 @@ struct Axes {
     double Y(double v) const { return area.bottom() - (v - y0) / (y1 - y0) * area.height(); }
 };
 
-struct AxisSpec {
+struct AxisRange {
     double lo = 0, hi = 1;
     bool integer = true;
     bool log = false;
@@ -176,7 +176,7 @@ struct AxisSpec {
     double labelRoom = 0;
 };
 
-AxisSpec Range(double lo, double hi, bool integer = true, bool log = false);
+AxisRange Range(double lo, double hi, bool integer = true, bool log = false);
 
 std::vector<QString> TickTexts(const Ticks& t);
 
@@ -194,10 +194,10 @@ std::size_t Every(double need, double each);
 double Widest(const std::vector<Lines>& labels, const Metrics& m);
 
 // The x ticks whose labels fit side by side over width pixels, each label in its lines.
-Ticks FitXTicks(const AxisSpec& x, double width, std::vector<Lines>* texts);
+Ticks FitXTicks(const AxisRange& x, double width, std::vector<Lines>* texts);
 
 // Lays the axes out within panel, draws grid, axes, ticks and names.
-Axes DrawAxes(Canvas& c, const QRectF& panel, const AxisSpec& x, const AxisSpec& y,
+Axes DrawAxes(Canvas& c, const QRectF& panel, const AxisRange& x, const AxisRange& y,
               const QString& xName, const QString& yName, bool zeroLine);
 
 // Words of text in lines no wider than width; a word wider than a line is broken where it must.

@@ -28,7 +28,7 @@ Chart DrawNumbers(Canvas& c, const QRectF& panel, const FairnessPlot& plot) {
     if (plot.bands) {
         top = std::max(top, static_cast<double>(plot.bands->allNumbers.high));
     }
-    AxisSpec x;
+    AxisRange x;
     for (int n = 0; n <= 36; ++n) {
         x.names.push_back(QString::number(n));
     }
@@ -82,7 +82,7 @@ Chart DrawChances(Canvas& c, const QRectF& panel, const FairnessPlot& plot) {
                                         f.expectedChance[k]);
         }
     }
-    AxisSpec x;
+    AxisRange x;
     for (const char* name : kChanceNames) {
         x.names.push_back(name);
     }

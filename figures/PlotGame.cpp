@@ -34,8 +34,8 @@ Chart DrawGameChart(Canvas& c, const QRectF& panel, const GamePlot& plot) {
     // Room above the curves for the names of the changes.
     const double room = changes.empty() ? 0 : std::max(1.0, (hi - lo) * 0.14);
     const double last = series.Count() > 1 ? static_cast<double>(series.Count() - 1) : 1.0;
-    const AxisSpec x = Range(0, last);
-    const AxisSpec y = Range(lo - pad, hi + pad + room);
+    const AxisRange x = Range(0, last);
+    const AxisRange y = Range(lo - pad, hi + pad + room);
     const Axes f = DrawAxes(c, panel, x, y, Q(plot.xLabel), "Actual win (chips)", true);
     QPainter& p = c.P();
 

@@ -207,9 +207,9 @@ void DrawDistribution(Canvas& c, const QRectF& panel, const std::vector<Distribu
             figures += ",  settled mean " + Num(*d.settledMean, 2);
         }
         const std::uint64_t most = *std::max_element(counts[s].begin(), counts[s].end());
-        AxisSpec x = Range(x0, x1, true);
+        AxisRange x = Range(x0, x1, true);
         x.labels = last;
-        AxisSpec y = Range(0, std::max<double>(1, static_cast<double>(most)) * 1.3, true);
+        AxisRange y = Range(0, std::max<double>(1, static_cast<double>(most)) * 1.3, true);
         y.labelRoom = labelRoom;
         const QRectF strip(panel.left(), top + header, panel.width(),
                            stripH + (last ? labelsRoom : 8));

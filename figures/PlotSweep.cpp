@@ -312,7 +312,7 @@ void DrawMapRow(Canvas& c, const SweepPlot& plot, const MapRow& row, const MapGe
 
 // A sweep of one setting: the figure of each panel against it, with its 95% intervals, and the
 // figure's reference (the house edge) as a line.
-Chart DrawSweepChart(Canvas& c, const QRectF& panel, const SweepPlot& plot, const AxisSpec& x,
+Chart DrawSweepChart(Canvas& c, const QRectF& panel, const SweepPlot& plot, const AxisRange& x,
                      double lo, double hi) {
     const Axes f =
         DrawAxes(c, panel, x, Range(lo, hi, false), Q(plot.xName), Q(plot.figure), !plot.reference);
@@ -398,7 +398,7 @@ Chart DrawIntervalChart(Canvas& c, const QRectF& panel, const SweepPlot& plot, c
                         double lo, double hi) {
     const Metrics& hm = PanelFont();
     c.Centred(panel.center().x(), panel.top(), Q(s.name), hm, HueColor(s.hue).darker(140));
-    AxisSpec x;
+    AxisRange x;
     for (const std::string& l : plot.xLabels) {
         x.names.push_back(Q(l));
     }
@@ -515,7 +515,7 @@ void DrawSweep(Canvas& c, const SweepPlot& plot) {
         // Plain variables: the lambda below captures them, which clang 14 refuses for bindings.
         const std::pair<double, double> range = ValueRange(plot);
         const double lo = range.first, hi = range.second;
-        AxisSpec x;
+        AxisRange x;
         for (const std::string& l : plot.xLabels) {
             x.names.push_back(Q(l));
         }

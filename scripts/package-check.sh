@@ -637,9 +637,9 @@ done < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$containerfile")
 image=$scratch/stage-$stage
 if [ $ok -eq 1 ] && [ -n "$entrypoint" ]; then
   # USER is USER:GROUP, or a user alone, whose group is its name's or nogroup.
-  if [[ $user == *:* ]]; then specs=("$user"); else specs=("$user:$user" "$user:nogroup"); fi
-  for spec in "${specs[@]}"; do
-    out=$(chroot --userspec="$spec" "$image" /usr/bin/env -i PATH=$minimal_path /bin/sh -c \
+  if [[ $user == *:* ]]; then identities=("$user"); else identities=("$user:$user" "$user:nogroup"); fi
+  for identity in "${identities[@]}"; do
+    out=$(chroot --userspec="$identity" "$image" /usr/bin/env -i PATH=$minimal_path /bin/sh -c \
       "cd $workdir && $entrypoint --games 100 --spins 10 --seed 1 --json" 2>&1) && break
   done
   if grep -q '"games": 100' <<<"$out"; then
@@ -665,7 +665,7 @@ if [ $ok -eq 1 ] && [ -n "$entrypoint" ]; then
     [ -s "$image/$path" ] && pass "the image holds /$path" || fail "the image holds /$path"
   done
   # The schemas are read as the user the image runs as.
-  out=$(chroot --userspec="$spec" "$image" /bin/sh -c \
+  out=$(chroot --userspec="$identity" "$image" /bin/sh -c \
     'cat /usr/share/vostrel-sim/schemas/*.schema.json' 2>&1 | head -c 100)
   [[ $out == "{"* ]] && pass "the image's user reads the schemas" ||
     fail "the image's user reads the schemas" "$out"
