@@ -324,8 +324,10 @@ const char* FigureName(SweepFigure f) {
 
 MergedSweep MergeSweepPartials(std::vector<Partial> parts, const std::vector<std::string>& names) {
     MergedSweep m;
-    const Partial first = parts.at(0);
-    for (const std::string& text : first.sweep) {
+    // The first file names the sweep and the run; parts are moved into their groups below.
+    const std::vector<std::string> sweep = parts.at(0).sweep;
+    const MonteCarloConfig run = parts[0].run;
+    for (const std::string& text : sweep) {
         try {
             m.axes.push_back(ParseSweepAxis(text));
         } catch (const UsageError& e) {
@@ -339,7 +341,7 @@ MergedSweep MergeSweepPartials(std::vector<Partial> parts, const std::vector<std
     }
     // The run as it was given: a swept setting at its default (giving it as well is refused),
     // a swept limit at none.
-    m.base = first.run;
+    m.base = run;
     const Settings defaults;
     for (const SweepAxis& a : m.axes) {
         if (const NumericSetting* n = FindNumericSetting(a.name)) {
@@ -357,13 +359,13 @@ MergedSweep MergeSweepPartials(std::vector<Partial> parts, const std::vector<std
     std::vector<std::vector<std::string>> groupNames(m.points.size());
     for (std::size_t i = 0; i < parts.size(); ++i) {
         Partial& p = parts[i];
-        if (p.sweep != first.sweep) {
+        if (p.sweep != sweep) {
             throw UsageError("--merge: '" + names[i] + "' is " +
                              (p.sweep.empty() ? std::string("no sweep's") : "another sweep's") +
                              " partial result, unlike '" + names[0] + "'");
         }
-        if (p.run.games != first.run.games || p.run.spinsPerGame != first.run.spinsPerGame ||
-            p.run.seed != first.run.seed) {
+        if (p.run.games != run.games || p.run.spinsPerGame != run.spinsPerGame ||
+            p.run.seed != run.seed) {
             throw UsageError("--merge: '" + names[i] + "' belongs to another run than '" +
                              names[0] + "' (other games, spins or seed)");
         }

@@ -310,6 +310,18 @@ void DrawMapRow(Canvas& c, const SweepPlot& plot, const MapRow& row, const MapGe
     DrawColourBar(c, bar, lo, hi, plot.higherIsBetter, row.diverging, unit);
 }
 
+// The figure's reference (the house edge), when it has one, as a dashed line across the chart.
+void DrawReference(Canvas& c, const Axes& f, const SweepPlot& plot) {
+    if (!plot.reference) {
+        return;
+    }
+    const double ry = f.Y(*plot.reference);
+    const QPointF from(f.area.left(), ry), to(f.area.right(), ry);
+    c.P().setPen(QPen(kLevel, 2, Qt::DashLine));
+    c.P().drawLine(from, to);
+    c.MarkLine(from, to, 2, "reference line");
+}
+
 // A sweep of one setting: the figure of each panel against it, with its 95% intervals, and the
 // figure's reference (the house edge) as a line.
 Chart DrawSweepChart(Canvas& c, const QRectF& panel, const SweepPlot& plot, const AxisRange& x,
@@ -318,12 +330,7 @@ Chart DrawSweepChart(Canvas& c, const QRectF& panel, const SweepPlot& plot, cons
         DrawAxes(c, panel, x, Range(lo, hi, false), Q(plot.xName), Q(plot.figure), !plot.reference);
     QPainter& p = c.P();
     std::vector<LegendItem> items;
-    if (plot.reference) {
-        const double ry = f.Y(*plot.reference);
-        p.setPen(QPen(kLevel, 2, Qt::DashLine));
-        p.drawLine(QPointF(f.area.left(), ry), QPointF(f.area.right(), ry));
-        c.MarkLine(QPointF(f.area.left(), ry), QPointF(f.area.right(), ry), 2, "reference line");
-    }
+    DrawReference(c, f, plot);
     bool whiskers = false;
     const double n = static_cast<double>(plot.panels.size());
     const double each = f.area.width() / static_cast<double>(plot.xLabels.size());
@@ -407,12 +414,7 @@ Chart DrawIntervalChart(Canvas& c, const QRectF& panel, const SweepPlot& plot, c
         DrawAxes(c, chart, x, Range(lo, hi, false), Q(plot.xName), Q(plot.figure), false);
     QPainter& p = c.P();
     std::vector<LegendItem> items;
-    if (plot.reference) {
-        const double ry = f.Y(*plot.reference);
-        p.setPen(QPen(kLevel, 2, Qt::DashLine));
-        p.drawLine(QPointF(f.area.left(), ry), QPointF(f.area.right(), ry));
-        c.MarkLine(QPointF(f.area.left(), ry), QPointF(f.area.right(), ry), 2, "reference line");
-    }
+    DrawReference(c, f, plot);
     const std::size_t cols = plot.xLabels.size(), rows = plot.yLabels.size();
     const double each = f.area.width() / static_cast<double>(cols);
     const double step =
